@@ -1,0 +1,72 @@
+#include "link/Frames.h"
+
+#include "link/Crc8.h"
+#include "model/DeviceCatalogue.h"
+
+namespace kv717 {
+
+int ReplyLength(const DeviceModel &model)
+{
+    return model.replyForm == ReplyForm::Short ? frame::ShortReplyLength(model.imageSize)
+                                               : frame::LongReplyLength(model.imageSize);
+}
+
+int ReplyImageOffset(const DeviceModel &model)
+{
+    return model.replyForm == ReplyForm::Short ? frame::ShortReplyImage : frame::LongReplyImage;
+}
+
+namespace {
+
+void KeepTypeBitsUnlessFire(quint8 &typeByte)
+{
+    if ((typeByte & layout::LoopTypeBits) != layout::FireLoopType)
+        typeByte &= layout::LoopTypeBits;
+}
+
+} // namespace
+
+void ApplyPreWriteCleanup(ProgramState &state)
+{
+    const DeviceModel *model = state.Model();
+    if (!model || model->family != Family::EightLoop)
+        return;
+    KeepTypeBitsUnlessFire(state.Image(layout::PanelLoopTypeOffset(7)));
+    KeepTypeBitsUnlessFire(state.Image(layout::PanelLoopTypeOffset(8)));
+    if (!model->HasZoneExpanderArea())
+        return;
+    for (int e = 1; e <= layout::Expanders; ++e) {
+        for (int n = 1; n <= layout::LoopsPerExpander; ++n)
+            KeepTypeBitsUnlessFire(state.Image(layout::ExpanderLoopTypeOffset(e, n)));
+    }
+}
+
+int BuildRequest(ProgramState &state, bool write)
+{
+    auto &tx = state.TxFrame;
+    tx[0] = frame::StartByte;
+    tx[1] = write ? frame::WriteCommand : frame::ReadCommand;
+    if (write)
+        ApplyPreWriteCleanup(state);
+    tx.at(state.ImageSize + 3) = frame::Cr;
+    tx.at(state.ImageSize + 4) = frame::Lf;
+    Crc8(tx.data(), state.ImageSize + 2);
+    return frame::RequestLength(state.ImageSize);
+}
+
+bool CheckReply(const quint8 *buffer, int length, const DeviceModel &model)
+{
+    const int expected = ReplyLength(model);
+    return length == expected && buffer[0] == frame::StartByte && buffer[1] == frame::ReplyLetter
+           && Crc8Of(buffer, expected - 3) == buffer[expected - 3] && buffer[expected - 2] == frame::Cr
+           && buffer[expected - 1] == frame::Lf;
+}
+
+bool CheckReply(const ProgramState &state)
+{
+    const DeviceModel *model = state.Model();
+    return model && state.RxLength >= 0 && state.RxLength <= int(state.RxBuffer.size())
+           && CheckReply(state.RxBuffer.data(), state.RxLength, *model);
+}
+
+} // namespace kv717

@@ -1,0 +1,54 @@
+#pragma once
+
+// Request and reply frames on the serial line.
+
+#include "model/ProgramState.h"
+
+#include <QtGlobal>
+
+namespace kv717 {
+
+struct DeviceModel;
+
+namespace frame {
+inline constexpr quint8 StartByte = 0x7E;
+inline constexpr quint8 WriteCommand = 0x57;  ///< 'W'
+inline constexpr quint8 ReadCommand = 0x52;   ///< 'R'
+inline constexpr quint8 ReplyLetter = 0x44;   ///< 'D'
+inline constexpr quint8 Cr = 0x0D;
+inline constexpr quint8 Lf = 0x0A;
+
+/// Request: start, command, image, CRC, CR, LF.
+constexpr int RequestLength(int imageSize) { return imageSize + 5; }
+/// Short reply (transmitters): start, 'D', image, CRC, CR, LF.
+constexpr int ShortReplyLength(int imageSize) { return imageSize + 5; }
+/// Long reply: start, 'D', kind, version, image, CRC, CR, LF.
+constexpr int LongReplyLength(int imageSize) { return imageSize + 7; }
+inline constexpr int ShortReplyImage = 2;
+inline constexpr int LongReplyImage = 4;
+inline constexpr int LongReplyKind = 2;
+inline constexpr int LongReplyVersion = 3;
+} // namespace frame
+
+/// Length of the reply a device of this model sends.
+int ReplyLength(const DeviceModel &model);
+/// Offset of the image inside a reply of this model.
+int ReplyImageOffset(const DeviceModel &model);
+
+/// Before a write: loop type bytes that may carry the fire-reset flag keep only
+/// their type bits unless they are fire loops (panel loops 7 and 8, and on
+/// KV717ZC8 every zone expander loop).
+void ApplyPreWriteCleanup(ProgramState &state);
+
+/// Completes the request frame around ConfigImage in TxFrame (with the
+/// pre-write clean-up for a write) and returns its length.
+int BuildRequest(ProgramState &state, bool write);
+
+/// True when buffer[0 .. length-1] is exactly one valid reply of the form that
+/// belongs to model.
+bool CheckReply(const quint8 *buffer, int length, const DeviceModel &model);
+
+/// CheckReply over RxBuffer and RxLength for CurrentDevice.
+bool CheckReply(const ProgramState &state);
+
+} // namespace kv717

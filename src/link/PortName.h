@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kv717 {
+
+/// The port name used when nothing else has been chosen.
+QString DefaultPortName();  // "\\.\COM1"
+
+/// The port name a text of the port box forms: "\\.\" + text for a text that
+/// begins with upper-case "COM", the text itself for a text that begins with
+/// "/dev/", nothing otherwise (the name in force then stays).
+std::optional<QString> PortNameFromBoxText(const QString &text);
+
+/// The system device a port name opens: "\\.\COMn" is /dev/ttyS(n-1) on POSIX
+/// systems; any other name is used as it is.
+QString SystemDeviceOf(const QString &portName);
+
+} // namespace kv717

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <span>
+
+namespace kv717 {
+
+/// Layout family of a configuration image.
+enum class Family { EightLoop, Transmitter };
+
+/// Which form of reply a device of the model sends.
+enum class ReplyForm { Long, Short };
+
+/// Which loops a model has in its image.
+enum class LoopSet {
+    Panel8,  ///< the eight panel loops
+    Q2Pair,  ///< the panel loops 7 and 8 of the layout, shown as loops 1 and 2
+    None,    ///< transmitters
+};
+
+/// What the expander mask byte means for a model.
+enum class ExpanderRole {
+    Zone,       ///< zone expanders, whose loops fill the zone expander area
+    Partition,  ///< partition expanders
+    Carried,    ///< the byte is carried unedited
+    None,       ///< no such byte
+};
+
+/// One row of the device catalogue.
+struct DeviceModel {
+    const char *id;
+    const char *caption;  ///< UTF-8
+    int imageSize;
+    Family family;
+    ReplyForm replyForm;
+    int deviceKind;       ///< kind byte such a device reports in its reply; -1 when it means nothing
+    LoopSet loops;
+    ExpanderRole expanders;
+    bool editsHead;       ///< the radio fields (counts and check period) are edited
+    bool editsDelays;     ///< the delay byte is edited
+    std::span<const quint8> defaultImage;
+
+    QString Id() const { return QString::fromLatin1(id); }
+    QString Caption() const { return QString::fromUtf8(caption); }
+    bool HasZoneExpanderArea() const { return expanders == ExpanderRole::Zone; }
+};
+
+/// The six models in their fixed order; the position is the index of the model list,
+/// of the file reader's result and of the device-kind switch.
+std::span<const DeviceModel> DeviceCatalogue();
+
+/// Position of the model with exactly this id (case-sensitive), or -1.
+int CatalogueIndexOf(const QString &id);
+
+/// The model with exactly this id, or nullptr.
+const DeviceModel *FindModel(const QString &id);
+
+/// Position of the model that a long reply's kind byte names, or -1.
+int CatalogueIndexOfKind(int kind);
+
+/// The ids of all six models, for usage texts.
+QStringList CatalogueIds();
+
+} // namespace kv717
