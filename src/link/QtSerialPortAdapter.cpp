@@ -1,0 +1,104 @@
+#include "link/QtSerialPortAdapter.h"
+
+#include "link/PortName.h"
+
+namespace kv717 {
+namespace {
+
+// Size of the receive queue the device's line is set up with; the tty driver
+// owns its own queues, so this bounds the bytes held before a delivery.
+constexpr qint64 ReceiveQueueSize = 2048;
+
+} // namespace
+
+QtSerialPortAdapter::QtSerialPortAdapter(QObject *parent) : SerialPort(parent), m_name(DefaultPortName())
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialPortAdapter::deliver);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPortAdapter::onError);
+}
+
+QtSerialPortAdapter::~QtSerialPortAdapter() { close(); }
+
+void QtSerialPortAdapter::setPortName(const QString &name)
+{
+    if (!m_port.isOpen())
+        m_name = name;
+}
+
+QString QtSerialPortAdapter::portName() const { return m_name; }
+
+bool QtSerialPortAdapter::open()
+{
+    if (m_port.isOpen())
+        return true;
+    m_lastError.clear();
+    m_port.setPortName(SystemDeviceOf(m_name));
+    m_port.setReadBufferSize(ReceiveQueueSize);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_lastError = m_port.errorString();
+        return false;
+    }
+    if (!applyLineSettings()) {
+        m_lastError = m_port.errorString();
+        m_port.close();
+        return false;
+    }
+    m_port.clear(QSerialPort::AllDirections);
+    return true;
+}
+
+bool QtSerialPortAdapter::applyLineSettings()
+{
+    if (!(m_port.setBaudRate(QSerialPort::Baud9600) && m_port.setDataBits(QSerialPort::Data8)
+          && m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop)
+          && m_port.setFlowControl(QSerialPort::NoFlowControl)))
+        return false;
+    // Opening a tty raises DTR and RTS. Pseudo-terminals and some adapters have no
+    // modem lines and refuse these calls; the line works without them.
+    m_port.setDataTerminalReady(false);
+    m_port.setRequestToSend(false);
+    m_port.clearError();
+    return true;
+}
+
+void QtSerialPortAdapter::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool QtSerialPortAdapter::isOpen() const { return m_port.isOpen(); }
+
+void QtSerialPortAdapter::flush()
+{
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::AllDirections);
+}
+
+qint64 QtSerialPortAdapter::send(const QByteArray &bytes)
+{
+    if (!m_port.isOpen())
+        return 0;
+    return qMax<qint64>(0, m_port.write(bytes));
+}
+
+QString QtSerialPortAdapter::lastError() const { return m_lastError; }
+
+void QtSerialPortAdapter::deliver()
+{
+    const QByteArray bytes = m_port.readAll();
+    if (!bytes.isEmpty())
+        emit dataReceived(bytes);
+}
+
+void QtSerialPortAdapter::onError(QSerialPort::SerialPortError error)
+{
+    // Only a device that went away ends the session; errors of refused modem-line
+    // calls or of a failed open are handled where they happen.
+    if (error != QSerialPort::ResourceError || !m_port.isOpen())
+        return;
+    m_port.close();
+    emit portLost();
+}
+
+} // namespace kv717

@@ -1,0 +1,131 @@
+// progkv717-sim: a simulated device on a pseudo-terminal.
+
+#include "model/DeviceCatalogue.h"
+#include "sim/LinePacer.h"
+#include "sim/PseudoTerminal.h"
+#include "sim/SimulatedDevice.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+using namespace kv717;
+
+constexpr int UsageError = 2;
+constexpr int StartError = 1;
+
+struct SimSettings {
+    const DeviceModel *model = nullptr;
+    quint8 kind = 0;
+    quint8 version = 1;
+    int delayMs = 0;
+    bool paced = false;
+    Misbehaviour misbehaviour;
+};
+
+[[noreturn]] void FailUsage(const QString &message)
+{
+    std::fprintf(stderr, "progkv717-sim: %s\nTry 'progkv717-sim --help'.\n", qPrintable(message));
+    std::exit(UsageError);
+}
+
+int NumberOption(const QCommandLineParser &parser, const QString &name, int max)
+{
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < 0 || value > max)
+        FailUsage(QStringLiteral("--%1 needs a whole number from 0 to %2, not '%3'").arg(name).arg(max).arg(parser.value(name)));
+    return value;
+}
+
+SimSettings Parse(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated KV-717 device on a pseudo-terminal. Prints the terminal's path on the\n"
+        "first line of its output; open that path as the serial port. Answers read and\n"
+        "write requests like a device of the chosen model until it is stopped."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("model"), QStringLiteral("Device model: %1 (default KV717ZC8).").arg(CatalogueIds().join(QStringLiteral(", "))), QStringLiteral("ID"), QStringLiteral("KV717ZC8")},
+        {QStringLiteral("kind"), QStringLiteral("Device kind byte of the reply (default: the model's own, 0 for KV717ZC8)."), QStringLiteral("N")},
+        {QStringLiteral("version"), QStringLiteral("Version byte of the reply (default 1)."), QStringLiteral("N"), QStringLiteral("1")},
+        {QStringLiteral("silent"), QStringLiteral("Answer nothing, like a device that is not there.")},
+        {QStringLiteral("garble"), QStringLiteral("Send the first N replies with a wrong CRC."), QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("stray"), QStringLiteral("Send a stray byte before each of the first N replies."), QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("change"), QStringLiteral("Store every write with its first N image bytes changed."), QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("delay"), QStringLiteral("Answer MS milliseconds after a request has arrived."), QStringLiteral("MS"), QStringLiteral("0")},
+        {QStringLiteral("pace"), QStringLiteral("Take and send bytes at the real line's pace, 9600 bit/s with 10 bits a byte.")},
+    });
+    if (!parser.parse(app.arguments()))
+        FailUsage(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::exit(0);
+    }
+    if (!parser.positionalArguments().isEmpty())
+        FailUsage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+
+    SimSettings settings;
+    settings.model = FindModel(parser.value(QStringLiteral("model")));
+    if (!settings.model)
+        FailUsage(QStringLiteral("unknown model '%1'; choose one of %2").arg(parser.value(QStringLiteral("model")), CatalogueIds().join(QStringLiteral(", "))));
+    const bool longReply = settings.model->replyForm == ReplyForm::Long;
+    if (!longReply && (parser.isSet(QStringLiteral("kind")) || parser.isSet(QStringLiteral("version"))))
+        FailUsage(QStringLiteral("%1 sends short replies, which carry no kind or version").arg(settings.model->Id()));
+    settings.kind = quint8(parser.isSet(QStringLiteral("kind")) ? NumberOption(parser, QStringLiteral("kind"), 255)
+                                                               : qMax(0, settings.model->deviceKind));
+    settings.version = quint8(NumberOption(parser, QStringLiteral("version"), 255));
+    settings.misbehaviour.silent = parser.isSet(QStringLiteral("silent"));
+    settings.misbehaviour.garbledReplies = NumberOption(parser, QStringLiteral("garble"), 1000);
+    settings.misbehaviour.strayReplies = NumberOption(parser, QStringLiteral("stray"), 1000);
+    settings.misbehaviour.changedOnWrite = NumberOption(parser, QStringLiteral("change"), settings.model->imageSize);
+    settings.delayMs = NumberOption(parser, QStringLiteral("delay"), 600'000);
+    settings.paced = parser.isSet(QStringLiteral("pace"));
+    return settings;
+}
+
+void Log(const QString &line) { std::fprintf(stderr, "progkv717-sim: %s\n", qPrintable(line)); }
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("progkv717-sim"));
+    const SimSettings settings = Parse(app);
+
+    SimulatedDevice device(*settings.model, settings.kind, settings.version);
+    device.setMisbehaviour(settings.misbehaviour);
+
+    PseudoTerminal line;
+    if (!line.open()) {
+        Log(QStringLiteral("cannot open a pseudo-terminal: %1").arg(line.errorString()));
+        return StartError;
+    }
+    LinePacer incoming(settings.paced);
+    LinePacer outgoing(settings.paced);
+    QObject::connect(&line, &PseudoTerminal::received, &incoming, &LinePacer::push);
+    QObject::connect(&outgoing, &LinePacer::released, &line, &PseudoTerminal::write);
+    QObject::connect(&incoming, &LinePacer::released, &app, [&](const QByteArray &bytes) {
+        for (const Answer &answer : device.receive(bytes)) {
+            const char *what = answer.command == 'W' ? "write" : "read";
+            if (answer.reply.isEmpty()) {
+                Log(QStringLiteral("%1 request, no answer").arg(QLatin1String(what)));
+                continue;
+            }
+            Log(QStringLiteral("%1 request, answering with %2 bytes").arg(QLatin1String(what)).arg(answer.reply.size()));
+            QTimer::singleShot(settings.delayMs, &outgoing, [&outgoing, reply = answer.reply] { outgoing.push(reply); });
+        }
+    });
+
+    std::printf("%s\n", qPrintable(line.slavePath()));
+    std::fflush(stdout);
+    Log(QStringLiteral("%1 ready").arg(settings.model->Id()));
+    return app.exec();
+}
