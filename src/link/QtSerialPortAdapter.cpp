@@ -79,7 +79,10 @@ qint64 QtSerialPortAdapter::send(const QByteArray &bytes)
 {
     if (!m_port.isOpen())
         return 0;
-    return qMax<qint64>(0, m_port.write(bytes));
+    const qint64 accepted = m_port.write(bytes);
+    // Hand the bytes to the driver now rather than on the next turn of the event loop.
+    m_port.flush();
+    return qMax<qint64>(0, accepted);
 }
 
 QString QtSerialPortAdapter::lastError() const { return m_lastError; }
@@ -93,9 +96,13 @@ void QtSerialPortAdapter::deliver()
 
 void QtSerialPortAdapter::onError(QSerialPort::SerialPortError error)
 {
-    // Only a device that went away ends the session; errors of refused modem-line
-    // calls or of a failed open are handled where they happen.
-    if (error != QSerialPort::ResourceError || !m_port.isOpen())
+    // A device that went away shows as a resource error, or on a terminal that
+    // hung up as a read or write error that repeats for as long as the port stays
+    // open. Errors of refused modem-line calls or of a failed open are handled
+    // where they happen.
+    const bool lost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+                      || error == QSerialPort::WriteError;
+    if (!lost || !m_port.isOpen())
         return;
     m_port.close();
     emit portLost();

@@ -1,0 +1,179 @@
+// The QSerialPort adapter against the simulated device on a pseudo-terminal.
+
+#include "SerialSimProcess.h"
+
+#include "link/QtSerialPortAdapter.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace kv717;
+using kv717::test::SerialSimProcess;
+
+namespace {
+
+const QByteArray LdRead = QByteArray::fromHex("7E52 08052D00 0100000000 00 42 0D0A");
+const QByteArray LdReply = QByteArray::fromHex("7E44 08052D00 0100000000 00 64 0D0A");
+
+/// Everything the port delivers, joined.
+QByteArray Joined(const QSignalSpy &spy)
+{
+    QByteArray bytes;
+    for (const QList<QVariant> &call : spy)
+        bytes += call.at(0).toByteArray();
+    return bytes;
+}
+
+} // namespace
+
+class TestSerialAdapter : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void exchangesFramesAcrossReopening();
+    void openIsExclusive();
+    void setsTheLineUp();
+    void missingPortDoesNotOpen_data();
+    void missingPortDoesNotOpen();
+    void flushDiscardsUndeliveredBytes();
+    void closedPortIgnoresOperations();
+    void lostDeviceClosesThePort();
+
+private:
+    SerialSimProcess m_sim;
+};
+
+void TestSerialAdapter::init()
+{
+    m_sim.stop();
+    QVERIFY(m_sim.start({QStringLiteral("--model"), QStringLiteral("KV717LD")}));
+}
+
+void TestSerialAdapter::exchangesFramesAcrossReopening()
+{
+    QtSerialPortAdapter port;
+    port.setPortName(m_sim.path());
+    QSignalSpy spy(&port, &SerialPort::dataReceived);
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(port.open());
+        QVERIFY(port.isOpen());
+        QVERIFY(port.open());  // already open
+        QCOMPARE(port.send(LdRead), qint64(LdRead.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(Joined(spy).toHex(' '), LdReply.toHex(' '), 3000);
+        port.close();
+        QVERIFY(!port.isOpen());
+        spy.clear();
+    }
+}
+
+void TestSerialAdapter::openIsExclusive()
+{
+    QtSerialPortAdapter first;
+    first.setPortName(m_sim.path());
+    QVERIFY(first.open());
+
+    QtSerialPortAdapter second;
+    second.setPortName(m_sim.path());
+    QVERIFY(!second.open());
+    QVERIFY(!second.isOpen());
+    QVERIFY(!second.lastError().isEmpty());
+
+    first.close();
+    QVERIFY(second.open());
+}
+
+void TestSerialAdapter::setsTheLineUp()
+{
+    QtSerialPortAdapter port;
+    port.setPortName(m_sim.path());
+    QVERIFY(port.open());
+
+    // Another program's plain open is refused while the port is held; the
+    // superuser may still look at the line's settings.
+    const int fd = ::open(m_sim.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        QCOMPARE(errno, EBUSY);
+        return;
+    }
+    termios line{};
+    const int got = ::tcgetattr(fd, &line);
+    ::close(fd);
+    QCOMPARE(got, 0);
+    QCOMPARE(::cfgetospeed(&line), speed_t(B9600));
+    QCOMPARE(::cfgetispeed(&line), speed_t(B9600));
+    QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(line.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), tcflag_t(0));
+    QCOMPARE(line.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
+    QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
+}
+
+void TestSerialAdapter::missingPortDoesNotOpen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no such device") << QStringLiteral("/dev/progkv717-no-such-port");
+    QTest::newRow("COM name of an absent port") << QStringLiteral("\\\\.\\COM250");
+}
+
+void TestSerialAdapter::missingPortDoesNotOpen()
+{
+    QFETCH(QString, name);
+    QtSerialPortAdapter port;
+    port.setPortName(name);
+    QCOMPARE(port.portName(), name);
+    QVERIFY(!port.open());
+    QVERIFY(!port.isOpen());
+    QVERIFY(!port.lastError().isEmpty());
+}
+
+void TestSerialAdapter::flushDiscardsUndeliveredBytes()
+{
+    QtSerialPortAdapter port;
+    port.setPortName(m_sim.path());
+    QVERIFY(port.open());
+    QSignalSpy spy(&port, &SerialPort::dataReceived);
+    QCOMPARE(port.send(LdRead), qint64(LdRead.size()));
+    // Let the reply come back without delivering it.
+    QThread::msleep(300);
+    port.flush();
+    QTest::qWait(300);
+    QVERIFY(spy.isEmpty());
+
+    port.send(LdRead);
+    QTRY_COMPARE_WITH_TIMEOUT(Joined(spy), LdReply, 3000);
+}
+
+void TestSerialAdapter::closedPortIgnoresOperations()
+{
+    QtSerialPortAdapter port;
+    port.setPortName(m_sim.path());
+    QCOMPARE(port.send(LdRead), qint64(0));
+    port.flush();
+    port.close();
+    QVERIFY(!port.isOpen());
+
+    QVERIFY(port.open());
+    port.setPortName(QStringLiteral("/dev/null"));
+    QCOMPARE(port.portName(), m_sim.path());
+}
+
+void TestSerialAdapter::lostDeviceClosesThePort()
+{
+    QtSerialPortAdapter port;
+    port.setPortName(m_sim.path());
+    QVERIFY(port.open());
+    QSignalSpy lost(&port, &SerialPort::portLost);
+    m_sim.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
+    QVERIFY(!port.isOpen());
+    QCOMPARE(port.send(LdRead), qint64(0));
+}
+
+QTEST_GUILESS_MAIN(TestSerialAdapter)
+#include "tst_serial_adapter.moc"
