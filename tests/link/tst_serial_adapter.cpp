@@ -4,6 +4,7 @@
 
 #include "link/QtSerialPortAdapter.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -44,6 +45,8 @@ private slots:
     void flushDiscardsUndeliveredBytes();
     void closedPortIgnoresOperations();
     void lostDeviceClosesThePort();
+    void replyTakesTheLineTime_data();
+    void replyTakesTheLineTime();
 
 private:
     SerialSimProcess m_sim;
@@ -173,6 +176,44 @@ void TestSerialAdapter::lostDeviceClosesThePort()
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
     QVERIFY(!port.isOpen());
     QCOMPARE(port.send(LdRead), qint64(0));
+}
+
+void TestSerialAdapter::replyTakesTheLineTime_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("minimumMs");
+    QTest::newRow("at once") << QStringList{} << 0;
+    QTest::newRow("after a delay") << QStringList{QStringLiteral("--delay"), QStringLiteral("300")} << 300;
+    // 15 bytes out and 15 back at 960 bytes a second.
+    QTest::newRow("paced") << QStringList{QStringLiteral("--pace")} << 31;
+    QTest::newRow("paced after a delay")
+        << QStringList{QStringLiteral("--pace"), QStringLiteral("--delay"), QStringLiteral("200")} << 231;
+}
+
+void TestSerialAdapter::replyTakesTheLineTime()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, minimumMs);
+    m_sim.stop();
+    QVERIFY(m_sim.start(QStringList{QStringLiteral("--model"), QStringLiteral("KV717LD")} + arguments));
+
+    QtSerialPortAdapter port;
+    port.setPortName(m_sim.path());
+    QVERIFY(port.open());
+    QByteArray reply;
+    qint64 completedMs = -1;
+    QElapsedTimer clock;
+    connect(&port, &SerialPort::dataReceived, this, [&](const QByteArray &bytes) {
+        reply += bytes;
+        if (reply.size() >= LdReply.size() && completedMs < 0)
+            completedMs = clock.elapsed();
+    });
+    clock.start();
+    port.send(LdRead);
+    QTRY_VERIFY_WITH_TIMEOUT(completedMs >= 0, 3000);
+    QCOMPARE(reply, LdReply);
+    // Generous above: the machine may be busy, but the device must not take much longer.
+    QVERIFY2(completedMs >= minimumMs && completedMs < minimumMs + 300, qPrintable(QString::number(completedMs)));
 }
 
 QTEST_GUILESS_MAIN(TestSerialAdapter)
