@@ -1,5 +1,6 @@
 // progkv717-sim: a simulated device on a pseudo-terminal.
 
+#include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
 #include "sim/LinePacer.h"
 #include "sim/PseudoTerminal.h"
@@ -114,7 +115,7 @@ int main(int argc, char *argv[])
     QObject::connect(&outgoing, &LinePacer::released, &line, &PseudoTerminal::write);
     QObject::connect(&incoming, &LinePacer::released, &app, [&](const QByteArray &bytes) {
         for (const Answer &answer : device.receive(bytes)) {
-            const char *what = answer.command == 'W' ? "write" : "read";
+            const char *what = answer.command == frame::WriteCommand ? "write" : "read";
             if (answer.reply.isEmpty()) {
                 Log(QStringLiteral("%1 request, no answer").arg(QLatin1String(what)));
                 continue;
