@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <optional>
+#include <cstdlib>
 
 namespace {
 
