@@ -181,16 +181,15 @@ void ExchangeController::ResetCollection()
 
 const DeviceModel &ExchangeController::ReportedModel(const QByteArray &reply) const
 {
-    // Only models that report a kind switch among each other, and only to a
-    // model whose reply has the same shape, so the reply's offsets stay valid.
-    if (m_model->deviceKind < 0 || m_model->replyForm != ReplyForm::Long)
+    // Only the models that report a kind switch, and only among each other;
+    // they share one image size and reply form, so the reply's offsets hold.
+    if (m_model->deviceKind < 0)
         return *m_model;
     const int index = CatalogueIndexOfKind(quint8(reply.at(frame::LongReplyKind)));
     if (index < 0)
         return *m_model;
     const DeviceModel &reported = DeviceCatalogue()[index];
-    if (reported.imageSize != m_model->imageSize || reported.replyForm != m_model->replyForm)
-        return *m_model;
+    Q_ASSERT(reported.imageSize == m_model->imageSize && reported.replyForm == m_model->replyForm);
     return reported;
 }
 

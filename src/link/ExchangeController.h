@@ -57,11 +57,13 @@ public:
     bool isBusy() const { return m_busy; }
     /// The colour the status bar shows now.
     BarColor barColor() const { return m_barColor; }
+    /// True while a status bar blink runs.
+    bool isBlinking() const { return m_indTimer.isActive(); }
 
 public slots:
-    /// Starts a Read (write false) or a Write of ConfigImage. Returns false, and
-    /// changes nothing but emitting portOpenFailed when the port does not open,
-    /// when an exchange already runs or no model is selected.
+    /// Starts a Read (write false) or a Write of ConfigImage. Returns false when
+    /// nothing starts: the port does not open (portOpenFailed is emitted and
+    /// nothing else changes), an exchange already runs, or no model is selected.
     bool SendData(bool write);
     /// Receive path: appends bytes to the collection; RxBuffer keeps at most its
     /// size, and a collection that had to drop bytes never passes the check.
