@@ -204,30 +204,36 @@ void ExchangeController::SelectModel(const DeviceModel &model)
 void ExchangeController::ApplyReply(const QByteArray &reply)
 {
     const DeviceModel &device = ReportedModel(reply);
-    const int size = m_model->imageSize;
-    const int imageAt = ReplyImageOffset(*m_model);
-    const auto echo = reply.cbegin() + imageAt;
+    const auto image = reply.cbegin() + ReplyImageOffset(*m_model);
+    if (m_write)
+        ApplyEcho(image, device);
+    else
+        ApplyRead(reply, image, device);
+}
 
-    if (!m_write) {
-        // The window takes the device's settings under the device's model, also
-        // when the model was changed in the window while the read ran.
-        SelectModel(device);
-        // The two bytes before the image (start and letter, or kind and version)
-        // land in front of ConfigImage, where the next request overwrites them.
-        std::copy(echo - layout::ImageInFrame, echo + size, m_state.TxFrame.begin());
-        emit imageReplaced();
-        std::optional<int> version;
-        if (m_model->replyForm == ReplyForm::Long)
-            version = quint8(reply.at(frame::LongReplyVersion));
-        emit statusText(exchange::ReadDoneText(version));
-        StartBlink(BarColor::Green, SuccessBlinkSteps);
-        emit readDone(version);
-        emit finished(true);
-        return;
-    }
+void ExchangeController::ApplyRead(const QByteArray &reply, const char *image, const DeviceModel &device)
+{
+    // The window takes the device's settings under the device's model, also
+    // when the model was changed in the window while the read ran.
+    SelectModel(device);
+    // The two bytes before the image (start and letter, or kind and version)
+    // land in front of ConfigImage, where the next request overwrites them.
+    std::copy(image - layout::ImageInFrame, image + m_model->imageSize, m_state.TxFrame.begin());
+    emit imageReplaced();
+    std::optional<int> version;
+    if (m_model->replyForm == ReplyForm::Long)
+        version = quint8(reply.at(frame::LongReplyVersion));
+    emit statusText(exchange::ReadDoneText(version));
+    StartBlink(BarColor::Green, SuccessBlinkSteps);
+    emit readDone(version);
+    emit finished(true);
+}
 
+void ExchangeController::ApplyEcho(const char *echo, const DeviceModel &device)
+{
     // The echo is verified against what this exchange sent, not against the
     // window's image, which may have been edited or replaced meanwhile.
+    const int size = m_model->imageSize;
     const auto sent = m_request.cbegin() + layout::ImageInFrame;
     const int count = int(std::inner_product(sent, sent + size, echo, 0, std::plus<>(), std::not_equal_to<>()));
     // A device of another model, or an echo that differs, leaves the window
@@ -235,6 +241,7 @@ void ExchangeController::ApplyReply(const QByteArray &reply)
     const bool adopt = count > 0 || &device != m_model;
     if (adopt)
         SelectModel(device);
+    // A slot may show a modal box here; what follows uses nothing it could change.
     emit writeVerified(count);
     if (adopt) {
         std::copy(echo, echo + size, m_state.ConfigImage());

@@ -111,6 +111,8 @@ private:
     void GiveUp();
     void ResetCollection();
     void ApplyReply(const QByteArray &reply);
+    void ApplyRead(const QByteArray &reply, const char *image, const DeviceModel &device);
+    void ApplyEcho(const char *echo, const DeviceModel &device);
     const DeviceModel &ReportedModel(const QByteArray &reply) const;
     void SelectModel(const DeviceModel &model);
     void SetBarColor(BarColor color);

@@ -164,6 +164,7 @@ private:
     QStringList statuses;
     QStringList events;
     QList<BarColor> colors;
+    QList<QByteArray> frames;
     QByteArray imageAtVerification;
 };
 
@@ -175,10 +176,12 @@ void ExchangeControllerTest::init()
     statuses.clear();
     events.clear();
     colors.clear();
+    frames.clear();
     imageAtVerification.clear();
 
     ExchangeController *c = exchange.get();
     connect(c, &ExchangeController::statusText, this, [this](const QString &text) { statuses << text; });
+    connect(c, &ExchangeController::frameSent, this, [this](const QByteArray &bytes) { frames << bytes; });
     connect(c, &ExchangeController::barColorChanged, this, [this](BarColor color) { colors << color; });
     connect(c, &ExchangeController::busyChanged, this,
             [this](bool busy) { events << QStringLiteral("busy:%1").arg(int(busy)); });
@@ -248,6 +251,7 @@ void ExchangeControllerTest::knownGoodExchange()
 
     QVERIFY(Start(model, write));
     QCOMPARE(port->sent, QList<QByteArray>{request});
+    QCOMPARE(frames, port->sent);
     QCOMPARE(port->calls, (QStringList{"open", "flush", "send"}));
     QCOMPARE(statuses, QStringList{QStringLiteral("Порт открыт")});
     QCOMPARE(events, QStringList{"busy:1"});
