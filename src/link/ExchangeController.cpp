@@ -1,0 +1,279 @@
+#include "link/ExchangeController.h"
+
+#include "link/ExchangeTexts.h"
+#include "link/Frames.h"
+#include "link/SerialPort.h"
+#include "model/DeviceCatalogue.h"
+#include "model/ProgramState.h"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+namespace kv717 {
+
+namespace {
+/// Transmissions after the first before the exchange gives up.
+constexpr int MaxRetransmissions = 2;
+/// Blink steps: green once on success, red twice when the device does not answer.
+constexpr int SuccessBlinkSteps = 1;
+constexpr int NoAnswerBlinkSteps = 3;
+} // namespace
+
+ExchangeController::ExchangeController(ProgramState &state, SerialPort &port, QObject *parent)
+    : QObject(parent), m_state(state), m_port(port)
+{
+    connect(&m_attemptTimer, &QTimer::timeout, this, &ExchangeController::AttemptTimerTimer);
+    connect(&m_rxTimer, &QTimer::timeout, this, &ExchangeController::RxTimerTimer);
+    connect(&m_indTimer, &QTimer::timeout, this, &ExchangeController::IndTimerTimer);
+    connect(&m_port, &SerialPort::dataReceived, this, &ExchangeController::CommPortDriver1ReceiveData);
+    // Queued: a port may report its loss from inside send or flush, and the
+    // give-up must not run in the middle of the step that called them.
+    connect(&m_port, &SerialPort::portLost, this, &ExchangeController::onPortLost, Qt::QueuedConnection);
+}
+
+void ExchangeController::setTimings(const ExchangeTimings &timings) { m_timings = timings; }
+
+ExchangeController::Phase ExchangeController::phase() const
+{
+    if (!m_busy)
+        return Phase::Idle;
+    return m_rxTimer.isActive() ? Phase::Collecting : Phase::Waiting;
+}
+
+bool ExchangeController::SendData(bool write)
+{
+    const DeviceModel *model = m_state.Model();
+    if (m_busy || !model)
+        return false;
+    if (!m_port.open()) {
+        emit portOpenFailed();
+        return false;
+    }
+    emit statusText(exchange::PortOpenedText());
+    m_port.flush();
+
+    const int length = BuildRequest(m_state, write);
+    m_request = QByteArray(reinterpret_cast<const char *>(m_state.TxFrame.data()), length);
+    m_write = write;
+    m_model = model;
+    AttemptCount = 0;
+    m_state.RxLength = 0;
+    m_rxOverflow = false;
+
+    // Everything is in place before the first byte goes out, so a reply that a
+    // port delivers from inside send finds a running exchange.
+    m_attemptTimer.start(write ? m_timings.writeAttempt : m_timings.readAttempt);
+    SetBusy(true);
+    Transmit();
+    return true;
+}
+
+void ExchangeController::CommPortDriver1ReceiveData(const QByteArray &bytes)
+{
+    if (!m_busy)
+        return;
+    auto &rx = m_state.RxBuffer;
+    const qsizetype room = std::max<qsizetype>(0, qsizetype(rx.size()) - m_state.RxLength);
+    const qsizetype kept = std::min(room, bytes.size());
+    std::copy_n(bytes.constData(), kept, rx.begin() + m_state.RxLength);
+    m_state.RxLength += int(kept);
+    if (kept < bytes.size())
+        m_rxOverflow = true;
+
+    if (!m_rxTimer.isActive()) {
+        m_rxTimer.start(m_timings.collect);
+        emit statusText(exchange::DataReceivedText());
+    }
+    // A full long reply is handled at once. Short replies are never this long,
+    // so for transmitters the collection window always runs out first.
+    if (m_state.RxLength == frame::LongReplyLength(m_model->imageSize)) {
+        m_rxTimer.stop();
+        RxTimerTimer();
+    }
+}
+
+void ExchangeController::AttemptTimerTimer()
+{
+    if (!m_busy)
+        return;
+    m_rxTimer.stop();
+    if (AttemptCount >= MaxRetransmissions) {
+        GiveUp();
+        return;
+    }
+    ++AttemptCount;
+    emit statusText(exchange::AttemptText(AttemptCount + 1));
+    m_port.flush();
+    m_state.RxLength = 0;
+    m_rxOverflow = false;
+    Transmit();
+}
+
+void ExchangeController::RxTimerTimer()
+{
+    if (!m_busy)
+        return;
+    emit statusText(exchange::CheckingText());
+    const bool valid = !m_rxOverflow && CheckReply(m_state.RxBuffer.data(), m_state.RxLength, *m_model);
+    if (!valid) {
+        ResetCollection();
+        m_port.flush();
+        return;
+    }
+    const QByteArray reply(reinterpret_cast<const char *>(m_state.RxBuffer.data()), m_state.RxLength);
+    m_attemptTimer.stop();
+    m_rxTimer.stop();
+    SetBusy(false);
+    m_port.close();
+    ResetCollection();
+    ApplyReply(reply);
+}
+
+void ExchangeController::StartBlink(BarColor color, int count)
+{
+    BlinkColor = color;
+    SavedColor = m_barColor;
+    SetBarColor(color);
+    m_indTimer.start(m_timings.blinkStep);
+    BlinkCount = count;
+}
+
+void ExchangeController::IndTimerTimer()
+{
+    if (BlinkCount <= 0) {
+        m_indTimer.stop();
+        return;
+    }
+    SetBarColor(BlinkCount % 2 == 1 ? SavedColor : BlinkColor);
+    if (--BlinkCount == 0)
+        m_indTimer.stop();
+}
+
+void ExchangeController::onPortLost()
+{
+    // A loss reported before a new exchange reopened the port is stale.
+    if (m_busy && !m_port.isOpen())
+        GiveUp();
+}
+
+void ExchangeController::GiveUp()
+{
+    m_attemptTimer.stop();
+    m_rxTimer.stop();
+    SetBusy(false);
+    m_port.close();
+    emit statusText(exchange::NoAnswerText());
+    StartBlink(BarColor::Red, NoAnswerBlinkSteps);
+    emit gaveUp();
+    emit finished(false);
+}
+
+void ExchangeController::ResetCollection()
+{
+    // Cleared as far as a short reply reaches; the rest keeps its contents.
+    auto &rx = m_state.RxBuffer;
+    const int cleared = std::min<int>(frame::ShortReplyLength(m_model->imageSize), int(rx.size()));
+    std::fill_n(rx.begin(), cleared, quint8(0));
+    m_state.RxLength = 0;
+    m_rxOverflow = false;
+}
+
+const DeviceModel &ExchangeController::ReportedModel(const QByteArray &reply) const
+{
+    // Only the models that report a kind switch, and only among each other;
+    // they share one image size and reply form, so the reply's offsets hold.
+    if (m_model->deviceKind < 0)
+        return *m_model;
+    const int index = CatalogueIndexOfKind(quint8(reply.at(frame::LongReplyKind)));
+    if (index < 0)
+        return *m_model;
+    const DeviceModel &reported = DeviceCatalogue()[index];
+    Q_ASSERT(reported.imageSize == m_model->imageSize && reported.replyForm == m_model->replyForm);
+    return reported;
+}
+
+void ExchangeController::SelectModel(const DeviceModel &model)
+{
+    if (m_state.CurrentDevice == model.Id())
+        return;
+    LoadDefaultImage(m_state, model.Id());
+    emit modelSwitched(CatalogueIndexOf(model.Id()));
+}
+
+void ExchangeController::ApplyReply(const QByteArray &reply)
+{
+    const DeviceModel &device = ReportedModel(reply);
+    const auto image = reply.cbegin() + ReplyImageOffset(*m_model);
+    if (m_write)
+        ApplyEcho(image, device);
+    else
+        ApplyRead(reply, image, device);
+}
+
+void ExchangeController::ApplyRead(const QByteArray &reply, const char *image, const DeviceModel &device)
+{
+    // The window takes the device's settings under the device's model, also
+    // when the model was changed in the window while the read ran.
+    SelectModel(device);
+    // The two bytes before the image (start and letter, or kind and version)
+    // land in front of ConfigImage, where the next request overwrites them.
+    std::copy(image - layout::ImageInFrame, image + m_model->imageSize, m_state.TxFrame.begin());
+    emit imageReplaced();
+    std::optional<int> version;
+    if (m_model->replyForm == ReplyForm::Long)
+        version = quint8(reply.at(frame::LongReplyVersion));
+    emit statusText(exchange::ReadDoneText(version));
+    StartBlink(BarColor::Green, SuccessBlinkSteps);
+    emit readDone(version);
+    emit finished(true);
+}
+
+void ExchangeController::ApplyEcho(const char *echo, const DeviceModel &device)
+{
+    // The echo is verified against what this exchange sent, not against the
+    // window's image, which may have been edited or replaced meanwhile.
+    const int size = m_model->imageSize;
+    const auto sent = m_request.cbegin() + layout::ImageInFrame;
+    const int count = int(std::inner_product(sent, sent + size, echo, 0, std::plus<>(), std::not_equal_to<>()));
+    // A device of another model, or an echo that differs, leaves the window
+    // showing what the device now holds, under the device's model.
+    const bool adopt = count > 0 || &device != m_model;
+    if (adopt)
+        SelectModel(device);
+    // A slot may show a modal box here; what follows uses nothing it could change.
+    emit writeVerified(count);
+    if (adopt) {
+        std::copy(echo, echo + size, m_state.ConfigImage());
+        emit imageReplaced();
+    }
+    if (count == 0) {
+        emit statusText(exchange::WriteDoneText());
+        StartBlink(BarColor::Green, SuccessBlinkSteps);
+    } else {
+        emit statusText(exchange::WriteDifferedText());
+    }
+    emit finished(count == 0);
+}
+
+void ExchangeController::SetBarColor(BarColor color)
+{
+    if (m_barColor == color)
+        return;
+    m_barColor = color;
+    emit barColorChanged(color);
+}
+
+void ExchangeController::SetBusy(bool busy)
+{
+    m_busy = busy;
+    emit busyChanged(busy);
+}
+
+void ExchangeController::Transmit()
+{
+    emit frameSent(m_request);
+    m_port.send(m_request);
+}
+
+} // namespace kv717

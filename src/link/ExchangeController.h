@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+namespace kv717 {
+
+struct DeviceModel;
+struct ProgramState;
+class SerialPort;
+
+/// Colour of the status bar as the exchange drives it; the window maps it to a real colour.
+enum class BarColor {
+    Normal,
+    Red,    ///< RGB 255, 0, 0
+    Green,  ///< RGB 0, 128, 0
+};
+
+/// Intervals of the exchange's timers in milliseconds.
+struct ExchangeTimings {
+    int writeAttempt = 3000;  ///< one write transmission waits this long for its reply
+    int readAttempt = 1500;   ///< one read transmission waits this long for its reply
+    int collect = 600;        ///< collection window opened by the first bytes of a reply
+    int blinkStep = 400;      ///< one step of the status bar blink
+};
+
+/// Carries one Read or Write from the button press to its result: opens the port,
+/// sends the request, collects and checks the reply, retransmits up to three
+/// transmissions in all, and applies the result to the program state. It does no
+/// widget work; the window and the command line act on its signals.
+///
+/// Each exchange keeps its own facts from the moment it starts: the request bytes
+/// (every retransmission sends exactly these), whether it is a write, the model
+/// whose reply form and size judge the reply, and for a write the image sent,
+/// which the echo is verified against. Edits, file commands or a model change in
+/// the window while an exchange runs therefore change neither.
+class ExchangeController : public QObject {
+    Q_OBJECT
+public:
+    /// Where the exchange stands: no exchange, waiting for a reply, collecting one.
+    enum class Phase { Idle, Waiting, Collecting };
+
+    /// Works on state and port, which must outlive the controller.
+    ExchangeController(ProgramState &state, SerialPort &port, QObject *parent = nullptr);
+
+    /// Replaces the timer intervals; takes effect from the next exchange or blink.
+    void setTimings(const ExchangeTimings &timings);
+    /// The intervals in force.
+    const ExchangeTimings &timings() const { return m_timings; }
+
+    /// Where the current exchange stands.
+    Phase phase() const;
+    /// True while an exchange runs (Read, Write and the port choice are disabled then).
+    bool isBusy() const { return m_busy; }
+    /// The colour the status bar shows now.
+    BarColor barColor() const { return m_barColor; }
+    /// True while a status bar blink runs.
+    bool isBlinking() const { return m_indTimer.isActive(); }
+
+public slots:
+    /// Starts a Read (write false) or a Write of ConfigImage. Returns false when
+    /// nothing starts: the port does not open (portOpenFailed is emitted and
+    /// nothing else changes), an exchange already runs, or no model is selected.
+    bool SendData(bool write);
+    /// Receive path: appends bytes to the collection; RxBuffer keeps at most its
+    /// size, and a collection that had to drop bytes never passes the check.
+    void CommPortDriver1ReceiveData(const QByteArray &bytes);
+    /// One attempt has run out: send the request again or give up.
+    void AttemptTimerTimer();
+    /// Reply handling: checks the collection and applies a valid reply.
+    void RxTimerTimer();
+    /// Shows colour on the status bar for count blink steps in all, alternating
+    /// with the colour the bar had when the blink started.
+    void StartBlink(kv717::BarColor color, int count);
+    /// One step of the status bar blink.
+    void IndTimerTimer();
+
+signals:
+    /// The status bar's text changes.
+    void statusText(const QString &text);
+    /// The status bar's colour changes.
+    void barColorChanged(kv717::BarColor color);
+    /// An exchange started (true) or ended (false).
+    void busyChanged(bool busy);
+    /// The port could not be opened; the exchange did not start (see exchange::PortOpenFailedMessage).
+    void portOpenFailed();
+    /// Bytes handed to the port: the request and each retransmission.
+    void frameSent(const QByteArray &bytes);
+    /// The device reported another model; CurrentDevice, ImageSize and ConfigImage
+    /// now hold that model's default image. The window reshapes for the model at
+    /// this catalogue position and stores it as the chosen model.
+    void modelSwitched(int catalogueIndex);
+    /// ConfigImage was replaced by the device's settings; the controls need a refresh.
+    void imageReplaced();
+    /// A read succeeded; version is empty for devices whose reply carries none.
+    void readDone(std::optional<int> version);
+    /// A write was answered: count image bytes of the echo differ from the image
+    /// sent. Emitted before a differing echo is adopted, so a connected slot can
+    /// show exchange::WriteErrorsMessage first.
+    void writeVerified(int count);
+    /// No valid reply to any transmission, or the port went away.
+    void gaveUp();
+    /// The exchange ended: ok for a read or a write whose echo matched.
+    void finished(bool ok);
+
+private:
+    void onPortLost();
+    void GiveUp();
+    void ResetCollection();
+    void ApplyReply(const QByteArray &reply);
+    void ApplyRead(const QByteArray &reply, const char *image, const DeviceModel &device);
+    void ApplyEcho(const char *echo, const DeviceModel &device);
+    const DeviceModel &ReportedModel(const QByteArray &reply) const;
+    void SelectModel(const DeviceModel &model);
+    void SetBarColor(BarColor color);
+    void SetBusy(bool busy);
+    void Transmit();
+
+    ProgramState &m_state;
+    SerialPort &m_port;
+    ExchangeTimings m_timings;
+
+    QTimer m_attemptTimer;
+    QTimer m_rxTimer;
+    QTimer m_indTimer;
+
+    bool m_busy = false;
+    int AttemptCount = 0;
+    bool m_rxOverflow = false;
+
+    // The exchange's own facts, fixed by SendData.
+    QByteArray m_request;
+    bool m_write = false;
+    const DeviceModel *m_model = nullptr;
+
+    BarColor m_barColor = BarColor::Normal;
+    BarColor BlinkColor = BarColor::Normal;
+    BarColor SavedColor = BarColor::Normal;
+    int BlinkCount = 0;
+};
+
+} // namespace kv717

@@ -1,0 +1,35 @@
+#pragma once
+
+// Texts of the device exchange, shared by the window and the command line.
+
+#include "model/UserMessage.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kv717::exchange {
+
+/// Status text once the port is open and the request goes out.
+QString PortOpenedText();
+/// Status text when the first bytes of a reply have arrived.
+QString DataReceivedText();
+/// Status text while a collected reply is checked.
+QString CheckingText();
+/// Status text of a retransmission; transmission is 2 or 3.
+QString AttemptText(int transmission);
+/// Status text when the device did not answer validly to any transmission.
+QString NoAnswerText();
+/// Status text after a read; a device that sends no version (transmitters) gets none.
+QString ReadDoneText(std::optional<int> version);
+/// Status text after a write whose echo equals the image sent.
+QString WriteDoneText();
+/// Status text after a write whose echo differs and has been adopted.
+QString WriteDifferedText();
+
+/// The box shown when the serial port cannot be opened.
+UserMessage PortOpenFailedMessage();
+/// The box shown when the echo of a write differs from the image sent in count bytes.
+UserMessage WriteErrorsMessage(int count);
+
+} // namespace kv717::exchange

@@ -1,0 +1,827 @@
+// The exchange state machine against a scripted port. Most cases drive the
+// timer handlers directly, so they are deterministic; a few run the real timers
+// with short intervals to show the handlers are wired and paced as intended.
+
+#include "link/Crc8.h"
+#include "link/ExchangeController.h"
+#include "link/ExchangeTexts.h"
+#include "link/Frames.h"
+#include "link/SerialPort.h"
+#include "model/DeviceCatalogue.h"
+#include "model/ProgramState.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace kv717;
+
+namespace {
+
+/// A port that records what the controller does with it and delivers what the test scripts.
+class FakePort : public SerialPort {
+public:
+    bool openSucceeds = true;
+    QStringList calls;
+    QList<QByteArray> sent;
+    /// Runs inside send, like a device that answers while the request is still going out.
+    std::function<void(const QByteArray &)> respond;
+
+    void setPortName(const QString &name) override { m_name = name; }
+    QString portName() const override { return m_name; }
+    bool open() override
+    {
+        calls << QStringLiteral("open");
+        m_open = m_open || openSucceeds;
+        return m_open;
+    }
+    void close() override
+    {
+        calls << QStringLiteral("close");
+        m_open = false;
+    }
+    bool isOpen() const override { return m_open; }
+    void flush() override { calls << QStringLiteral("flush"); }
+    qint64 send(const QByteArray &bytes) override
+    {
+        calls << QStringLiteral("send");
+        sent << bytes;
+        if (respond)
+            respond(bytes);
+        return bytes.size();
+    }
+
+    void deliver(const QByteArray &bytes) { emit dataReceived(bytes); }
+    void lose()
+    {
+        m_open = false;
+        emit portLost();
+    }
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+const DeviceModel &Model(const QString &id) { return *FindModel(id); }
+
+QByteArray DefaultImage(const QString &id)
+{
+    const auto image = Model(id).defaultImage;
+    return QByteArray(reinterpret_cast<const char *>(image.data()), qsizetype(image.size()));
+}
+
+/// A device's settings that differ from the factory image at both ends.
+QByteArray DeviceImage(const QString &id)
+{
+    QByteArray image = DefaultImage(id);
+    image[0] = 3;
+    image[image.size() - 1] = char(image.at(image.size() - 1) ^ 0x5A);
+    return image;
+}
+
+/// A reply in the form that a device of this model sends.
+QByteArray ReplyOf(const QString &id, const QByteArray &image, int kind = 0, int version = 0)
+{
+    QByteArray frame;
+    frame.append(char(frame::StartByte)).append(char(frame::ReplyLetter));
+    if (Model(id).replyForm == ReplyForm::Long)
+        frame.append(char(kind)).append(char(version));
+    frame.append(image);
+    frame.append(char(Crc8Of(reinterpret_cast<const quint8 *>(frame.constData()), int(frame.size()))));
+    return frame.append("\r\n");
+}
+
+QByteArray Flipped(QByteArray bytes, int at)
+{
+    bytes[at] = char(bytes.at(at) ^ 0xFF);
+    return bytes;
+}
+
+QByteArray Replaced(QByteArray bytes, int at, char value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+const QString ZC8 = QStringLiteral("KV717ZC8");
+const QString ZH8 = QStringLiteral("KV717ZH8");
+const QString Q8 = QStringLiteral("KV717Q8");
+const QString Q2 = QStringLiteral("KV717Q2");
+const QString LD = QStringLiteral("KV717LD");
+const QString LM = QStringLiteral("KV717LM");
+
+/// What happens to the window between the request and its reply.
+enum Disturbance { Nothing, EditImage, OverwriteCommandByte, SwitchWindowModel };
+
+} // namespace
+
+class ExchangeControllerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void knownGoodExchange_data();
+    void knownGoodExchange();
+    void validReply_data();
+    void validReply();
+    void invalidReply_data();
+    void invalidReply();
+    void endlessStreamStaysInsideRxBuffer();
+    void retransmissionsBelongToTheExchange_data();
+    void retransmissionsBelongToTheExchange();
+    void givesUpAfterThreeTransmissions();
+    void modelSwitch_data();
+    void modelSwitch();
+    void writeVerification_data();
+    void writeVerification();
+    void preWriteCleanup_data();
+    void preWriteCleanup();
+    void portCannotOpen_data();
+    void portCannotOpen();
+    void portLost_data();
+    void portLost();
+    void blink_data();
+    void blink();
+
+    void silentDeviceWithRealTimers_data();
+    void silentDeviceWithRealTimers();
+    void shortReplyWaitsForCollectionWindow();
+    void garbledReplyThenGoodOneWithRealTimers();
+
+private:
+    bool Start(const QString &model, bool write);
+    QByteArray Image() const;
+    bool Finished() const { return events.contains(QStringLiteral("finished:1")) || events.contains(QStringLiteral("finished:0")); }
+
+    std::unique_ptr<ProgramState> state;
+    std::unique_ptr<FakePort> port;
+    std::unique_ptr<ExchangeController> exchange;
+    QStringList statuses;
+    QStringList events;
+    QList<BarColor> colors;
+    QList<QByteArray> frames;
+    QByteArray imageAtVerification;
+};
+
+void ExchangeControllerTest::init()
+{
+    state = std::make_unique<ProgramState>();
+    port = std::make_unique<FakePort>();
+    exchange = std::make_unique<ExchangeController>(*state, *port);
+    statuses.clear();
+    events.clear();
+    colors.clear();
+    frames.clear();
+    imageAtVerification.clear();
+
+    ExchangeController *c = exchange.get();
+    connect(c, &ExchangeController::statusText, this, [this](const QString &text) { statuses << text; });
+    connect(c, &ExchangeController::frameSent, this, [this](const QByteArray &bytes) { frames << bytes; });
+    connect(c, &ExchangeController::barColorChanged, this, [this](BarColor color) { colors << color; });
+    connect(c, &ExchangeController::busyChanged, this,
+            [this](bool busy) { events << QStringLiteral("busy:%1").arg(int(busy)); });
+    connect(c, &ExchangeController::portOpenFailed, this, [this] { events << QStringLiteral("openfailed"); });
+    connect(c, &ExchangeController::modelSwitched, this,
+            [this](int index) { events << QStringLiteral("switched:%1").arg(index); });
+    connect(c, &ExchangeController::imageReplaced, this, [this] { events << QStringLiteral("image"); });
+    connect(c, &ExchangeController::readDone, this, [this](std::optional<int> version) {
+        events << (version ? QStringLiteral("read:%1").arg(*version) : QStringLiteral("read:-"));
+    });
+    connect(c, &ExchangeController::writeVerified, this, [this](int count) {
+        events << QStringLiteral("verified:%1").arg(count);
+        imageAtVerification = Image();
+    });
+    connect(c, &ExchangeController::gaveUp, this, [this] { events << QStringLiteral("gaveup"); });
+    connect(c, &ExchangeController::finished, this,
+            [this](bool ok) { events << QStringLiteral("finished:%1").arg(int(ok)); });
+}
+
+void ExchangeControllerTest::cleanup()
+{
+    exchange.reset();
+    port.reset();
+    state.reset();
+}
+
+bool ExchangeControllerTest::Start(const QString &model, bool write)
+{
+    return LoadDefaultImage(*state, model) && exchange->SendData(write);
+}
+
+QByteArray ExchangeControllerTest::Image() const
+{
+    return QByteArray(reinterpret_cast<const char *>(state->ConfigImage()), state->ImageSize);
+}
+
+void ExchangeControllerTest::knownGoodExchange_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("result");
+
+    const QByteArray ldReply = QByteArray::fromHex("7E 44 08 05 2D 00 01 00 00 00 00 00 64 0D 0A");
+    QTest::newRow("KV717LD read") << LD << false
+                                  << QByteArray::fromHex("7E 52 08 05 2D 00 01 00 00 00 00 00 42 0D 0A") << ldReply
+                                  << QStringLiteral("Настройки прочитаны.");
+    QTest::newRow("KV717LD write") << LD << true
+                                   << QByteArray::fromHex("7E 57 08 05 2D 00 01 00 00 00 00 00 68 0D 0A") << ldReply
+                                   << QStringLiteral("Настройки записаны");
+    QTest::newRow("KV717ZH8 read")
+        << ZH8 << false
+        << QByteArray::fromHex("7E 52 08 05 2D 00 07 17 13 06 15 06 15 05 14 05 14 02 0F 83 04 83 04 00 00 22 0D 0A")
+        << QByteArray::fromHex(
+               "7E 44 0A 01 08 05 2D 00 07 17 13 06 15 06 15 05 14 05 14 02 0F 83 04 83 04 00 00 57 0D 0A")
+        << QStringLiteral("Настройки прочитаны, версия прибора - 1");
+}
+
+void ExchangeControllerTest::knownGoodExchange()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, write);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, result);
+
+    QVERIFY(Start(model, write));
+    QCOMPARE(port->sent, QList<QByteArray>{request});
+    QCOMPARE(frames, port->sent);
+    QCOMPARE(port->calls, (QStringList{"open", "flush", "send"}));
+    QCOMPARE(statuses, QStringList{QStringLiteral("Порт открыт")});
+    QCOMPARE(events, QStringList{"busy:1"});
+    QCOMPARE(exchange->phase(), ExchangeController::Phase::Waiting);
+    QVERIFY(!exchange->SendData(!write));
+    QCOMPARE(port->sent.size(), 1);
+
+    port->deliver(reply);
+    if (exchange->phase() == ExchangeController::Phase::Collecting)
+        exchange->RxTimerTimer();
+    QCOMPARE(statuses.last(), result);
+    QVERIFY(events.contains("finished:1"));
+    QVERIFY(!port->isOpen());
+    QCOMPARE(exchange->barColor(), BarColor::Green);
+}
+
+void ExchangeControllerTest::validReply_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QList<int>>("chunks");
+    QTest::addColumn<bool>("atOnce");
+
+    QTest::newRow("KV717ZC8 long reply in one delivery") << ZC8 << 0 << 7 << QList<int>{174} << true;
+    QTest::newRow("KV717ZH8 long reply split 1+28+1") << ZH8 << 10 << 1 << QList<int>{1, 28, 1} << true;
+    QTest::newRow("KV717Q2 long reply in three parts") << Q2 << 12 << 255 << QList<int>{10, 10, 10} << true;
+    QTest::newRow("KV717LD short reply in one delivery") << LD << 0 << 0 << QList<int>{15} << false;
+    QTest::newRow("KV717LM short reply split 4+11") << LM << 0 << 0 << QList<int>{4, 11} << false;
+}
+
+void ExchangeControllerTest::validReply()
+{
+    QFETCH(QString, model);
+    QFETCH(int, kind);
+    QFETCH(int, version);
+    QFETCH(QList<int>, chunks);
+    QFETCH(bool, atOnce);
+
+    const bool longForm = Model(model).replyForm == ReplyForm::Long;
+    const QByteArray image = DeviceImage(model);
+    const QByteArray reply = ReplyOf(model, image, kind, version);
+    QVERIFY(Start(model, false));
+    qsizetype at = 0;
+    for (int size : chunks) {
+        QVERIFY(!Finished());
+        port->deliver(reply.mid(at, size));
+        at += size;
+    }
+    QCOMPARE(at, reply.size());
+    QCOMPARE(Finished(), atOnce);
+    if (!atOnce) {
+        QCOMPARE(exchange->phase(), ExchangeController::Phase::Collecting);
+        exchange->RxTimerTimer();
+    }
+
+    const QString done = longForm ? QStringLiteral("Настройки прочитаны, версия прибора - %1").arg(version)
+                                  : QStringLiteral("Настройки прочитаны.");
+    QCOMPARE(statuses, (QStringList{"Порт открыт", "Данные получены", "Проверка данных", done}));
+    const QString read = longForm ? QStringLiteral("read:%1").arg(version) : QStringLiteral("read:-");
+    QCOMPARE(events, (QStringList{"busy:1", "busy:0", "image", read, "finished:1"}));
+    QCOMPARE(state->CurrentDevice, model);
+    QCOMPARE(Image(), image);
+    // The two bytes in front of the image in the reply land in front of ConfigImage.
+    const int imageAt = ReplyImageOffset(Model(model));
+    QCOMPARE(state->TxFrame[0], quint8(reply.at(imageAt - 2)));
+    QCOMPARE(state->TxFrame[1], quint8(reply.at(imageAt - 1)));
+    QCOMPARE(port->calls.last(), "close");
+    QCOMPARE(exchange->phase(), ExchangeController::Phase::Idle);
+    QCOMPARE(exchange->barColor(), BarColor::Green);
+    QCOMPARE(state->RxLength, 0);
+
+    // Bytes that straggle in after the exchange are ignored.
+    port->deliver(reply);
+    QCOMPARE(statuses.size(), 4);
+    QCOMPARE(state->RxLength, 0);
+}
+
+void ExchangeControllerTest::invalidReply_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("atOnce");
+
+    const QByteArray zh8 = ReplyOf(ZH8, DeviceImage(ZH8), 10, 1);
+    const QByteArray zc8 = ReplyOf(ZC8, DeviceImage(ZC8), 0, 1);
+    const QByteArray lm = ReplyOf(LM, DeviceImage(LM));
+
+    // A collection of exactly a long reply's length is checked at once; any other waits for the window.
+    QTest::newRow("one byte short") << ZH8 << zh8.chopped(1) << false;
+    QTest::newRow("one byte extra") << ZH8 << zh8 + '\n' << false;
+    QTest::newRow("KV717ZC8, 173 bytes") << ZC8 << zc8.chopped(1) << false;
+    QTest::newRow("KV717ZC8, stray byte in front") << ZC8 << QByteArray(1, '\0') + zc8 << false;
+    QTest::newRow("wrong start byte") << ZH8 << Replaced(zh8, 0, 0x7F) << true;
+    QTest::newRow("wrong letter") << ZH8 << Replaced(zh8, 1, 0x64) << true;
+    QTest::newRow("wrong CRC") << ZH8 << Flipped(zh8, 27) << true;
+    QTest::newRow("image byte garbled") << ZH8 << Flipped(zh8, 10) << true;
+    QTest::newRow("no CR") << ZH8 << Replaced(zh8, 28, 0) << true;
+    QTest::newRow("no LF") << ZH8 << Replaced(zh8, 29, 0) << true;
+    QTest::newRow("two replies back to back") << ZH8 << zh8 + zh8 << false;
+    QTest::newRow("short form for KV717ZH8") << ZH8 << ReplyOf(LM, DeviceImage(ZH8)) << false;
+    QTest::newRow("KV717ZC8 reply for KV717ZH8") << ZH8 << zc8 << false;
+    QTest::newRow("KV717ZH8 reply for KV717ZC8") << ZC8 << zh8 << false;
+    QTest::newRow("valid reply buried in an overflow") << ZC8 << zc8 + QByteArray(100, '\x7E') << false;
+    QTest::newRow("short, letter 0x64") << LM << Replaced(lm, 1, 0x64) << false;
+    QTest::newRow("short, LF CR at the end") << LM << Replaced(Replaced(lm, 13, '\n'), 14, '\r') << false;
+    QTest::newRow("short, wrong CRC") << LM << Flipped(lm, 12) << false;
+    QTest::newRow("long form for KV717LM") << LM << ReplyOf(ZH8, DeviceImage(LM), 10, 1) << true;
+}
+
+void ExchangeControllerTest::invalidReply()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, atOnce);
+
+    QVERIFY(Start(model, false));
+    const QByteArray before = Image();
+    port->deliver(bytes);
+    QCOMPARE(statuses.contains("Проверка данных"), atOnce);
+    if (!atOnce) {
+        QCOMPARE(exchange->phase(), ExchangeController::Phase::Collecting);
+        exchange->RxTimerTimer();
+    }
+
+    QCOMPARE(statuses.last(), QStringLiteral("Проверка данных"));
+    QCOMPARE(events, QStringList{"busy:1"});
+    QCOMPARE(Image(), before);
+    QVERIFY(port->isOpen());
+    QCOMPARE(port->calls.last(), "flush");
+    // A check from the collection window keeps the window running; one made at
+    // once goes back to waiting for the next bytes or attempt.
+    QCOMPARE(exchange->phase(),
+             atOnce ? ExchangeController::Phase::Waiting : ExchangeController::Phase::Collecting);
+    QCOMPARE(state->RxLength, 0);
+    const int cleared = frame::ShortReplyLength(state->ImageSize);
+    QVERIFY(std::all_of(state->RxBuffer.begin(), state->RxBuffer.begin() + cleared, [](quint8 b) { return b == 0; }));
+    QCOMPARE(port->sent.size(), 1);
+}
+
+void ExchangeControllerTest::endlessStreamStaysInsideRxBuffer()
+{
+    QVERIFY(Start(ZC8, false));
+    QByteArray stream;
+    for (int i = 0; i < 1000; ++i)
+        stream.append(char(i * 7));
+    for (qsizetype at = 0; at < stream.size(); at += 37) {
+        port->deliver(stream.mid(at, 37));
+        QVERIFY(state->RxLength <= int(state->RxBuffer.size()));
+    }
+    QCOMPARE(state->RxLength, int(state->RxBuffer.size()));
+    QCOMPARE(state->RxBuffer.back(), quint8(stream.at(state->RxBuffer.size() - 1)));
+    // The fields behind the buffer are intact.
+    QCOMPARE(state->CurrentDevice, ZC8);
+    QCOMPARE(state->ImageSize, 167);
+
+    exchange->RxTimerTimer();
+    QCOMPARE(exchange->phase(), ExchangeController::Phase::Collecting);
+    QVERIFY(!Finished());
+
+    // The stream goes on through every attempt; the exchange still ends by giving up.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port->deliver(stream);
+        exchange->AttemptTimerTimer();
+    }
+    QCOMPARE(events.last(), "finished:0");
+    QCOMPARE(port->sent.size(), 3);
+}
+
+void ExchangeControllerTest::retransmissionsBelongToTheExchange_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("disturbance");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("result");
+
+    // The echo of a write is the image sent; the reply to a read carries the device's settings.
+    const QByteArray sent = DefaultImage(ZH8);
+    const QByteArray edited = Replaced(sent, 0, 9);
+    const QString written = QStringLiteral("Настройки записаны");
+    const QString read = QStringLiteral("Настройки прочитаны, версия прибора - 1");
+
+    QTest::newRow("read") << false << int(Nothing) << ZH8 << DeviceImage(ZH8) << read;
+    QTest::newRow("read, image edited") << false << int(EditImage) << ZH8 << DeviceImage(ZH8) << read;
+    QTest::newRow("read, command byte rewritten") << false << int(OverwriteCommandByte) << ZH8 << DeviceImage(ZH8)
+                                                  << read;
+    QTest::newRow("read, window switched to KV717LM")
+        << false << int(SwitchWindowModel) << ZH8 << DeviceImage(ZH8) << read;
+    QTest::newRow("write") << true << int(Nothing) << ZH8 << sent << written;
+    QTest::newRow("write, image edited, edit kept") << true << int(EditImage) << ZH8 << edited << written;
+    QTest::newRow("write, command byte rewritten") << true << int(OverwriteCommandByte) << ZH8 << sent << written;
+    QTest::newRow("write, window switched to KV717LM")
+        << true << int(SwitchWindowModel) << LM << DefaultImage(LM) << written;
+}
+
+void ExchangeControllerTest::retransmissionsBelongToTheExchange()
+{
+    QFETCH(bool, write);
+    QFETCH(int, disturbance);
+    QFETCH(QString, device);
+    QFETCH(QByteArray, image);
+    QFETCH(QString, result);
+
+    QVERIFY(Start(ZH8, write));
+    const QByteArray first = port->sent.at(0);
+    switch (Disturbance(disturbance)) {
+    case Nothing:
+        break;
+    case EditImage:
+        state->Image(0) = 9;
+        break;
+    case OverwriteCommandByte:
+        // What saving a file does to the frame buffer.
+        state->TxFrame[0] = frame::StartByte;
+        state->TxFrame[1] = write ? frame::ReadCommand : frame::WriteCommand;
+        state->TxFrame[state->ImageSize + 2] ^= 0xFF;
+        break;
+    case SwitchWindowModel:
+        LoadDefaultImage(*state, LM);
+        break;
+    }
+    exchange->AttemptTimerTimer();
+    exchange->AttemptTimerTimer();
+    QCOMPARE(port->sent, (QList<QByteArray>{first, first, first}));
+    QCOMPARE(statuses, (QStringList{"Порт открыт", "Попытка 2", "Попытка 3"}));
+
+    const QByteArray answer = write ? first.mid(2, 23) : DeviceImage(ZH8);
+    port->deliver(ReplyOf(ZH8, answer, 10, 1));
+    QCOMPARE(statuses.last(), result);
+    QVERIFY(events.contains(write ? "verified:0" : "read:1"));
+    QCOMPARE(events.contains("switched:1"), !write && disturbance == SwitchWindowModel);
+    QCOMPARE(state->CurrentDevice, device);
+    QCOMPARE(Image(), image);
+}
+
+void ExchangeControllerTest::givesUpAfterThreeTransmissions()
+{
+    QVERIFY(Start(ZH8, true));
+    port->deliver("garbage");
+    exchange->AttemptTimerTimer();
+    QCOMPARE(exchange->phase(), ExchangeController::Phase::Waiting);
+    QCOMPARE(state->RxLength, 0);
+    exchange->AttemptTimerTimer();
+    QVERIFY(exchange->isBusy());
+    exchange->AttemptTimerTimer();
+
+    QCOMPARE(statuses, (QStringList{"Порт открыт", "Данные получены", "Попытка 2", "Попытка 3",
+                                    "Нет связи, проверьте соединение или тип прибора"}));
+    QCOMPARE(events, (QStringList{"busy:1", "busy:0", "gaveup", "finished:0"}));
+    QCOMPARE(port->sent.size(), 3);
+    QVERIFY(!port->isOpen());
+    QCOMPARE(exchange->phase(), ExchangeController::Phase::Idle);
+    QCOMPARE(exchange->barColor(), BarColor::Red);
+    QVERIFY(exchange->isBlinking());
+
+    // Late ticks and bytes find no exchange.
+    exchange->AttemptTimerTimer();
+    exchange->RxTimerTimer();
+    port->deliver(ReplyOf(ZH8, DefaultImage(ZH8), 10, 1));
+    QCOMPARE(statuses.size(), 5);
+    QCOMPARE(port->sent.size(), 3);
+}
+
+void ExchangeControllerTest::modelSwitch_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("KV717ZH8 reports 11") << ZH8 << 11 << Q8;
+    QTest::newRow("KV717ZH8 reports 12") << ZH8 << 12 << Q2;
+    QTest::newRow("KV717Q8 reports 10") << Q8 << 10 << ZH8;
+    QTest::newRow("KV717Q2 reports 11") << Q2 << 11 << Q8;
+    QTest::newRow("KV717Q8 reports its own kind") << Q8 << 11 << Q8;
+    QTest::newRow("KV717ZH8 reports 0") << ZH8 << 0 << ZH8;
+    QTest::newRow("KV717ZH8 reports 13") << ZH8 << 13 << ZH8;
+    QTest::newRow("KV717ZH8 reports 255") << ZH8 << 255 << ZH8;
+    QTest::newRow("KV717ZC8 reports 10") << ZC8 << 10 << ZC8;
+    QTest::newRow("KV717ZC8 reports 12") << ZC8 << 12 << ZC8;
+    // Transmitter replies carry no kind; image byte 0 sits where a kind would.
+    QTest::newRow("KV717LD, image byte 0 is 11") << LD << 11 << LD;
+    QTest::newRow("KV717LM, image byte 0 is 10") << LM << 10 << LM;
+}
+
+void ExchangeControllerTest::modelSwitch()
+{
+    QFETCH(QString, current);
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+
+    const bool longForm = Model(current).replyForm == ReplyForm::Long;
+    QByteArray image = DeviceImage(current);
+    if (!longForm)
+        image[0] = char(kind);
+    QVERIFY(Start(current, false));
+    port->deliver(ReplyOf(current, image, kind, 9));
+    if (!longForm)
+        exchange->RxTimerTimer();
+
+    QCOMPARE(state->CurrentDevice, expected);
+    QCOMPARE(state->ImageSize, Model(expected).imageSize);
+    QCOMPARE(Image(), image);
+    QStringList expectedEvents{"busy:1", "busy:0"};
+    if (expected != current)
+        expectedEvents << QStringLiteral("switched:%1").arg(CatalogueIndexOf(expected));
+    expectedEvents << "image" << (longForm ? "read:9" : "read:-") << "finished:1";
+    QCOMPARE(events, expectedEvents);
+}
+
+void ExchangeControllerTest::writeVerification_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<int>>("differing");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("KV717ZC8, echo equal") << ZC8 << 0 << QList<int>{} << ZC8;
+    QTest::newRow("KV717ZC8, three bytes differ") << ZC8 << 0 << QList<int>{0, 100, 166} << ZC8;
+    QTest::newRow("KV717LD, last byte differs") << LD << 0 << QList<int>{9} << LD;
+    QTest::newRow("KV717ZH8, echo equal") << ZH8 << 10 << QList<int>{} << ZH8;
+    // The device is another model: the window follows it and shows what it stored.
+    QTest::newRow("KV717ZH8 written into a KV717Q8, echo equal") << ZH8 << 11 << QList<int>{} << Q8;
+    QTest::newRow("KV717ZH8 written into a KV717Q2, two differ") << ZH8 << 12 << QList<int>{4, 17} << Q2;
+}
+
+void ExchangeControllerTest::writeVerification()
+{
+    QFETCH(QString, model);
+    QFETCH(int, kind);
+    QFETCH(QList<int>, differing);
+    QFETCH(QString, expected);
+
+    QVERIFY(Start(model, true));
+    const int size = state->ImageSize;
+    QByteArray echo = port->sent.at(0).mid(2, size);
+    for (int at : differing)
+        echo = Flipped(echo, at);
+    port->deliver(ReplyOf(model, echo, kind, 1));
+    if (exchange->phase() == ExchangeController::Phase::Collecting)
+        exchange->RxTimerTimer();
+
+    const int count = int(differing.size());
+    QVERIFY(events.contains(QStringLiteral("verified:%1").arg(count)));
+    QVERIFY(!exchange->isBusy());
+    QVERIFY(!port->isOpen());
+    QCOMPARE(state->CurrentDevice, expected);
+    QCOMPARE(events.contains(QStringLiteral("switched:%1").arg(CatalogueIndexOf(expected))), expected != model);
+    QCOMPARE(Image(), echo);
+    QCOMPARE(events.last(), QStringLiteral("finished:%1").arg(int(count == 0)));
+    if (count == 0) {
+        QCOMPARE(statuses.last(), QStringLiteral("Настройки записаны"));
+        QCOMPARE(exchange->barColor(), BarColor::Green);
+    } else {
+        // The box is shown before the echo is adopted; there is no blink.
+        QVERIFY(imageAtVerification != echo);
+        QCOMPARE(statuses.last(), QStringLiteral("Принято с ошибками"));
+        QVERIFY(colors.isEmpty());
+        QVERIFY(!exchange->isBlinking());
+        QCOMPARE(exchange::WriteErrorsMessage(count).text,
+                 QStringLiteral("Есть ошибки записи в прибор. ( %1 )\r\nпроверьте конфигурацию").arg(count));
+        QCOMPARE(exchange::WriteErrorsMessage(count).caption, QStringLiteral("Ошибка"));
+    }
+}
+
+void ExchangeControllerTest::preWriteCleanup_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("sentByte");
+
+    QTest::newRow("loop 7 not fire") << ZH8 << true << 17 << 0x85 << 0x05;
+    QTest::newRow("loop 8 fire with reset") << ZH8 << true << 19 << 0x83 << 0x83;
+    QTest::newRow("loop 8 fire, stray bits kept") << ZH8 << true << 19 << 0xFB << 0xFB;
+    QTest::newRow("loop 1 untouched") << ZH8 << true << 4 << 0xFF << 0xFF;
+    QTest::newRow("loop 6 untouched") << ZH8 << true << 15 << 0x85 << 0x85;
+    QTest::newRow("KV717Q2 loop 1") << Q2 << true << 17 << 0x8C << 0x04;
+    QTest::newRow("KV717ZC8 expander 1 loop 1") << ZC8 << true << 22 << 0x8A << 0x02;
+    QTest::newRow("KV717ZC8 expander 8 loop 8") << ZC8 << true << 148 << 0x85 << 0x05;
+    QTest::newRow("KV717ZC8 expander event byte") << ZC8 << true << 23 << 0x85 << 0x85;
+    QTest::newRow("KV717ZC8 tail byte 150") << ZC8 << true << 150 << 0x85 << 0x85;
+    QTest::newRow("KV717LD option byte") << LD << true << 4 << 0x85 << 0x85;
+    QTest::newRow("read leaves loop 7") << ZH8 << false << 17 << 0x85 << 0x85;
+}
+
+void ExchangeControllerTest::preWriteCleanup()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, write);
+    QFETCH(int, offset);
+    QFETCH(int, before);
+    QFETCH(int, sentByte);
+
+    QVERIFY(LoadDefaultImage(*state, model));
+    state->Image(offset) = quint8(before);
+    QVERIFY(exchange->SendData(write));
+
+    const QByteArray sent = port->sent.at(0);
+    const int size = state->ImageSize;
+    QCOMPARE(quint8(sent.at(2 + offset)), quint8(sentByte));
+    QCOMPARE(state->Image(offset), quint8(sentByte));
+    QCOMPARE(Crc8Of(reinterpret_cast<const quint8 *>(sent.constData()), size + 2), quint8(sent.at(size + 2)));
+}
+
+void ExchangeControllerTest::portCannotOpen_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("read") << false;
+    QTest::newRow("write") << true;
+}
+
+void ExchangeControllerTest::portCannotOpen()
+{
+    QFETCH(bool, write);
+    port->openSucceeds = false;
+    QVERIFY(LoadDefaultImage(*state, ZH8));
+    state->Image(17) = 0x85;
+
+    QVERIFY(!exchange->SendData(write));
+    QCOMPARE(events, QStringList{"openfailed"});
+    QVERIFY(statuses.isEmpty());
+    QCOMPARE(port->calls, QStringList{"open"});
+    QCOMPARE(exchange->phase(), ExchangeController::Phase::Idle);
+    QCOMPARE(state->Image(17), quint8(0x85));
+
+    const UserMessage box = exchange::PortOpenFailedMessage();
+    QCOMPARE(box.text, QStringLiteral("Невозможно открыть последовательный порт.\r\nВыберите другой порт и попробуйте снова"));
+    QCOMPARE(box.caption, QStringLiteral("Ошибка открытия порта"));
+    QCOMPARE(box.icon, MessageIcon::Error);
+}
+
+void ExchangeControllerTest::portLost_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("waiting") << "waiting";
+    QTest::newRow("collecting") << "collecting";
+    QTest::newRow("inside send") << "send";
+    QTest::newRow("after a retransmission") << "retry";
+}
+
+void ExchangeControllerTest::portLost()
+{
+    QFETCH(QString, when);
+    if (when == "send")
+        port->respond = [this](const QByteArray &) { port->lose(); };
+    QVERIFY(Start(ZH8, false));
+    if (when == "collecting")
+        port->deliver("\x7E\x44");
+    if (when == "retry")
+        exchange->AttemptTimerTimer();
+    if (when != "send")
+        port->lose();
+
+    QTRY_VERIFY(Finished());
+    QCOMPARE(statuses.last(), QStringLiteral("Нет связи, проверьте соединение или тип прибора"));
+    QCOMPARE(events.mid(events.size() - 3), (QStringList{"busy:0", "gaveup", "finished:0"}));
+    QCOMPARE(exchange->phase(), ExchangeController::Phase::Idle);
+    QCOMPARE(exchange->barColor(), BarColor::Red);
+
+    const int seen = int(statuses.size());
+    port->deliver(ReplyOf(ZH8, DefaultImage(ZH8), 10, 1));
+    exchange->AttemptTimerTimer();
+    port->lose();
+    QCoreApplication::processEvents();
+    QCOMPARE(statuses.size(), seen);
+}
+
+void ExchangeControllerTest::blink_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("colours");
+
+    // R3 / G1: start a red blink of 3 steps / a green one of 1; t: one blink step.
+    // The colours are those of the bar after each entry.
+    QTest::newRow("success") << "G1 t" << "G N";
+    QTest::newRow("no answer") << "R3 t t t" << "R N R N";
+    QTest::newRow("new blink during a red flash keeps the red") << "R3 G1 t" << "R G R";
+    QTest::newRow("new blink during the pause") << "R3 t G1 t" << "R N G N";
+}
+
+void ExchangeControllerTest::blink()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, colours);
+
+    const QHash<QChar, BarColor> byLetter{{'N', BarColor::Normal}, {'R', BarColor::Red}, {'G', BarColor::Green}};
+    const QStringList steps = script.split(' ');
+    const QStringList expected = colours.split(' ');
+    QCOMPARE(steps.size(), expected.size());
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString &step = steps.at(i);
+        if (step == "t")
+            exchange->IndTimerTimer();
+        else
+            exchange->StartBlink(byLetter.value(step.at(0)), step.mid(1).toInt());
+        QCOMPARE(exchange->barColor(), byLetter.value(expected.at(i).at(0)));
+    }
+    QVERIFY(!exchange->isBlinking());
+}
+
+void ExchangeControllerTest::silentDeviceWithRealTimers_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("attempt");
+    QTest::newRow("read") << false << 40;
+    QTest::newRow("write") << true << 80;
+}
+
+void ExchangeControllerTest::silentDeviceWithRealTimers()
+{
+    QFETCH(bool, write);
+    QFETCH(int, attempt);
+    exchange->setTimings({.writeAttempt = 80, .readAttempt = 40, .collect = 20, .blinkStep = 10});
+    QList<qint64> sentAt;
+    QElapsedTimer clock;
+    clock.start();
+    port->respond = [&](const QByteArray &) { sentAt << clock.elapsed(); };
+
+    QVERIFY(Start(ZC8, write));
+    QTRY_VERIFY_WITH_TIMEOUT(Finished(), 5000);
+    const qint64 gaveUpAt = clock.elapsed();
+
+    QCOMPARE(port->sent.size(), 3);
+    QCOMPARE(port->sent.at(1), port->sent.at(0));
+    QCOMPARE(port->sent.at(2), port->sent.at(0));
+    // A periodic timer keeps its schedule, so single gaps may be short; the
+    // times since the first transmission may not. Coarse timers fire up to 5% early.
+    const qint64 least = attempt * 95 / 100;
+    QVERIFY2(sentAt.at(1) - sentAt.at(0) >= least, qPrintable(QString::number(sentAt.at(1) - sentAt.at(0))));
+    QVERIFY(sentAt.at(2) - sentAt.at(0) >= 2 * least);
+    QVERIFY(gaveUpAt - sentAt.at(0) >= 3 * least);
+    QCOMPARE(statuses, (QStringList{"Порт открыт", "Попытка 2", "Попытка 3",
+                                    "Нет связи, проверьте соединение или тип прибора"}));
+    QTRY_VERIFY(!exchange->isBlinking());
+    QCOMPARE(colors, (QList<BarColor>{BarColor::Red, BarColor::Normal, BarColor::Red, BarColor::Normal}));
+}
+
+void ExchangeControllerTest::shortReplyWaitsForCollectionWindow()
+{
+    exchange->setTimings({.writeAttempt = 5000, .readAttempt = 5000, .collect = 60, .blinkStep = 10});
+    QVERIFY(Start(LM, false));
+    QCOMPARE(port->sent.at(0).size(), 15);
+    QElapsedTimer clock;
+    clock.start();
+    port->deliver(ReplyOf(LM, DeviceImage(LM)));
+    QCOMPARE(exchange->phase(), ExchangeController::Phase::Collecting);
+    QTRY_VERIFY(Finished());
+    QVERIFY(clock.elapsed() >= 50);
+    QCOMPARE(statuses.last(), QStringLiteral("Настройки прочитаны."));
+    QCOMPARE(Image(), DeviceImage(LM));
+}
+
+void ExchangeControllerTest::garbledReplyThenGoodOneWithRealTimers()
+{
+    exchange->setTimings({.writeAttempt = 5000, .readAttempt = 60, .collect = 20, .blinkStep = 10});
+    const QByteArray good = ReplyOf(ZH8, DeviceImage(ZH8), 10, 4);
+    port->respond = [&](const QByteArray &) {
+        const QByteArray answer = port->sent.size() == 1 ? Flipped(good, 27) : good;
+        // The device answers once the request is out, from the event loop.
+        QTimer::singleShot(0, port.get(), [this, answer] { port->deliver(answer); });
+    };
+    QVERIFY(Start(ZH8, false));
+    QTRY_VERIFY(Finished());
+    QCOMPARE(port->sent.size(), 2);
+    QCOMPARE(statuses, (QStringList{"Порт открыт", "Данные получены", "Проверка данных", "Попытка 2",
+                                    "Данные получены", "Проверка данных", "Настройки прочитаны, версия прибора - 4"}));
+    QCOMPARE(Image(), DeviceImage(ZH8));
+}
+
+QTEST_GUILESS_MAIN(ExchangeControllerTest)
+#include "tst_exchangecontroller.moc"
