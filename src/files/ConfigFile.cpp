@@ -105,6 +105,9 @@ ConfigFileReadResult ReadConfigFile(const QString &fileName, ProgramState &state
     const int size = quint8(content[cf8::SizeOffset]);
     if (size != model.imageSize)
         return Refused(Damaged());
+    // A cut frame read as zero bytes could pass the check byte and load a blank image.
+    if (got < cf8::FileLength(size))
+        return Refused(Damaged());
 
     std::array<quint8, layout::FrameBufferSize> scratch{};
     const int frameLength = cf8::StoredFrameLength(size);
