@@ -19,7 +19,9 @@ enum ExitCode { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
 
 /// One command of the tool.
 struct Command {
+    /// The word that selects the command.
     const char *name;
+    /// One line for the tool's help.
     const char *summary;
     /// Runs the command. arguments are the program, the command word and what follows.
     int (*run)(const QStringList &arguments);
@@ -35,8 +37,8 @@ void Err(const QString &text);
 
 /// A positional argument a command expects.
 struct Positional {
-    QString name;
-    QString description;
+    QString name;         ///< as the help shows it
+    QString description;  ///< one line for the help
 };
 
 /// Parses arguments (program, command word, rest) for a command that takes

@@ -49,15 +49,14 @@ QByteArray TrimmedId(const QByteArray &field)
 
 QByteArray ConfigFileBytes(const ProgramState &state)
 {
-    const QByteArray id = ToCp1251(state.CurrentDevice);
+    const QByteArray id = ToCp1251(state.CurrentDevice).left(cf8::FieldLength);
     QByteArray bytes;
     bytes.append(cf8::Signature);
     bytes.append(cf8::Family);
     bytes.append(cf8::FieldLength - int(qstrlen(cf8::Family)), ' ');
     bytes.append(id);
-    if (id.size() < cf8::FieldLength)
-        bytes.append(cf8::FieldLength - id.size(), ' ');
-    bytes.append(cf8::SizeOffset - bytes.size(), '\0');
+    bytes.append(cf8::FieldLength - id.size(), ' ');
+    bytes.append(cf8::SizeOffset - cf8::ZeroFillOffset, '\0');
     bytes.append(char(quint8(state.ImageSize)));
 
     std::array<quint8, layout::FrameBufferSize> frame{};

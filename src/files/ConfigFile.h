@@ -14,19 +14,27 @@
 namespace kv717 {
 
 namespace cf8 {
+/// Text at the start of every file; the reader does not examine it.
 inline constexpr char Signature[] = "cf8 (Merovata Configuration Hex)";
+/// Family name at FamilyOffset; the reader checks its first FamilyCheckedLength characters.
 inline constexpr char Family[] = "KV717";
+/// Length of the signature, family and model id fields, each padded with blanks.
 inline constexpr int FieldLength = 32;
 inline constexpr int FamilyOffset = 32;
 inline constexpr int FamilyCheckedLength = 5;
+/// The model id, padded with blanks.
 inline constexpr int ModelIdOffset = 64;
+/// Zero bytes up to the size byte.
 inline constexpr int ZeroFillOffset = 96;
+/// The image size, one byte.
 inline constexpr int SizeOffset = 145;
+/// The stored frame: '~', 'D', the image and its check byte.
 inline constexpr int FrameOffset = 146;
 /// The reader looks at no more than this many bytes of a file.
 inline constexpr int ReadLimit = 512;
-/// Stored frame: start byte, letter, image, check byte.
+/// Length of the stored frame of an image.
 constexpr int StoredFrameLength(int imageSize) { return imageSize + 3; }
+/// Length of a whole file holding an image.
 constexpr int FileLength(int imageSize) { return FrameOffset + StoredFrameLength(imageSize); }
 } // namespace cf8
 
