@@ -27,7 +27,7 @@ std::optional<int> ParseCommand(QCommandLineParser &parser, const QStringList &a
     const QString commandWord = arguments.value(1);
     parser.addHelpOption();
     // The command word comes first so that the usage line names it.
-    parser.addPositionalArgument(commandWord, QString(), commandWord);
+    parser.addPositionalArgument(commandWord, QStringLiteral("This command."), commandWord);
     for (const Positional &p : expected)
         parser.addPositionalArgument(p.name, p.description);
 
