@@ -1,0 +1,57 @@
+#pragma once
+
+// Shared pieces of the command line: the command table, exit codes, output
+// and argument parsing.
+
+#include "model/ProgramState.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+
+namespace kv717::cli {
+
+/// Process exit codes.
+enum ExitCode { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
+
+/// One command of the tool.
+struct Command {
+    /// The word that selects the command.
+    const char *name;
+    /// One line for the tool's help.
+    const char *summary;
+    /// Runs the command. arguments are the program, the command word and what follows.
+    int (*run)(const QStringList &arguments);
+};
+
+/// Every command, in the order the help lists them.
+std::span<const Command> Commands();
+
+/// Writes text to stdout as UTF-8.
+void Out(const QString &text);
+/// Writes text to stderr as UTF-8.
+void Err(const QString &text);
+
+/// A positional argument a command expects.
+struct Positional {
+    QString name;         ///< as the help shows it
+    QString description;  ///< one line for the help
+};
+
+/// Parses arguments (program, command word, rest) for a command that takes
+/// exactly the given positional arguments; the parser may carry options.
+/// Returns the exit code when the command must stop here (help shown: success;
+/// bad arguments: usage error, reported on stderr); otherwise nothing, and
+/// values holds the positional arguments after the command word.
+std::optional<int> ParseCommand(QCommandLineParser &parser, const QStringList &arguments,
+                                const QList<Positional> &expected, QStringList &values);
+
+/// Loads a configuration file the way the window opens one: the file's model
+/// becomes current and its image is loaded. On refusal prints the reader's
+/// message (or why the file could not be opened) on stderr and returns false.
+bool OpenConfigFile(const QString &fileName, ProgramState &state);
+
+} // namespace kv717::cli

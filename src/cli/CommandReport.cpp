@@ -1,0 +1,42 @@
+#include "cli/Command.h"
+#include "cli/Commands.h"
+
+#include "files/ShlfList.h"
+#include "model/DeviceCatalogue.h"
+
+namespace kv717::cli {
+
+int RunReport(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the loop list of FILE's settings: to OUT as the report file is written "
+                       "(Windows-1251, CR LF), or to stdout as UTF-8."));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("The report file to write."), QStringLiteral("OUT"));
+    parser.addOption(output);
+    QStringList values;
+    if (const auto stop = ParseCommand(parser, arguments, {{QStringLiteral("FILE"), QStringLiteral("A configuration file.")}}, values))
+        return *stop;
+
+    ProgramState state;
+    if (!OpenConfigFile(values[0], state))
+        return ExitFailure;
+    const DeviceModel &model = *state.Model();
+    const std::optional<QString> text = LoopListText(state.TxFrame, model);
+    if (!text) {
+        Err(QStringLiteral("%1 has no alarm loops to list.\n").arg(model.Id()));
+        return ExitFailure;
+    }
+    if (!parser.isSet(output)) {
+        Out(*text);
+        return ExitSuccess;
+    }
+    if (const auto reason = WriteReportFile(parser.value(output), *text)) {
+        Err(QStringLiteral("%1: %2\n").arg(parser.value(output), *reason));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+} // namespace kv717::cli

@@ -1,0 +1,20 @@
+#include "cli/Command.h"
+
+#include "cli/Commands.h"
+
+#include <array>
+
+namespace kv717::cli {
+namespace {
+
+constexpr std::array<Command, 3> Table = {{
+    {"new", "Write a configuration file holding a model's factory settings.", RunNew},
+    {"show", "Print the settings a configuration file holds.", RunShow},
+    {"report", "Write the loop list of a configuration file.", RunReport},
+}};
+
+} // namespace
+
+std::span<const Command> Commands() { return Table; }
+
+} // namespace kv717::cli

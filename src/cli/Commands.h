@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+namespace kv717::cli {
+
+/// new MODEL -o FILE: a configuration file with MODEL's factory image.
+int RunNew(const QStringList &arguments);
+/// show FILE: the model id, then every setting of the file's image.
+int RunShow(const QStringList &arguments);
+/// report FILE [-o OUT]: the loop list of the file's image.
+int RunReport(const QStringList &arguments);
+
+} // namespace kv717::cli

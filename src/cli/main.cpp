@@ -1,0 +1,45 @@
+#include "cli/Command.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using namespace kv717::cli;
+
+QString Usage()
+{
+    QString text = QStringLiteral("Usage: progkv717-cli COMMAND [ARGUMENTS]\n\n"
+                                  "Configures KV-717 alarm devices and their configuration files.\n\n"
+                                  "Commands:\n");
+    for (const Command &command : Commands())
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name), -8).arg(QString::fromUtf8(command.summary));
+    text += QStringLiteral("\nprogkv717-cli COMMAND --help describes a command.\n");
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("progkv717-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROGKV717_VERSION));
+
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString word = arguments.value(1);
+    if (word == QLatin1String("--help") || word == QLatin1String("-h") || word == QLatin1String("help")) {
+        Out(Usage());
+        return ExitSuccess;
+    }
+    if (word == QLatin1String("--version")) {
+        Out(QStringLiteral("progkv717-cli %1\n").arg(QCoreApplication::applicationVersion()));
+        return ExitSuccess;
+    }
+    for (const Command &command : Commands()) {
+        if (word == QLatin1String(command.name))
+            return command.run(arguments);
+    }
+    Err((word.isEmpty() ? QStringLiteral("No command given.\n") : QStringLiteral("Unknown command: %1\n").arg(word))
+        + Usage());
+    return ExitUsage;
+}

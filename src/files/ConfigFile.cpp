@@ -1,0 +1,126 @@
+#include "files/ConfigFile.h"
+
+#include "files/Cp1251.h"
+#include "files/SaveWhole.h"
+#include "link/Crc8.h"
+#include "link/Frames.h"
+#include "model/DeviceCatalogue.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+
+namespace kv717 {
+namespace {
+
+const QString ReadErrorCaption = QStringLiteral("Ошибка чтения файла");
+
+UserMessage BadFormat() { return {QStringLiteral("Неверный формат файла"), QStringLiteral("Ошибка")}; }
+UserMessage Damaged() { return {QStringLiteral("Файл поврежден"), ReadErrorCaption}; }
+UserMessage NotReadable() { return {QStringLiteral("Файл не найден"), ReadErrorCaption}; }
+
+UserMessage Unsupported(const QString &id)
+{
+    return {QStringLiteral("Устройство \"%1\"\r\nне поддерживается").arg(id), ReadErrorCaption};
+}
+
+ConfigFileReadResult Refused(UserMessage message)
+{
+    ConfigFileReadResult result;
+    result.message = std::move(message);
+    return result;
+}
+
+// Blanks, zero bytes and control characters around the id do not count.
+QByteArray TrimmedId(const QByteArray &field)
+{
+    auto isPadding = [](char c) { return quint8(c) <= 0x20; };
+    qsizetype first = 0;
+    qsizetype last = field.size();
+    while (first < last && isPadding(field[first]))
+        ++first;
+    while (last > first && isPadding(field[last - 1]))
+        --last;
+    return field.mid(first, last - first);
+}
+
+} // namespace
+
+QByteArray ConfigFileBytes(const ProgramState &state)
+{
+    const QByteArray id = ToCp1251(state.CurrentDevice).left(cf8::FieldLength);
+    QByteArray bytes;
+    bytes.append(cf8::Signature);
+    bytes.append(cf8::Family);
+    bytes.append(cf8::FieldLength - int(qstrlen(cf8::Family)), ' ');
+    bytes.append(id);
+    bytes.append(cf8::FieldLength - id.size(), ' ');
+    bytes.append(cf8::SizeOffset - cf8::ZeroFillOffset, '\0');
+    bytes.append(char(quint8(state.ImageSize)));
+
+    std::array<quint8, layout::FrameBufferSize> frame{};
+    frame[0] = frame::StartByte;
+    frame[1] = frame::ReplyLetter;
+    std::copy_n(state.ConfigImage(), state.ImageSize, frame.begin() + layout::ImageInFrame);
+    Crc8(frame.data(), layout::ImageInFrame + state.ImageSize);
+    bytes.append(reinterpret_cast<const char *>(frame.data()), cf8::StoredFrameLength(state.ImageSize));
+    return bytes;
+}
+
+std::optional<QString> WriteConfigFile(const QString &fileName, const ProgramState &state)
+{
+    return SaveWhole(fileName, ConfigFileBytes(state));
+}
+
+ConfigFileReadResult ReadConfigFile(const QString &fileName, ProgramState &state)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ConfigFileReadResult result;
+        result.openError = file.errorString();
+        return result;
+    }
+    // A shorter file reads as if padded with zero bytes.
+    QByteArray content(cf8::ReadLimit, '\0');
+    const qint64 got = file.read(content.data(), cf8::ReadLimit);
+    file.close();
+    if (got < 0)
+        return Refused(NotReadable());
+
+    if (content.mid(cf8::FamilyOffset, cf8::FamilyCheckedLength) != QByteArray(cf8::Family))
+        return Refused(BadFormat());
+
+    const QByteArray id = TrimmedId(content.mid(cf8::ModelIdOffset, cf8::FieldLength));
+    const int modelIndex = CatalogueIndexOf(FromCp1251(id));
+    if (modelIndex < 0) {
+        const qsizetype zero = id.indexOf('\0');
+        return Refused(Unsupported(FromCp1251(zero < 0 ? id : id.left(zero))));
+    }
+    const DeviceModel &model = DeviceCatalogue()[modelIndex];
+
+    // Any size but the model's own would load a mixed image or run past the
+    // buffers; every catalogue image fits them.
+    const int size = quint8(content[cf8::SizeOffset]);
+    if (size != model.imageSize)
+        return Refused(Damaged());
+    // A cut frame read as zero bytes could pass the check byte and load a blank image.
+    if (got < cf8::FileLength(size))
+        return Refused(Damaged());
+
+    std::array<quint8, layout::FrameBufferSize> scratch{};
+    const int frameLength = cf8::StoredFrameLength(size);
+    std::copy_n(reinterpret_cast<const quint8 *>(content.constData()) + cf8::FrameOffset, frameLength,
+                scratch.begin());
+    const int checked = frameLength - 1;
+    if (Crc8Of(scratch.data(), checked) != scratch[checked])
+        return Refused(Damaged());
+
+    std::copy_n(scratch.begin(), frameLength, state.TxFrame.begin());
+    ConfigFileReadResult result;
+    result.ok = true;
+    result.modelIndex = modelIndex;
+    return result;
+}
+
+} // namespace kv717

@@ -1,0 +1,69 @@
+#pragma once
+
+// The .cf8 configuration file: a 146-byte header naming the model, then the
+// image stored as a frame ('~', 'D', image, CRC-8).
+
+#include "model/ProgramState.h"
+#include "model/UserMessage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kv717 {
+
+namespace cf8 {
+/// Text at the start of every file; the reader does not examine it.
+inline constexpr char Signature[] = "cf8 (Merovata Configuration Hex)";
+/// Family name at FamilyOffset; the reader checks its first FamilyCheckedLength characters.
+inline constexpr char Family[] = "KV717";
+/// Length of the signature, family and model id fields, each padded with blanks.
+inline constexpr int FieldLength = 32;
+inline constexpr int FamilyOffset = 32;
+inline constexpr int FamilyCheckedLength = 5;
+/// The model id, padded with blanks.
+inline constexpr int ModelIdOffset = 64;
+/// Zero bytes up to the size byte.
+inline constexpr int ZeroFillOffset = 96;
+/// The image size, one byte.
+inline constexpr int SizeOffset = 145;
+/// The stored frame: '~', 'D', the image and its check byte.
+inline constexpr int FrameOffset = 146;
+/// The reader looks at no more than this many bytes of a file.
+inline constexpr int ReadLimit = 512;
+/// Length of the stored frame of an image.
+constexpr int StoredFrameLength(int imageSize) { return imageSize + 3; }
+/// Length of a whole file holding an image.
+constexpr int FileLength(int imageSize) { return FrameOffset + StoredFrameLength(imageSize); }
+} // namespace cf8
+
+/// Outcome of ReadConfigFile.
+struct ConfigFileReadResult {
+    bool ok = false;
+    /// Catalogue position of the file's model; meaningful only when ok.
+    int modelIndex = -1;
+    /// What to tell the user about a refused file; nothing when the file could
+    /// not be opened at all (and on success).
+    std::optional<UserMessage> message;
+    /// Why the file could not be opened, for callers that report it.
+    QString openError;
+};
+
+/// The bytes of a configuration file holding the state's image for CurrentDevice.
+/// Leaves the state alone: the stored frame is composed in a buffer of its own,
+/// so a request frame waiting in TxFrame to be sent again is not disturbed.
+QByteArray ConfigFileBytes(const ProgramState &state);
+
+/// Saves the state's image under fileName. The file is replaced only when the
+/// whole of it has been written; on failure the earlier file stays as it was and
+/// the reason is returned.
+std::optional<QString> WriteConfigFile(const QString &fileName, const ProgramState &state);
+
+/// Checks the file and, when it passes, puts its stored frame into TxFrame
+/// (so ConfigImage holds the file's image) and reports the file's model.
+/// Nothing else changes: selecting the model is the caller's work. A refused
+/// file changes nothing at all, and RxBuffer is never used.
+ConfigFileReadResult ReadConfigFile(const QString &fileName, ProgramState &state);
+
+} // namespace kv717

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kv717 {
+
+/// Writes bytes as the whole new content of fileName. The file is replaced only
+/// once everything is written, so a failure leaves an earlier file untouched.
+/// Returns the reason of a failure.
+std::optional<QString> SaveWhole(const QString &fileName, const QByteArray &bytes);
+
+} // namespace kv717

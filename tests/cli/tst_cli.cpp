@@ -1,0 +1,292 @@
+#include "files/ConfigFile.h"
+#include "files/Cp1251.h"
+#include "files/ShlfList.h"
+#include "model/DeviceCatalogue.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kv717;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Cli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(PROGKV717_CLI), arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+QByteArray Header(const QByteArray &id, int size)
+{
+    return QByteArray("cf8 (Merovata Configuration Hex)") + "KV717" + QByteArray(27, ' ') + id
+           + QByteArray(32 - id.size(), ' ') + QByteArray(49, '\0') + char(size);
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture");
+}
+
+const QByteArray Zh8File = Header("KV717ZH8", 0x17)
+                           + Hex("7E 44 08 05 2D 00 07 17 13 06 15 06 15 05 14 05 14 02 0F 83 04 83 04 00 00 55");
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void newWritesTheFactoryFile_data();
+    void newWritesTheFactoryFile();
+    void usageErrors_data();
+    void usageErrors();
+    void unknownModelListsTheIds();
+    void newIntoMissingFolderFails();
+    void showPrintsEverySetting_data();
+    void showPrintsEverySetting();
+    void showNamesValuesWithoutTextByNumber();
+    void showRefusesDamagedFiles_data();
+    void showRefusesDamagedFiles();
+    void reportToFileAndStdout();
+    void reportOfTransmitterFails();
+    void help();
+
+private:
+    QTemporaryDir dir;
+    QString file;
+};
+
+void TestCli::init()
+{
+    QVERIFY(dir.isValid());
+    file = dir.filePath(QStringLiteral("test.cf8"));
+    QFile::remove(file);
+}
+
+void TestCli::newWritesTheFactoryFile_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("LD worked example") << "KV717LD" << Header("KV717LD", 0x0A) + Hex("7E 44 08 05 2D 00 01 00 00 00 00 00 64");
+    QTest::newRow("ZH8 worked example") << "KV717ZH8" << Zh8File;
+    for (const char *id : {"KV717ZC8", "KV717Q8", "KV717Q2", "KV717LM"}) {
+        ProgramState state;
+        LoadDefaultImage(state, QString::fromLatin1(id));
+        QTest::newRow(id) << QString::fromLatin1(id) << ConfigFileBytes(state);
+    }
+}
+
+void TestCli::newWritesTheFactoryFile()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, expected);
+    const Run run = Cli({QStringLiteral("new"), model, QStringLiteral("-o"), file});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    const QByteArray written = ReadAll(file);
+    QCOMPARE(written, expected);
+    QCOMPARE(written.size(), 149 + FindModel(model)->imageSize);
+
+    // The written file reads back with the program's own reader, and show names its model first.
+    const Run show = Cli({QStringLiteral("show"), file});
+    QCOMPARE(show.exitCode, 0);
+    QCOMPARE(show.out.split('\n').first(), model.toLatin1());
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no command") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"frobnicate"};
+    QTest::newRow("new without -o") << QStringList{"new", "KV717ZC8"};
+    QTest::newRow("new without model") << QStringList{"new", "-o", "x.cf8"};
+    QTest::newRow("new with two models") << QStringList{"new", "KV717ZC8", "KV717LD", "-o", "x.cf8"};
+    QTest::newRow("new with unknown option") << QStringList{"new", "KV717ZC8", "-o", "x.cf8", "--colour"};
+    QTest::newRow("new model in lower case") << QStringList{"new", "kv717zc8", "-o", "x.cf8"};
+    QTest::newRow("show without file") << QStringList{"show"};
+    QTest::newRow("report with -o but no name") << QStringList{"report", "a.cf8", "-o"};
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    const Run run = Cli(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(!run.err.isEmpty());
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(!QFile::exists(QStringLiteral("x.cf8")));
+}
+
+void TestCli::unknownModelListsTheIds()
+{
+    const Run run = Cli({QStringLiteral("new"), QStringLiteral("KV717XX"), QStringLiteral("-o"), file});
+    QCOMPARE(run.exitCode, 2);
+    for (const QString &id : CatalogueIds())
+        QVERIFY2(run.err.contains(id.toLatin1()), qPrintable(id));
+    QVERIFY(!QFile::exists(file));
+}
+
+void TestCli::newIntoMissingFolderFails()
+{
+    const Run run = Cli({QStringLiteral("new"), QStringLiteral("KV717ZC8"), QStringLiteral("-o"),
+                         dir.filePath(QStringLiteral("missing/x.cf8"))});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.contains("missing/x.cf8"));
+}
+
+void TestCli::showPrintsEverySetting_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("lines");
+    const QStringList head = {"Transmissions per alarm: 8", "Transmissions per change: 5", "Radio check period: 45 s"};
+    const QStringList delays = {"Entry delay: 15 s", "Exit delay: 30 s"};
+    const QStringList panel = {
+        "Loop 1 zone 1: Дверной, event 134 - ВХОД/ВЫХОД",
+        "Loop 6 zone 6: Тихий тревожный, event 122 - Т.К.ТИХАЯ",
+        "Loop 8 zone 8: Пожарный, power reset on, event 110 - ПОЖАР",
+    };
+    QTest::newRow("ZC8") << "KV717ZC8"
+                         << head + delays + panel
+                                + QStringList{"Zone expanders on: none", "Zone expander 8 (off):",
+                                              "  Loop 8 zone 72: Отключен, power reset off, event 651 - РЕЗЕРВ"};
+    QTest::newRow("ZH8") << "KV717ZH8" << head + delays + panel + QStringList{"Partition expanders on: none"};
+    QTest::newRow("Q2") << "KV717Q2"
+                        << head
+                               + QStringList{"Loop 1 zone 1: Тревожный, power reset off, event 123 - Т.К.ГРОМКАЯ",
+                                             "Loop 2 zone 2: Пожарный, power reset on, event 110 - ПОЖАР"};
+    QTest::newRow("LD") << "KV717LD" << head + QStringList{"POW input active level: 1", "Radio channel check: quick"};
+}
+
+void TestCli::showPrintsEverySetting()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, lines);
+    QCOMPARE(Cli({QStringLiteral("new"), model, QStringLiteral("-o"), file}).exitCode, 0);
+    const Run run = Cli({QStringLiteral("show"), file});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList shown = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
+    QCOMPARE(shown.first(), model);
+    for (const QString &line : lines)
+        QVERIFY2(shown.contains(line), qPrintable(line));
+}
+
+void TestCli::showNamesValuesWithoutTextByNumber()
+{
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717ZC8"));
+    state.Image(4) = 0x0C;     // loop 1: no such type
+    state.Image(5) = 139;      // and an event past the catalogue
+    state.Image(6) = 0x3F;     // delay indices 15 and 3
+    state.Image(21) = 0x81;
+    WriteAll(file, ConfigFileBytes(state));
+    const Run run = Cli({QStringLiteral("show"), file});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList shown = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
+    for (const char *line : {"Loop 1 zone 1: 12, event 139", "Entry delay: index 15 (not a setting)",
+                             "Exit delay: index 3 (not a setting)", "Zone expanders on: 1, 8", "Zone expander 1 (on):"})
+        QVERIFY2(shown.contains(QString::fromUtf8(line)), line);
+}
+
+void TestCli::showRefusesDamagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("message");
+    QByteArray damaged = Zh8File;
+    damaged[150] = 0x09;
+    QByteArray lowerFamily = Zh8File;
+    lowerFamily.replace(32, 5, "kv717");
+    QTest::newRow("damaged") << damaged << "Файл поврежден";
+    QTest::newRow("wrong size byte") << Header("KV717ZH8", 0x0A) + Hex("7E 44 08 05 2D 00 01 00 00 00 00 00 64")
+                                     << "Файл поврежден";
+    QTest::newRow("bad family") << lowerFamily << "Неверный формат файла";
+    QTest::newRow("empty") << QByteArray() << "Неверный формат файла";
+    QTest::newRow("unknown model") << Header("KV717ZX", 0x17) + Zh8File.mid(146)
+                                   << "Устройство \"KV717ZX\"\r\nне поддерживается";
+}
+
+void TestCli::showRefusesDamagedFiles()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, message);
+    WriteAll(file, contents);
+    for (const char *command : {"show", "report"}) {
+        const Run run = Cli({QString::fromLatin1(command), file});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err), message + QLatin1Char('\n'));
+    }
+
+    const Run missing = Cli({QStringLiteral("show"), dir.filePath(QStringLiteral("missing.cf8"))});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY(missing.err.contains("missing.cf8"));
+}
+
+void TestCli::reportToFileAndStdout()
+{
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717ZC8"));
+    state.Image(21) = 0x01;
+    WriteAll(file, ConfigFileBytes(state));
+    const QString text = *LoopListText(state.TxFrame, *state.Model());
+
+    const QString out = dir.filePath(QStringLiteral("list.txt"));
+    const Run toFile = Cli({QStringLiteral("report"), file, QStringLiteral("-o"), out});
+    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(toFile.out, QByteArray());
+    const QByteArray bytes = ReadAll(out);
+    QCOMPARE(bytes, ToCp1251(text));
+    // The worked example's lines, in Windows-1251: "Дверной" and "Пожарный (сброс)".
+    QVERIFY(bytes.contains(" 01: 01   " + QByteArray::fromHex("C4E2E5F0EDEEE9") + QByteArray(12, ' ') + "134 - "));
+    QVERIFY(bytes.contains(" 07: 07   " + QByteArray::fromHex("CFEEE6E0F0EDFBE92028F1E1F0EEF129") + "   110 - "));
+    QVERIFY(bytes.contains(QByteArray::fromHex("D0E0F1F8E8F0E8F2E5EBFC20B9") + "8 -"));
+
+    const Run toStdout = Cli({QStringLiteral("report"), file});
+    QCOMPARE(toStdout.exitCode, 0);
+    QCOMPARE(toStdout.out, text.toUtf8());
+}
+
+void TestCli::reportOfTransmitterFails()
+{
+    QCOMPARE(Cli({QStringLiteral("new"), QStringLiteral("KV717LD"), QStringLiteral("-o"), file}).exitCode, 0);
+    const QString out = dir.filePath(QStringLiteral("none.txt"));
+    const Run run = Cli({QStringLiteral("report"), file, QStringLiteral("-o"), out});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.contains("KV717LD"));
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestCli::help()
+{
+    const Run run = Cli({QStringLiteral("--help")});
+    QCOMPARE(run.exitCode, 0);
+    for (const char *command : {"new", "show", "report"})
+        QVERIFY(run.out.contains(command));
+    const Run commandHelp = Cli({QStringLiteral("new"), QStringLiteral("--help")});
+    QCOMPARE(commandHelp.exitCode, 0);
+    QVERIFY(commandHelp.out.contains("new"));
+    QVERIFY(commandHelp.out.contains("KV717LM"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
