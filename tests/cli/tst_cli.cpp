@@ -126,6 +126,16 @@ void TestCli::usageErrors_data()
     QTest::newRow("new model in lower case") << QStringList{"new", "kv717zc8", "-o", "x.cf8"};
     QTest::newRow("show without file") << QStringList{"show"};
     QTest::newRow("report with -o but no name") << QStringList{"report", "a.cf8", "-o"};
+    QTest::newRow("read without --port") << QStringList{"read", "--model", "KV717ZC8", "-o", "x.cf8"};
+    QTest::newRow("read without --model") << QStringList{"read", "--port", "COM1", "-o", "x.cf8"};
+    QTest::newRow("read without -o") << QStringList{"read", "--port", "COM1", "--model", "KV717ZC8"};
+    QTest::newRow("read with a positional argument") << QStringList{"read", "--port", "COM1", "--model", "KV717ZC8", "-o", "x.cf8", "extra"};
+    QTest::newRow("read from a port named in lower case") << QStringList{"read", "--port", "com1", "--model", "KV717ZC8", "-o", "x.cf8"};
+    QTest::newRow("read from a bare device name") << QStringList{"read", "--port", "ttyUSB0", "--model", "KV717ZC8", "-o", "x.cf8"};
+    QTest::newRow("write without file") << QStringList{"write", "--port", "COM1"};
+    QTest::newRow("write without --port") << QStringList{"write", "a.cf8"};
+    QTest::newRow("write with two files") << QStringList{"write", "--port", "COM1", "a.cf8", "b.cf8"};
+    QTest::newRow("write with --model") << QStringList{"write", "--port", "COM1", "--model", "KV717ZC8", "a.cf8"};
 }
 
 void TestCli::usageErrors()
@@ -140,11 +150,15 @@ void TestCli::usageErrors()
 
 void TestCli::unknownModelListsTheIds()
 {
-    const Run run = Cli({QStringLiteral("new"), QStringLiteral("KV717XX"), QStringLiteral("-o"), file});
-    QCOMPARE(run.exitCode, 2);
-    for (const QString &id : CatalogueIds())
-        QVERIFY2(run.err.contains(id.toLatin1()), qPrintable(id));
-    QVERIFY(!QFile::exists(file));
+    for (const QStringList &arguments : {QStringList{"new", "KV717XX", "-o", file},
+                                         QStringList{"read", "--port", "COM1", "--model", "KV717XX", "-o", file}}) {
+        const Run run = Cli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.startsWith("Unknown model: KV717XX\n"));
+        for (const QString &id : CatalogueIds())
+            QVERIFY2(run.err.contains(id.toLatin1()), qPrintable(id));
+        QVERIFY(!QFile::exists(file));
+    }
 }
 
 void TestCli::newIntoMissingFolderFails()
@@ -280,7 +294,7 @@ void TestCli::help()
 {
     const Run run = Cli({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
-    for (const char *command : {"new", "show", "report"})
+    for (const char *command : {"new", "show", "report", "read", "write"})
         QVERIFY(run.out.contains(command));
     const Run commandHelp = Cli({QStringLiteral("new"), QStringLiteral("--help")});
     QCOMPARE(commandHelp.exitCode, 0);

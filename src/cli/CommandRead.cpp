@@ -1,0 +1,51 @@
+#include "cli/Command.h"
+#include "cli/Commands.h"
+#include "cli/DeviceExchange.h"
+
+#include "files/ConfigFile.h"
+#include "model/DeviceCatalogue.h"
+
+namespace kv717::cli {
+
+int RunRead(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Reads the settings of the device on PORT into the configuration file FILE. A device that "
+                       "reports another model of the same image size is read as that model, and FILE names it. "
+                       "FILE is written only after a successful read."));
+    AddDeviceOptions(parser);
+    const QString ids = CatalogueIds().join(QStringLiteral(", "));
+    const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("The device's model: %1.").arg(ids),
+                                   QStringLiteral("MODEL"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("The configuration file to write."), QStringLiteral("FILE"));
+    parser.addOption(model);
+    parser.addOption(output);
+    QStringList values;
+    if (const auto stop = ParseCommand(parser, arguments, {}, values))
+        return *stop;
+
+    DeviceArguments device;
+    if (const auto stop = TakeDeviceOptions(parser, device))
+        return *stop;
+    if (!parser.isSet(model))
+        return UsageError(parser, QStringLiteral("--model MODEL is needed."));
+    if (!parser.isSet(output))
+        return UsageError(parser, QStringLiteral("-o FILE is needed."));
+    ProgramState state;
+    if (!LoadDefaultImage(state, parser.value(model)))
+        return UsageError(parser, QStringLiteral("Unknown model: %1\nModels: %2").arg(parser.value(model), ids));
+
+    const ExchangeOutcome outcome = RunExchange(
+        state, device, false, QStringLiteral("Note: the device is a %1, not a %2; the file names %1."));
+    if (outcome != ExchangeOutcome::Done)
+        return ExitFailure;
+    if (const auto reason = WriteConfigFile(parser.value(output), state)) {
+        Err(QStringLiteral("%1: %2\n").arg(parser.value(output), *reason));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+} // namespace kv717::cli

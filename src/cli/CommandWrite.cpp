@@ -1,0 +1,29 @@
+#include "cli/Command.h"
+#include "cli/Commands.h"
+#include "cli/DeviceExchange.h"
+
+namespace kv717::cli {
+
+int RunWrite(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the settings of the configuration file FILE into the device on PORT and checks "
+                       "them against the device's echo. FILE is never changed."));
+    AddDeviceOptions(parser);
+    QStringList values;
+    if (const auto stop = ParseCommand(parser, arguments, {{QStringLiteral("FILE"), QStringLiteral("A configuration file.")}}, values))
+        return *stop;
+    DeviceArguments device;
+    if (const auto stop = TakeDeviceOptions(parser, device))
+        return *stop;
+
+    ProgramState state;
+    if (!OpenConfigFile(values[0], state))
+        return ExitFailure;
+    const ExchangeOutcome outcome = RunExchange(
+        state, device, true, QStringLiteral("Note: the device is a %1, not a %2 as the file says."));
+    return outcome == ExchangeOutcome::Done ? ExitSuccess : ExitFailure;
+}
+
+} // namespace kv717::cli

@@ -1,0 +1,104 @@
+#include "cli/DeviceExchange.h"
+
+#include "cli/Command.h"
+
+#include "link/ExchangeController.h"
+#include "link/ExchangeTexts.h"
+#include "link/PortName.h"
+#include "link/QtSerialPortAdapter.h"
+#include "model/DeviceCatalogue.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+namespace kv717::cli {
+namespace {
+
+const QString PortOption = QStringLiteral("port");
+const QString TraceOption = QStringLiteral("trace");
+
+void Trace(const QElapsedTimer &clock, const char *direction, const QByteArray &bytes)
+{
+    const QString seconds = QString::number(double(clock.elapsed()) / 1000.0, 'f', 3);
+    Err(QStringLiteral("%1 %2 %3\n")
+            .arg(seconds, 8)
+            .arg(QLatin1String(direction), -8)
+            .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
+}
+
+} // namespace
+
+void AddDeviceOptions(QCommandLineParser &parser)
+{
+    parser.addOption({PortOption,
+                      QStringLiteral("The serial port: COM1 to COM16 as on Windows (COMn is /dev/ttyS(n-1) here), "
+                                     "or a device path such as /dev/ttyUSB0."),
+                      QStringLiteral("PORT")});
+    parser.addOption({TraceOption, QStringLiteral("Also print every frame sent and every delivery received, in hex.")});
+}
+
+std::optional<int> TakeDeviceOptions(const QCommandLineParser &parser, DeviceArguments &device)
+{
+    if (!parser.isSet(PortOption))
+        return UsageError(parser, QStringLiteral("--port PORT is needed."));
+    const QString text = parser.value(PortOption);
+    const std::optional<QString> name = PortNameFromBoxText(text);
+    if (!name)
+        return UsageError(parser, QStringLiteral("Not a port: %1 (give COM3, say, or a device path such as /dev/ttyUSB0).").arg(text));
+    device.portName = *name;
+    device.trace = parser.isSet(TraceOption);
+    return std::nullopt;
+}
+
+int UsageError(const QCommandLineParser &parser, const QString &problem)
+{
+    Err(problem + QLatin1Char('\n') + parser.helpText());
+    return ExitUsage;
+}
+
+ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write, const QString &switchNote)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QtSerialPortAdapter port;
+    port.setPortName(device.portName);
+    // Connected before the controller's own connection, so a delivery is traced
+    // ahead of the status texts it causes.
+    if (device.trace)
+        QObject::connect(&port, &SerialPort::dataReceived, [&clock](const QByteArray &bytes) { Trace(clock, "received", bytes); });
+
+    ExchangeController controller(state, port);
+    ExchangeOutcome outcome = ExchangeOutcome::Done;
+    bool ended = false;
+    QEventLoop loop;
+    const QString chosen = state.CurrentDevice;
+
+    QObject::connect(&controller, &ExchangeController::statusText, [](const QString &text) { Err(text + QLatin1Char('\n')); });
+    if (device.trace)
+        QObject::connect(&controller, &ExchangeController::frameSent, [&clock](const QByteArray &bytes) { Trace(clock, "sent", bytes); });
+    QObject::connect(&controller, &ExchangeController::portOpenFailed, [&] {
+        Err(exchange::PortOpenFailedMessage().text + QStringLiteral("\n%1: %2\n").arg(SystemDeviceOf(device.portName), port.lastError()));
+    });
+    QObject::connect(&controller, &ExchangeController::modelSwitched, [&](int catalogueIndex) {
+        Err(switchNote.arg(DeviceCatalogue()[catalogueIndex].Id(), chosen) + QLatin1Char('\n'));
+    });
+    QObject::connect(&controller, &ExchangeController::writeVerified, [&](int count) {
+        if (count == 0)
+            return;
+        Err(exchange::WriteErrorsMessage(count).text + QLatin1Char('\n'));
+        outcome = ExchangeOutcome::EchoDiffered;
+    });
+    QObject::connect(&controller, &ExchangeController::gaveUp, [&] { outcome = ExchangeOutcome::NoAnswer; });
+    QObject::connect(&controller, &ExchangeController::finished, [&] {
+        ended = true;
+        loop.quit();
+    });
+
+    if (!controller.SendData(write))
+        return ExchangeOutcome::PortNotOpened;
+    if (!ended)
+        loop.exec();
+    return outcome;
+}
+
+} // namespace kv717::cli

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the commands that talk to a device share: the port and trace options
+// and running one exchange with its output.
+
+#include "model/ProgramState.h"
+
+#include <QCommandLineParser>
+#include <QString>
+
+#include <optional>
+
+namespace kv717::cli {
+
+/// The port and trace options of a device command, once parsed.
+struct DeviceArguments {
+    /// The port name as the window's port box forms it ("\\.\COM3" or a device path).
+    QString portName;
+    /// Print every frame sent and every delivery received.
+    bool trace = false;
+};
+
+/// Adds --port PORT and --trace to parser.
+void AddDeviceOptions(QCommandLineParser &parser);
+
+/// Takes --port and --trace from a parsed parser. A missing port, or a text that
+/// names no port, is a usage error: it is reported and its exit code returned.
+std::optional<int> TakeDeviceOptions(const QCommandLineParser &parser, DeviceArguments &device);
+
+/// Reports a usage error with the command's help and returns its exit code.
+int UsageError(const QCommandLineParser &parser, const QString &problem);
+
+/// How an exchange ended.
+enum class ExchangeOutcome {
+    Done,           ///< the read succeeded, or the write's echo matched
+    PortNotOpened,  ///< nothing was sent
+    NoAnswer,       ///< no valid reply to any transmission, or the port went away
+    EchoDiffered,   ///< the write was answered with an echo that differs
+};
+
+/// Runs a Read (write false) or a Write of the state's image on the port and
+/// applies the result to the state as the window does. Prints on stderr, as they
+/// happen, the status texts, the window's messages and, with trace, every frame
+/// sent and every delivery received in hex behind the seconds since the start.
+/// switchNote is printed when the device reports another model; %1 is the
+/// device's model, %2 the model chosen.
+ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write,
+                            const QString &switchNote);
+
+} // namespace kv717::cli

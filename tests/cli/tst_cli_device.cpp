@@ -1,0 +1,284 @@
+// progkv717-cli read and write end to end, against progkv717-sim on a pseudo-terminal.
+
+#include "SerialSimProcess.h"
+
+#include "files/ConfigFile.h"
+#include "link/ExchangeTexts.h"
+#include "model/ImageLayout.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kv717;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+Run Cli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(PROGKV717_CLI), arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+/// stderr split into the trace lines ("seconds direction hex") and everything else.
+struct Output {
+    QStringList lines;
+    QList<double> sentAt;
+    QStringList sent;
+    QString received;  // every delivery, joined
+};
+
+Output Split(const QString &err)
+{
+    static const QRegularExpression traceLine(QStringLiteral("^ *(\\d+\\.\\d{3}) (sent|received) +([0-9A-F ]+)$"));
+    Output output;
+    for (const QString &line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = traceLine.match(line);
+        if (!match.hasMatch()) {
+            output.lines << line;
+        } else if (match.captured(2) == QLatin1String("sent")) {
+            output.sentAt << match.captured(1).toDouble();
+            output.sent << match.captured(3);
+        } else {
+            output.received += (output.received.isEmpty() ? QString() : QStringLiteral(" ")) + match.captured(3);
+        }
+    }
+    return output;
+}
+
+QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+QByteArray Header(const QByteArray &id, int size)
+{
+    return QByteArray("cf8 (Merovata Configuration Hex)") + "KV717" + QByteArray(27, ' ') + id
+           + QByteArray(32 - id.size(), ' ') + QByteArray(49, '\0') + char(size);
+}
+
+QByteArray FactoryFile(const char *id)
+{
+    ProgramState state;
+    LoadDefaultImage(state, QString::fromLatin1(id));
+    return ConfigFileBytes(state);
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture");
+}
+
+const QString PortOpened = exchange::PortOpenedText();
+const QString Received = exchange::DataReceivedText();
+const QString Checking = exchange::CheckingText();
+
+} // namespace
+
+class TestCliDevice : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void readIntoFile_data();
+    void readIntoFile();
+    void readFollowsTheDeviceModel();
+    void writeVerifiesTheEcho_data();
+    void writeVerifiesTheEcho();
+    void writeOfRefusedFileSendsNothing();
+    void silentDeviceLeavesTheFileAlone();
+    void portThatDoesNotOpen_data();
+    void portThatDoesNotOpen();
+
+private:
+    QTemporaryDir dir;
+    QString file;
+    test::SerialSimProcess sim;
+};
+
+void TestCliDevice::init()
+{
+    QVERIFY(dir.isValid());
+    file = dir.filePath(QStringLiteral("device.cf8"));
+    QFile::remove(file);
+    sim.stop();
+}
+
+void TestCliDevice::readIntoFile_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("request");  // empty: read without --trace
+    QTest::addColumn<QString>("reply");
+
+    QTest::newRow("ZH8, long reply, traced")
+        << QStringList{"--model", "KV717ZH8"} << "KV717ZH8"
+        << Header("KV717ZH8", 0x17) + Hex("7E 44 08 05 2D 00 07 17 13 06 15 06 15 05 14 05 14 02 0F 83 04 83 04 00 00 55")
+        << "Настройки прочитаны, версия прибора - 1"
+        << "7E 52 08 05 2D 00 07 17 13 06 15 06 15 05 14 05 14 02 0F 83 04 83 04 00 00 22 0D 0A"
+        << "7E 44 0A 01 08 05 2D 00 07 17 13 06 15 06 15 05 14 05 14 02 0F 83 04 83 04 00 00 57 0D 0A";
+    QTest::newRow("LD, short reply, traced")
+        << QStringList{"--model", "KV717LD"} << "KV717LD"
+        << Header("KV717LD", 0x0A) + Hex("7E 44 08 05 2D 00 01 00 00 00 00 00 64") << "Настройки прочитаны."
+        << "7E 52 08 05 2D 00 01 00 00 00 00 00 42 0D 0A" << "7E 44 08 05 2D 00 01 00 00 00 00 00 64 0D 0A";
+    QTest::newRow("ZC8, version 200") << QStringList{"--model", "KV717ZC8", "--version", "200"} << "KV717ZC8"
+                                      << FactoryFile("KV717ZC8") << "Настройки прочитаны, версия прибора - 200"
+                                      << QString() << QString();
+}
+
+void TestCliDevice::readIntoFile()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QString, model);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, result);
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    QVERIFY(sim.start(simArguments));
+
+    QStringList arguments{"read", "--port", sim.path(), "--model", model, "-o", file};
+    if (!request.isEmpty())
+        arguments << QStringLiteral("--trace");
+    const Run run = Cli(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(ReadAll(file), expected);
+
+    const Output output = Split(run.err);
+    QCOMPARE(output.lines, (QStringList{PortOpened, Received, Checking, result}));
+    QCOMPARE(output.sent, request.isEmpty() ? QStringList() : QStringList{request});
+    QCOMPARE(output.received, reply);
+}
+
+void TestCliDevice::readFollowsTheDeviceModel()
+{
+    // A partition expander answers where a head unit was expected: its image
+    // is taken under its own model.
+    QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717Q8")}));
+    const Run run = Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", file});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ReadAll(file), FactoryFile("KV717Q8"));
+    QCOMPARE(Split(run.err).lines,
+             (QStringList{PortOpened, Received, Checking,
+                          "Note: the device is a KV717Q8, not a KV717ZH8; the file names KV717Q8.",
+                          "Настройки прочитаны, версия прибора - 1"}));
+}
+
+void TestCliDevice::writeVerifiesTheEcho_data()
+{
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("matching echo") << 0 << 0 << QStringList{PortOpened, Received, Checking, "Настройки записаны"};
+    QTest::newRow("3 bytes differ") << 3 << 1
+                                    << QStringList{PortOpened, Received, Checking,
+                                                   "Есть ошибки записи в прибор. ( 3 )\r",
+                                                   "проверьте конфигурацию", "Принято с ошибками"};
+}
+
+void TestCliDevice::writeVerifiesTheEcho()
+{
+    QFETCH(int, changed);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+
+    // Settings that differ from the device's factory ones, so that the read-back
+    // shows what the write stored.
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717ZH8"));
+    state.Image(layout::AlarmTxCount) = 3;
+    state.Image(layout::DelayByte) = 0x21;
+    const QByteArray contents = ConfigFileBytes(state);
+    WriteAll(file, contents);
+
+    QVERIFY(sim.start({"--model", "KV717ZH8", "--change", QString::number(changed)}));
+    const Run run = Cli({"write", "--port", sim.path(), file});
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(Split(run.err).lines, lines);
+    QCOMPARE(ReadAll(file), contents);
+
+    const QString readBack = dir.filePath(QStringLiteral("back.cf8"));
+    QCOMPARE(Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", readBack}).exitCode, 0);
+    const QByteArray stored = ReadAll(readBack);
+    QCOMPARE(stored.size(), contents.size());
+    int differing = 0;
+    for (int i = cf8::FrameOffset; i < contents.size() - 1; ++i)
+        differing += stored[i] != contents[i];
+    QCOMPARE(differing, changed);
+}
+
+void TestCliDevice::writeOfRefusedFileSendsNothing()
+{
+    WriteAll(file, QByteArray("not a configuration file"));
+    QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717ZH8")}));
+    const Run run = Cli({"write", "--port", sim.path(), "--trace", file});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("Неверный формат файла\n"));
+}
+
+void TestCliDevice::silentDeviceLeavesTheFileAlone()
+{
+    const QByteArray earlier = FactoryFile("KV717LM");
+    WriteAll(file, earlier);
+    QVERIFY(sim.start({QStringLiteral("--silent")}));
+    const Run run = Cli({"read", "--port", sim.path(), "--model", "KV717ZC8", "-o", file, "--trace"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(ReadAll(file), earlier);
+
+    const Output output = Split(run.err);
+    QCOMPARE(output.lines, (QStringList{PortOpened, "Попытка 2", "Попытка 3", exchange::NoAnswerText()}));
+    QCOMPARE(output.received, QString());
+    // Three identical transmissions, one per 1.5 s attempt.
+    QCOMPARE(output.sent.size(), 3);
+    QCOMPARE(output.sent[1], output.sent[0]);
+    QCOMPARE(output.sent[2], output.sent[0]);
+    QVERIFY(output.sent[0].startsWith(QLatin1String("7E 52 ")));
+    QCOMPARE(output.sent[0].split(QLatin1Char(' ')).size(), 172);
+    for (int i = 1; i < 3; ++i)
+        QVERIFY2(qAbs(output.sentAt[i] - output.sentAt[i - 1] - 1.5) < 0.5, qPrintable(run.err));
+}
+
+void TestCliDevice::portThatDoesNotOpen_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("device path") << "/dev/progkv717-no-such-port" << "/dev/progkv717-no-such-port";
+    QTest::newRow("COM name") << "COM200" << "/dev/ttyS199";
+}
+
+void TestCliDevice::portThatDoesNotOpen()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, device);
+    const QByteArray earlier = FactoryFile("KV717ZH8");
+    WriteAll(file, earlier);
+
+    const QString opening = exchange::PortOpenFailedMessage().text;
+    for (const QStringList &arguments : {QStringList{"read", "--port", port, "--model", "KV717ZH8", "-o", file},
+                                         QStringList{"write", "--port", port, file}}) {
+        const Run run = Cli(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(opening + QLatin1Char('\n') + device + QLatin1Char(':')), qPrintable(run.err));
+        QCOMPARE(ReadAll(file), earlier);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCliDevice)
+#include "tst_cli_device.moc"
