@@ -11,9 +11,9 @@ int RunRead(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Reads the settings of the device on PORT into the configuration file FILE. A device that "
-                       "reports another model of the same image size is read as that model, and FILE names it. "
-                       "FILE is written only after a successful read."));
+        QStringLiteral("Reads the settings of the device on PORT into the configuration file FILE.\n"
+                       "A device that reports another model of the same image size is read as that\n"
+                       "model, and FILE names it. FILE is written only after a successful read."));
     AddDeviceOptions(parser);
     const QString ids = CatalogueIds().join(QStringLiteral(", "));
     const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("The device's model: %1.").arg(ids),

@@ -8,8 +8,8 @@ int RunWrite(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Writes the settings of the configuration file FILE into the device on PORT and checks "
-                       "them against the device's echo. FILE is never changed."));
+        QStringLiteral("Writes the settings of the configuration file FILE into the device on PORT\n"
+                       "and checks them against the device's echo. FILE is never changed."));
     AddDeviceOptions(parser);
     QStringList values;
     if (const auto stop = ParseCommand(parser, arguments, {{QStringLiteral("FILE"), QStringLiteral("A configuration file.")}}, values))

@@ -31,7 +31,7 @@ void Trace(const QElapsedTimer &clock, const char *direction, const QByteArray &
 void AddDeviceOptions(QCommandLineParser &parser)
 {
     parser.addOption({PortOption,
-                      QStringLiteral("The serial port: COM1 to COM16 as on Windows (COMn is /dev/ttyS(n-1) here), "
+                      QStringLiteral("The serial port: COMn as on Windows (COM1 is /dev/ttyS0 here), "
                                      "or a device path such as /dev/ttyUSB0."),
                       QStringLiteral("PORT")});
     parser.addOption({TraceOption, QStringLiteral("Also print every frame sent and every delivery received, in hex.")});
