@@ -134,21 +134,22 @@ void TestSerialExchange::readsEachReplyForm_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("doneText");
     QTest::addColumn<std::optional<int>>("version");
+    QTest::addColumn<bool>("waitsForWindow");
 
     QTest::newRow("long reply, 23-byte image")
         << ZH8 << QStringList{}
         << QByteArray::fromHex("7E52 08052D00 0717 1306 1506 1505 1405 1402 0F83 0483 0400 00 22 0D0A")
         << QByteArray::fromHex("7E44 0A01 08052D00 0717 1306 1506 1505 1405 1402 0F83 0483 0400 00 57 0D0A")
-        << LongReadDone(1) << std::optional<int>(1);
+        << LongReadDone(1) << std::optional<int>(1) << false;
     QTest::newRow("long reply, 167-byte image")
         << ZC8 << QStringList{QStringLiteral("--version"), QStringLiteral("7")}
         << Framed('R', FactoryImage(ZC8)) << Framed('D', QByteArray::fromHex("0007") + FactoryImage(ZC8))
-        << LongReadDone(7) << std::optional<int>(7);
+        << LongReadDone(7) << std::optional<int>(7) << false;
     QTest::newRow("short reply")
         << LD << QStringList{}
         << QByteArray::fromHex("7E52 08052D00 0100000000 00 42 0D0A")
         << QByteArray::fromHex("7E44 08052D00 0100000000 00 64 0D0A")
-        << ShortReadDone << std::optional<int>();
+        << ShortReadDone << std::optional<int>() << true;
 }
 
 void TestSerialExchange::readsEachReplyForm()
@@ -159,15 +160,29 @@ void TestSerialExchange::readsEachReplyForm()
     QFETCH(QByteArray, reply);
     QFETCH(QString, doneText);
     QFETCH(std::optional<int>, version);
+    QFETCH(bool, waitsForWindow);
 
     SerialSimProcess sim;
     QVERIFY(sim.start(QStringList{QStringLiteral("--model"), model} + simArguments));
     Programmer p(sim.path(), model);
+    QElapsedTimer sinceFirstBytes;
+    QObject::connect(&p.port, &SerialPort::dataReceived, [&] {
+        if (!sinceFirstBytes.isValid())
+            sinceFirstBytes.start();
+    });
+    qint64 judgedAfter = -1;
+    QObject::connect(&p.controller, &ExchangeController::finished, [&] { judgedAfter = sinceFirstBytes.elapsed(); });
     QVERIFY(p.controller.SendData(false));
     QVERIFY(p.controller.isBusy());
     QTRY_VERIFY_WITH_TIMEOUT(p.result.has_value(), 3000);
 
     QVERIFY(*p.result);
+    // A long reply is judged the moment it is complete, a short one never
+    // before the collection window opened by its first bytes has closed. The
+    // clock starts just after the controller has seen those bytes, and counts
+    // whole milliseconds.
+    const int window = ExchangeTimings{}.collect - 1;
+    QVERIFY2(waitsForWindow ? judgedAfter >= window : judgedAfter < window, qPrintable(QString::number(judgedAfter)));
     QCOMPARE(p.frames, QList<QByteArray>{request});
     QCOMPARE(p.received.toHex(' '), reply.toHex(' '));
     QCOMPARE(p.texts, (QStringList{PortOpened, DataReceived, Checking, doneText}));
