@@ -25,6 +25,7 @@ ExchangeController::ExchangeController(ProgramState &state, SerialPort &port, QO
 {
     connect(&m_attemptTimer, &QTimer::timeout, this, &ExchangeController::AttemptTimerTimer);
     connect(&m_rxTimer, &QTimer::timeout, this, &ExchangeController::RxTimerTimer);
+    m_rxTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may close the window up to 5% early
     connect(&m_indTimer, &QTimer::timeout, this, &ExchangeController::IndTimerTimer);
     connect(&m_port, &SerialPort::dataReceived, this, &ExchangeController::CommPortDriver1ReceiveData);
     // Queued: a port may report its loss from inside send or flush, and the
