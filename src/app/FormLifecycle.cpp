@@ -46,18 +46,19 @@ void TForm1::FormCreate()
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r)
         Series<QComboBox>("ShlfEvent", r)->addItems(events);
 
-    for (int n = 1; n <= ComPortItems; ++n)
-        PortNameBox->addItem(QStringLiteral("COM%1").arg(n));
-#ifndef Q_OS_WIN
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
-        if (PortNameBox->findText(port.systemLocation()) < 0)
-            PortNameBox->addItem(port.systemLocation());
-    }
-#endif
     const QString storedPort = kv717::ReadSetting(QString::fromLatin1(kv717::SettingPortName), QStringLiteral("COM1"));
     {
-        // The stored text is shown, not chosen again: nothing is stored back here.
+        // Filling the box and showing the stored text is no choice of the user's: nothing
+        // is stored back here (the first item would otherwise overwrite the stored port).
         const QSignalBlocker silent(PortNameBox);
+        for (int n = 1; n <= ComPortItems; ++n)
+            PortNameBox->addItem(QStringLiteral("COM%1").arg(n));
+#ifndef Q_OS_WIN
+        for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
+            if (PortNameBox->findText(port.systemLocation()) < 0)
+                PortNameBox->addItem(port.systemLocation());
+        }
+#endif
         PortNameBox->setEditText(storedPort);
     }
     ApplyPortName(storedPort);
