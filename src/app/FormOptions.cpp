@@ -134,8 +134,9 @@ void TForm1::ExpOnOff(QCheckBox *sender)
     const int number = sender->property("tag").toInt();
     const bool on = sender->isChecked();
     ExpToggle(number, on);
-    if (on)
-        Series<QRadioButton>("SwExpZone", number)->setChecked(true);
+    auto *view = Series<QRadioButton>("SwExpZone", number);
+    if (on && view)
+        view->setChecked(true);
 }
 
 void TForm1::ExpToggle(int number, bool on)
