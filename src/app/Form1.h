@@ -85,7 +85,9 @@ public:
     static void SetShlfTypeBox(QComboBox *box, int code);
 
 protected:
+    /// Runs FormShow the first time the window is shown.
     void showEvent(QShowEvent *event) override;
+    /// Closing the window by any way closes the serial port first.
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -136,6 +138,7 @@ private:
     void QuickRCheckClick();
     void SlowRCheckClick();
     void SetChannelPeriodEnabled(bool enabled);
+    /// Runs RadioCheckBoxExit when the period field loses the focus.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     /// The control of a series by prefix and number, e.g. ("FShlfType", 3).

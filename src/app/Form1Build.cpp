@@ -5,13 +5,11 @@
 #include "app/Form1.h"
 #include "app/SpinButtons.h"
 
-#include "model/EventCatalogue.h"
 #include "model/ImageLayout.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>

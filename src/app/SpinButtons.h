@@ -16,9 +16,13 @@ public:
     /// Buttons for field, placed at the field's right edge, with the given range and position.
     SpinButtons(QLineEdit *field, int minimum, int maximum, int position, QWidget *parent);
 
+    /// Lowest position.
     int minimum() const { return minimum_; }
+    /// Highest position.
     int maximum() const { return maximum_; }
+    /// Position last set or stepped to.
     int position() const { return position_; }
+    /// The number field the buttons write into.
     QLineEdit *field() const { return field_; }
 
     /// Moves to value limited to the range and shows the position in the field.
