@@ -301,7 +301,11 @@ void WindowShellTest::typingPortNameFormsNameOnEachChange()
                                  QStringLiteral("\\\\.\\COM12")}));
     QCOMPARE(stored, QStringList({QString(), QStringLiteral("C"), QStringLiteral("CO"), QStringLiteral("COM"),
                                   QStringLiteral("COM1"), QStringLiteral("COM12")}));
-    QCOMPARE(box->count(), Find<QComboBox>(StartWindow().get(), "PortNameBox")->count());
+    // Return confirms the text without adding it to the list.
+    const int items = box->count();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(box->count(), items);
+    QCOMPARE(box->currentText(), QStringLiteral("COM12"));
 }
 
 void WindowShellTest::choosingPortFromList()
