@@ -301,11 +301,14 @@ void WindowShellTest::typingPortNameFormsNameOnEachChange()
                                  QStringLiteral("\\\\.\\COM12")}));
     QCOMPARE(stored, QStringList({QString(), QStringLiteral("C"), QStringLiteral("CO"), QStringLiteral("COM"),
                                   QStringLiteral("COM1"), QStringLiteral("COM12")}));
-    // Return confirms the text without adding it to the list.
+    // Return confirms a new text without adding it to the list.
     const int items = box->count();
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("COM99"));
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     QCOMPARE(box->count(), items);
-    QCOMPARE(box->currentText(), QStringLiteral("COM12"));
+    QCOMPARE(box->currentText(), QStringLiteral("COM99"));
+    QCOMPARE(window->PortName(), QStringLiteral("\\\\.\\COM99"));
 }
 
 void WindowShellTest::choosingPortFromList()
