@@ -1,0 +1,47 @@
+#pragma once
+
+// How each model shapes the window. The controls carry bit flags in their "tag"
+// property; SetDevice applies a model's row of this table to every control once.
+
+#include <QString>
+
+namespace kv717app {
+
+/// Flags carried in a control's "tag" property (tags 1 to 8 are expander numbers instead).
+enum TagFlag : int {
+    RadioFiguresFlag = 64,   ///< period and count fields of the radio page, their labels and spinners
+    LoopRowsFlag = 128,      ///< loop rows 1 to 6 and the labels of rows 3 to 8
+    DelayControlsFlag = 256, ///< the entry and exit delay boxes and their labels
+    Row7Flag = 512,          ///< loop row 7
+    Row8Flag = 1024,         ///< loop row 8
+};
+
+/// What a model does with a group of controls.
+enum class Visibility { Untouched, Show, Hide };
+
+/// Pages of the tab control in their tab order.
+enum class Page { Loops, Radio, Inputs, Partitions };
+
+/// The shape of the window for one model.
+struct DeviceProfile {
+    const char *id;
+    bool loopsPage;
+    bool zoneSwitch;        ///< the zone expander group above the loop rows
+    bool radioPage;
+    bool inputsPage;
+    bool partitionsPage;
+    Page frontPage;
+    bool loopListEnabled;   ///< the loop list command of the menu
+    Visibility loopRows;    ///< controls flagged LoopRowsFlag or DelayControlsFlag
+    int row7Top;            ///< 0: row 7 stays where it is
+    int row8Top;            ///< 0: row 8 stays where it is
+    bool hideRadioFigures;  ///< controls flagged RadioFiguresFlag
+    bool hideFireBoxes1to6; ///< reset boxes of rows 1 to 6 (otherwise left to the loop view)
+    bool pairTypeLists;     ///< rows 7 and 8 offer only the four types of the 2-loop expander
+    bool showRadioCheckGroup;
+};
+
+/// The profile of the model with exactly this id, or nullptr.
+const DeviceProfile *FindProfile(const QString &id);
+
+} // namespace kv717app

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "model/ProgramState.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace kv717 {
+class SerialPort;
+}
+
+namespace kv717app {
+class SpinButtons;
+}
+
+/// The program's one window: model choice, the configuration editor, the port box and
+/// the exchange buttons. It owns the program state; every edit goes into ConfigImage at once.
+/// The implementation is split by job: building the controls (Form1Build.cpp), start-up,
+/// model selection and exit (FormLifecycle.cpp), device profiles (FormProfiles.cpp), the
+/// loop editor (FormLoopEditor.cpp) and the options with the refresh (FormOptions.cpp).
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    /// Builds the window and runs FormCreate: settings, model list, first model selection.
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    /// The program state shown and edited by the window.
+    kv717::ProgramState &State() { return state_; }
+    const kv717::ProgramState &State() const { return state_; }
+
+    /// The port name the next exchange opens ("\\.\COMn" or a device path).
+    QString PortName() const { return portName_; }
+
+    /// Hands the window the serial port it closes on exit; the current port name is applied to it.
+    /// The window does not take ownership.
+    void SetCommPort(kv717::SerialPort *port);
+
+    /// Closes the serial port if it is open; closing a closed port does nothing.
+    void ClosePort();
+
+    /// Replaces the one text of the status bar.
+    void SetStatusText(const QString &text);
+    /// The text the status bar shows.
+    QString StatusText() const;
+    /// Gives the status bar a background colour; an invalid colour restores the normal one.
+    void SetStatusColor(const QColor &color);
+    /// The status bar's background colour; invalid while it has the normal one.
+    QColor StatusColor() const { return statusColor_; }
+
+    /// The model selection step: SetDevice, the model's default image, RefreshControls,
+    /// and the model id stored as a setting.
+    void DeviceTypeListChange();
+
+    /// Records the model and shapes the window for it; the image is left alone.
+    /// An unknown id is reported in a box and changes nothing.
+    void SetDevice(const QString &id);
+
+    /// Shows the whole image in the controls of the current model.
+    void RefreshControls();
+
+    /// Fills the loop rows from the image for view 0 (the panel) or 1 to 8 (a zone expander).
+    void ExtSwitch(int view);
+
+    /// Switches zone expander number (1 to 8) on or off in the expander mask and refreshes.
+    void ExpToggle(int number, bool on);
+
+    /// Fills a loop-type box with item list variant 1 to 4; other variants leave it as it is.
+    static void TypeBoxItemsSet(QComboBox *box, int variant);
+
+    /// Selects the item of loop type code in a type box (codes above 7 as "alarm");
+    /// no selection when the box does not offer that type.
+    static void SetShlfTypeBox(QComboBox *box, int code);
+
+protected:
+    /// Runs FormShow the first time the window is shown.
+    void showEvent(QShowEvent *event) override;
+    /// Closing the window by any way closes the serial port first.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Building (Form1Build.cpp)
+    void BuildWindow();
+    void BuildMenu();
+    void BuildSidePanel(QWidget *central);
+    void BuildLoopPage();
+    void BuildZoneSwitch(QWidget *page);
+    void BuildLoopRows(QWidget *page);
+    void BuildDelays(QWidget *page);
+    void BuildRadioPage();
+    void BuildInputsPage();
+    void BuildPartitionsPage();
+    void ConnectHandlers();
+
+    // Lifecycle (FormLifecycle.cpp)
+    void FormCreate();
+    void FormShow();
+    void BtnCloseClick();
+    void N8Click();
+    void N6Click();
+    void PortNameBoxChange(const QString &text);
+    void ApplyPortName(const QString &boxText);
+
+    // Loop editor (FormLoopEditor.cpp)
+    void RefreshEventByType();
+    void TypeChange(QComboBox *sender);
+    void ExpEventChange(QComboBox *sender);
+    void ExpFireResetChange(QCheckBox *sender);
+    void ShowZoneLabels(int view);
+    void SetDelayInBoxEnabled(bool enabled);
+
+    // Expanders and options (FormOptions.cpp)
+    void ExpOnOff(QCheckBox *sender);
+    void SwExpClick(QRadioButton *sender);
+    void ExpZH8OnOff(QCheckBox *sender);
+    void DelayInBoxChange();
+    void DelayOutBoxChange();
+    void RadioCheckBoxChange();
+    void RadioCheckBoxExit();
+    void AlarmTxQuantChange();
+    void ChangeTxQuantChange();
+    void TxCountChange(QLineEdit *field, int offset, int fallback);
+    void ShowSpinPosition(kv717app::SpinButtons *spin, int value);
+    void Active0ButtClick();
+    void Active1ButtClick();
+    void QuickRCheckClick();
+    void SlowRCheckClick();
+    void SetChannelPeriodEnabled(bool enabled);
+    /// Runs RadioCheckBoxExit when the period field loses the focus.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    /// The control of a series by prefix and number, e.g. ("FShlfType", 3).
+    template <class T>
+    T *Series(const char *prefix, int number) const
+    {
+        return findChild<T *>(QString::fromLatin1(prefix) + QString::number(number));
+    }
+
+    kv717::ProgramState state_;
+    QString portName_;
+    kv717::SerialPort *commPort_ = nullptr;
+    QColor statusColor_;
+    bool shown_ = false;
+
+    // Controls used by name in the handlers; series are found with Series().
+    QComboBox *DeviceTypeList = nullptr;
+    QTabWidget *PageMain = nullptr;
+    QWidget *PageShlf = nullptr;
+    QWidget *PageRadio = nullptr;
+    QWidget *PageInput2 = nullptr;
+    QWidget *PageRazd = nullptr;
+    QGroupBox *ZonesShlfSwitch = nullptr;
+    QRadioButton *SwPanel = nullptr;
+    QComboBox *DelayInBox = nullptr;
+    QComboBox *DelayOutBox = nullptr;
+    QGroupBox *RadioCheckGroup = nullptr;
+    QRadioButton *QuickRCheck = nullptr;
+    QRadioButton *SlowRCheck = nullptr;
+    QLabel *Label9 = nullptr;
+    QLabel *Label10 = nullptr;
+    QLineEdit *RadioCheckBox = nullptr;
+    QLineEdit *AlarmTxQuant = nullptr;
+    QLineEdit *ChangeTxQuant = nullptr;
+    kv717app::SpinButtons *RadioCheckSpin = nullptr;
+    kv717app::SpinButtons *AlarmTxQuantSpin = nullptr;
+    kv717app::SpinButtons *ChangeTxQuantSpin = nullptr;
+    QRadioButton *Active0Butt = nullptr;
+    QRadioButton *Active1Butt = nullptr;
+    QComboBox *PortNameBox = nullptr;
+    QPushButton *BtnClose = nullptr;
+    QPushButton *ButtonRead = nullptr;
+    QPushButton *ButtonWrite = nullptr;
+    QLabel *StatusLabel = nullptr;
+    QAction *N8 = nullptr;
+    QAction *N6 = nullptr;
+    QAction *N10 = nullptr;
+};

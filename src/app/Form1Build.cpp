@@ -1,0 +1,347 @@
+// The design of the window: every control with its name, caption, place, size, tag and
+// first state. Handlers are connected last, so nothing runs while the controls are built.
+
+#include "app/DeviceProfiles.h"
+#include "app/Form1.h"
+#include "app/SpinButtons.h"
+
+#include "model/ImageLayout.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+
+using namespace kv717app;
+
+namespace {
+
+constexpr int ClientWidth = 670;
+constexpr int ClientHeight = 511;
+constexpr int StatusBarHeight = 19;
+constexpr int DialogFontPixels = 11;   // the 8-point dialog font on a 96-dpi screen
+constexpr int RowFontPixels = 15;
+
+constexpr int FirstRowTop = 152;
+constexpr int RowPitch = 32;
+constexpr int ExpanderColumnLeft = 96;
+constexpr int ExpanderColumnPitch = 48;
+
+int RowTop(int row) { return FirstRowTop + RowPitch * (row - 1); }
+
+QString Numbered(const char *prefix, int number) { return QString::fromLatin1(prefix) + QString::number(number); }
+
+template <class W>
+W *Place(W *widget, const QString &name, int left, int top, int width, int height, int tag = 0)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    widget->setProperty("tag", tag);
+    return widget;
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, int left, int top, int tag = 0)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setProperty("tag", tag);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const char *text, int left, int top, int tag = 0)
+{
+    return MakeLabel(parent, QString::fromLatin1(name), QString::fromUtf8(text), left, top, tag);
+}
+
+} // namespace
+
+void TForm1::BuildWindow()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Програматор KV-717ZC8"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(DialogFontPixels);
+    setFont(dialogFont);
+
+    BuildMenu();
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    central->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
+    setCentralWidget(central);
+
+    MakeLabel(central, "Label26", "Тип прибора", 8, 12);
+    DeviceTypeList = Place(new QComboBox(central), QStringLiteral("DeviceTypeList"), 84, 8, 440, 21);
+
+    PageMain = Place(new QTabWidget(central), QStringLiteral("PageMain"), 4, 36, 540, 452);
+    BuildLoopPage();
+    BuildRadioPage();
+    BuildInputsPage();
+    BuildPartitionsPage();
+    PageMain->setCurrentWidget(PageShlf);
+
+    BuildSidePanel(central);
+
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(StatusBarHeight);
+    StatusLabel = new QLabel(bar);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    bar->addWidget(StatusLabel, 1);
+    setStatusBar(bar);
+
+    setFixedSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+}
+
+void TForm1::BuildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    const auto item = [this](QMenu *menu, const char *name, const char *caption) {
+        QAction *action = menu->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+
+    QMenu *file = bar->addMenu(QStringLiteral("&Файл"));
+    file->setObjectName(QStringLiteral("N1"));
+    item(file, "N4", "&Открыть...")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    item(file, "N2", "&Сохранить")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    item(file, "N3", "Сохранить &как...");
+    file->addSeparator()->setObjectName(QStringLiteral("N7"));
+    N8 = item(file, "N8", "Выход");
+
+    QMenu *service = bar->addMenu(QStringLiteral("С&ервис"));
+    service->setObjectName(QStringLiteral("N9"));
+    N10 = item(service, "N10", "Список шлейфов...");
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
+    help->setObjectName(QStringLiteral("N5"));
+    N6 = item(help, "N6", "О программе...");
+}
+
+void TForm1::BuildSidePanel(QWidget *central)
+{
+    auto *panel = Place(new QFrame(central), QStringLiteral("Panel1"), 548, 0, 122, ClientHeight - StatusBarHeight);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+
+    MakeLabel(panel, "Label1", "Порт", 12, 12);
+    PortNameBox = Place(new QComboBox(panel), QStringLiteral("PortNameBox"), 12, 28, 97, 21);
+    PortNameBox->setEditable(true);
+    // Every keystroke is a port choice of its own: no completion, no items added on Return.
+    PortNameBox->setCompleter(nullptr);
+    PortNameBox->setInsertPolicy(QComboBox::NoInsert);
+
+    ButtonRead = Place(new QPushButton(QStringLiteral("Прочитать"), panel), QStringLiteral("ButtonRead"), 12, 72, 97, 25);
+    ButtonWrite = Place(new QPushButton(QStringLiteral("Записать"), panel), QStringLiteral("ButtonWrite"), 12, 104, 97, 25);
+    auto *debug = Place(new QLineEdit(QStringLiteral("Отладка"), panel), QStringLiteral("Edit1"), 12, 140, 97, 21);
+    debug->hide();
+    BtnClose = Place(new QPushButton(QStringLiteral("Выход"), panel), QStringLiteral("BtnClose"), 12, 448, 97, 25);
+}
+
+void TForm1::BuildLoopPage()
+{
+    PageShlf = new QWidget;
+    PageShlf->setObjectName(QStringLiteral("PageShlf"));
+    PageMain->addTab(PageShlf, QStringLiteral("Шлейфы"));
+
+    BuildZoneSwitch(PageShlf);
+
+    MakeLabel(PageShlf, "Label17", "Зона", 42, 128);
+    MakeLabel(PageShlf, "Label3", "Тип шлейфа", 104, 128);
+    MakeLabel(PageShlf, "Label4", "Код события", 272, 128);
+    MakeLabel(PageShlf, "Label5", "Сброс", 384, 120);
+    MakeLabel(PageShlf, "Label15", "питания", 384, 136);
+
+    BuildLoopRows(PageShlf);
+    BuildDelays(PageShlf);
+}
+
+void TForm1::BuildZoneSwitch(QWidget *page)
+{
+    ZonesShlfSwitch = Place(new QGroupBox(QStringLiteral("Программируемое устройство"), page),
+                            QStringLiteral("ZonesShlfSwitch"), 8, 8, 505, 89);
+    MakeLabel(ZonesShlfSwitch, "Label18", "Зонные расширители", 248, 16);
+    MakeLabel(ZonesShlfSwitch, "Label19", "Вкл/Выкл", 448, 66);
+    // The narrow view buttons have room for their digit only with a tight indicator.
+    ZonesShlfSwitch->setStyleSheet(QStringLiteral("QRadioButton { spacing: 1px; }"));
+    SwPanel = Place(new QRadioButton(QStringLiteral("Прибор"), ZonesShlfSwitch), QStringLiteral("SwPanel"), 24, 32, 64, 17);
+    SwPanel->setChecked(true);
+    for (int n = 1; n <= kv717::layout::Expanders; ++n) {
+        const int left = ExpanderColumnLeft + ExpanderColumnPitch * (n - 1);
+        const bool narrow = n <= 4;
+        auto *view = Place(new QRadioButton(QString::number(n), ZonesShlfSwitch), Numbered("SwExpZone", n), left,
+                           narrow ? 36 : 32, narrow ? 25 : 41, narrow ? 17 : 25, n);
+        view->setEnabled(false);
+        auto *onOff = Place(new QCheckBox(ZonesShlfSwitch), Numbered("ZoneExpBox", n), left, 64, 17, 17, n);
+        onOff->setChecked(false);
+    }
+}
+
+void TForm1::BuildLoopRows(QWidget *page)
+{
+    // The row captions are large; a condensed face keeps "ШС8:" and "72" inside their places.
+    QFont rowFont = font();
+    rowFont.setPixelSize(RowFontPixels);
+    rowFont.setStretch(QFont::Condensed);
+    for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
+        const int top = RowTop(r);
+        const int labelTag = r >= 3 ? LoopRowsFlag : 0;
+        const int rowTag = r <= 6 ? LoopRowsFlag : (r == 7 ? Row7Flag : Row8Flag);
+
+        auto *name = Place(new QLabel(QStringLiteral("ШС%1:").arg(r), page), Numbered("LabelShlf", r), 8, top, 37, 20, labelTag);
+        auto *zone = Place(new QLabel(QStringLiteral("%1").arg(r, 2, 10, QLatin1Char('0')), page), Numbered("ZonaLabel", r),
+                           47, top, 18, 20, labelTag);
+        for (QLabel *label : {name, zone})
+            label->setFont(rowFont);
+
+        auto *type = Place(new QComboBox(page), Numbered("FShlfType", r), 80, top, 145, 22, rowTag);
+        type->setIconSize(QSize(16, 16));
+        type->setMaxVisibleItems(8);
+        Place(new QComboBox(page), Numbered("ShlfEvent", r), 240, top, 137, 21, rowTag);
+        auto *reset = Place(new QCheckBox(page), Numbered("CheckBoxFire", r), 392, top + 1, 17, 17, rowTag);
+        if (r <= 6)
+            reset->hide();
+    }
+}
+
+void TForm1::BuildDelays(QWidget *page)
+{
+    MakeLabel(page, "Label16", "Задержка, сек", 437, 128, DelayControlsFlag);
+    MakeLabel(page, "Label7", "Вход", 437, 154, DelayControlsFlag);
+    MakeLabel(page, "Label8", "Выход", 437, 186, DelayControlsFlag);
+    DelayInBox = Place(new QComboBox(page), QStringLiteral("DelayInBox"), 485, 152, 40, 24, DelayControlsFlag);
+    for (int index = 0; index <= kv717::layout::EntryDelayIndexMax; ++index)
+        DelayInBox->addItem(QString::number(index * kv717::layout::EntryDelayStepSeconds));
+    DelayOutBox = Place(new QComboBox(page), QStringLiteral("DelayOutBox"), 485, 184, 40, 24, DelayControlsFlag);
+    for (int index = 0; index <= kv717::layout::ExitDelayIndexMax; ++index)
+        DelayOutBox->addItem(QString::number(index * kv717::layout::ExitDelayStepSeconds));
+}
+
+void TForm1::BuildRadioPage()
+{
+    namespace L = kv717::layout;
+    PageRadio = new QWidget;
+    PageRadio->setObjectName(QStringLiteral("PageRadio"));
+    PageMain->addTab(PageRadio, QStringLiteral("Радиоканал"));
+
+    RadioCheckGroup = Place(new QGroupBox(QStringLiteral("Контроль канала связи"), PageRadio),
+                            QStringLiteral("RadioCheckGroup"), 72, 48, 145, 65);
+    QuickRCheck = Place(new QRadioButton(QStringLiteral("Быстрый"), RadioCheckGroup), QStringLiteral("QuickRCheck"), 16, 16, 113, 17);
+    SlowRCheck = Place(new QRadioButton(QStringLiteral("Медленный"), RadioCheckGroup), QStringLiteral("SlowRCheck"), 16, 40, 113, 17);
+
+    Label9 = MakeLabel(PageRadio, "Label9", "Период контроля", 291, 45, RadioFiguresFlag);
+    Label10 = MakeLabel(PageRadio, "Label10", "канала, сек", 291, 61, RadioFiguresFlag);
+    MakeLabel(PageRadio, "Label11", "Число посылок", 291, 96, RadioFiguresFlag);
+    MakeLabel(PageRadio, "Label12", "по тревоге", 291, 112, RadioFiguresFlag);
+    MakeLabel(PageRadio, "Label13", "Число посылок", 291, 143, RadioFiguresFlag);
+    MakeLabel(PageRadio, "Label14", "по изменению", 291, 159, RadioFiguresFlag);
+
+    const auto field = [this](const char *name, int top, const char *text, int maxLength) {
+        auto *edit = Place(new QLineEdit(QString::fromLatin1(text), PageRadio), QString::fromLatin1(name), 384, top, 33, 25,
+                           RadioFiguresFlag);
+        if (maxLength > 0)
+            edit->setMaxLength(maxLength);
+        return edit;
+    };
+    const auto spin = [this](QLineEdit *edit, const char *name, int minimum, int maximum, int position) {
+        auto *buttons = new SpinButtons(edit, minimum, maximum, position, PageRadio);
+        buttons->setObjectName(QString::fromLatin1(name));
+        buttons->setProperty("tag", int(RadioFiguresFlag));
+        return buttons;
+    };
+    RadioCheckBox = field("RadioCheckBox", 48, "45", 3);
+    RadioCheckSpin = spin(RadioCheckBox, "RadioCheckSpin", L::RadioCheckPeriodMin, L::RadioCheckPeriodMax, 45);
+    AlarmTxQuant = field("AlarmTxQuant", 99, "8", 2);
+    AlarmTxQuantSpin = spin(AlarmTxQuant, "AlarmTxQuantSpin", L::TxCountMin, L::TxCountMax, 8);
+    ChangeTxQuant = field("ChangeTxQuant", 149, "5", 0);
+    ChangeTxQuantSpin = spin(ChangeTxQuant, "ChangeTxQuantSpin", L::TxCountMin, L::TxCountMax, 5);
+}
+
+void TForm1::BuildInputsPage()
+{
+    PageInput2 = new QWidget;
+    PageInput2->setObjectName(QStringLiteral("PageInput2"));
+    PageMain->addTab(PageInput2, QStringLiteral("Доп.входы"));
+
+    auto *group = Place(new QGroupBox(QStringLiteral("Уровень входа POW"), PageInput2), QStringLiteral("ActiveLeveGroup"),
+                        48, 45, 145, 68);
+    MakeLabel(group, "Label20", "(при наличии сети 220 В)", 4, 20);
+    Active0Butt = Place(new QRadioButton(QStringLiteral("'0'"), group), QStringLiteral("Active0Butt"), 16, 40, 49, 17);
+    Active1Butt = Place(new QRadioButton(QStringLiteral("'1'"), group), QStringLiteral("Active1Butt"), 88, 40, 49, 17);
+}
+
+void TForm1::BuildPartitionsPage()
+{
+    PageRazd = new QWidget;
+    PageRazd->setObjectName(QStringLiteral("PageRazd"));
+    PageMain->addTab(PageRazd, QStringLiteral("Доп.разделы"));
+
+    auto *group = Place(new QGroupBox(QStringLiteral("Расширители разделов"), PageRazd), QStringLiteral("GroupBox1"),
+                        72, 48, 401, 65);
+    MakeLabel(group, "Label6", "Вкл/Выкл", 329, 27);
+    for (int n = 1; n <= kv717::layout::Expanders; ++n)
+        Place(new QCheckBox(QString::number(n), group), Numbered("ExpBox", n), 16 + 40 * (n - 1), 25, 33, 17, n);
+}
+
+void TForm1::ConnectHandlers()
+{
+    connect(DeviceTypeList, &QComboBox::activated, this, [this] { DeviceTypeListChange(); });
+    connect(PortNameBox, &QComboBox::editTextChanged, this, &TForm1::PortNameBoxChange);
+    connect(BtnClose, &QPushButton::clicked, this, &TForm1::BtnCloseClick);
+    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+    connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+
+    for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
+        auto *type = Series<QComboBox>("FShlfType", r);
+        connect(type, &QComboBox::activated, this, [this, type] { TypeChange(type); });
+        auto *event = Series<QComboBox>("ShlfEvent", r);
+        connect(event, &QComboBox::activated, this, [this, event] { ExpEventChange(event); });
+        auto *reset = Series<QCheckBox>("CheckBoxFire", r);
+        connect(reset, &QCheckBox::toggled, this, [this, reset] { ExpFireResetChange(reset); });
+    }
+
+    const auto onSelected = [this](QRadioButton *button, auto handler) {
+        connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
+            if (checked)
+                (this->*handler)();
+        });
+    };
+    for (int n = 0; n <= kv717::layout::Expanders; ++n) {
+        auto *view = n == 0 ? SwPanel : Series<QRadioButton>("SwExpZone", n);
+        connect(view, &QRadioButton::toggled, this, [this, view](bool checked) {
+            if (checked)
+                SwExpClick(view);
+        });
+    }
+    for (int n = 1; n <= kv717::layout::Expanders; ++n) {
+        auto *zone = Series<QCheckBox>("ZoneExpBox", n);
+        connect(zone, &QCheckBox::toggled, this, [this, zone] { ExpOnOff(zone); });
+        auto *partition = Series<QCheckBox>("ExpBox", n);
+        connect(partition, &QCheckBox::toggled, this, [this, partition] { ExpZH8OnOff(partition); });
+    }
+
+    connect(DelayInBox, &QComboBox::activated, this, &TForm1::DelayInBoxChange);
+    connect(DelayOutBox, &QComboBox::activated, this, &TForm1::DelayOutBoxChange);
+    connect(RadioCheckBox, &QLineEdit::textChanged, this, &TForm1::RadioCheckBoxChange);
+    RadioCheckBox->installEventFilter(this);
+    connect(AlarmTxQuant, &QLineEdit::textChanged, this, &TForm1::AlarmTxQuantChange);
+    connect(ChangeTxQuant, &QLineEdit::textChanged, this, &TForm1::ChangeTxQuantChange);
+    onSelected(Active0Butt, &TForm1::Active0ButtClick);
+    onSelected(Active1Butt, &TForm1::Active1ButtClick);
+    onSelected(QuickRCheck, &TForm1::QuickRCheckClick);
+    onSelected(SlowRCheck, &TForm1::SlowRCheckClick);
+}

@@ -1,0 +1,170 @@
+// Start-up, the model selection step, the port box, the About box and the ways out.
+
+#include "app/AppTitle.h"
+#include "app/Form1.h"
+#include "app/MessageBox.h"
+
+#include "link/PortName.h"
+#include "link/SerialPort.h"
+#include "model/DeviceCatalogue.h"
+#include "model/EventCatalogue.h"
+#include "model/Settings.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QSignalBlocker>
+#include <QStatusBar>
+
+namespace {
+
+constexpr char WindowTitle[] = "Программатор KV-717 v. 1.1";
+constexpr char MakerNotice[] = "© Merovata, 2026";
+constexpr int ComPortItems = 16;
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), portName_(kv717::DefaultPortName())
+{
+    BuildWindow();
+    ConnectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    kv717app::SetApplicationTitle(QString::fromUtf8(WindowTitle));
+    setWindowTitle(kv717app::ApplicationTitle());
+    state_.CurrentFileName.clear();
+
+    const QStringList events = kv717::EventCatalogue();
+    for (int r = 1; r <= kv717::layout::PanelLoops; ++r)
+        Series<QComboBox>("ShlfEvent", r)->addItems(events);
+
+    const QString storedPort = kv717::ReadSetting(QString::fromLatin1(kv717::SettingPortName), QStringLiteral("COM1"));
+    {
+        // Filling the box and showing the stored text is no choice of the user's: nothing
+        // is stored back here (the first item would otherwise overwrite the stored port).
+        const QSignalBlocker silent(PortNameBox);
+        for (int n = 1; n <= ComPortItems; ++n)
+            PortNameBox->addItem(QStringLiteral("COM%1").arg(n));
+#ifndef Q_OS_WIN
+        for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
+            if (PortNameBox->findText(port.systemLocation()) < 0)
+                PortNameBox->addItem(port.systemLocation());
+        }
+#endif
+        PortNameBox->setEditText(storedPort);
+    }
+    ApplyPortName(storedPort);
+
+    const QString storedDevice = kv717::ReadSetting(QString::fromLatin1(kv717::SettingDeviceType),
+                                                    QString::fromLatin1(kv717::DeviceCatalogue().front().id));
+    int selected = 0;
+    for (int i = 0; i < int(kv717::DeviceCatalogue().size()); ++i) {
+        const kv717::DeviceModel &model = kv717::DeviceCatalogue()[i];
+        DeviceTypeList->addItem(model.Caption());
+        if (model.Id() == storedDevice)
+            selected = i;
+    }
+    DeviceTypeList->setCurrentIndex(selected);
+    DeviceTypeListChange();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    // The window is shown once; the command-line file is opened from here by the file commands.
+}
+
+void TForm1::DeviceTypeListChange()
+{
+    const int index = DeviceTypeList->currentIndex();
+    if (index < 0 || index >= int(kv717::DeviceCatalogue().size()))
+        return;
+    const QString id = kv717::DeviceCatalogue()[index].Id();
+    SetDevice(id);
+    kv717::LoadDefaultImage(state_, state_.CurrentDevice);
+    RefreshControls();
+    kv717::WriteSetting(QString::fromLatin1(kv717::SettingDeviceType), state_.CurrentDevice);
+}
+
+void TForm1::ApplyPortName(const QString &boxText)
+{
+    if (const std::optional<QString> name = kv717::PortNameFromBoxText(boxText)) {
+        portName_ = *name;
+        if (commPort_)
+            commPort_->setPortName(portName_);
+    }
+}
+
+void TForm1::PortNameBoxChange(const QString &text)
+{
+    ApplyPortName(text);
+    kv717::WriteSetting(QString::fromLatin1(kv717::SettingPortName), text);
+}
+
+void TForm1::SetCommPort(kv717::SerialPort *port)
+{
+    commPort_ = port;
+    if (commPort_)
+        commPort_->setPortName(portName_);
+}
+
+void TForm1::ClosePort()
+{
+    if (commPort_)
+        commPort_->close();
+}
+
+void TForm1::BtnCloseClick()
+{
+    ClosePort();
+    close();
+}
+
+void TForm1::N8Click() { BtnCloseClick(); }
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    ClosePort();
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::N6Click()
+{
+    kv717::UserMessage about;
+    about.caption = QStringLiteral("О программе...");
+    about.text = QString::fromUtf8(WindowTitle) + QStringLiteral("\r\n") + QString::fromUtf8(MakerNotice)
+                 + QStringLiteral("\r\n\r\n");
+    about.icon = kv717::MessageIcon::None;
+    kv717app::ShowMessage(this, about);
+}
+
+void TForm1::SetStatusText(const QString &text) { StatusLabel->setText(text); }
+
+QString TForm1::StatusText() const { return StatusLabel->text(); }
+
+void TForm1::SetStatusColor(const QColor &color)
+{
+    statusColor_ = color;
+    QStatusBar *bar = statusBar();
+    QPalette palette = bar->parentWidget()->palette();
+    if (color.isValid())
+        palette.setColor(QPalette::Window, color);
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(color.isValid());
+}

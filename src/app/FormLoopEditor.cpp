@@ -1,0 +1,134 @@
+// The loop rows: showing a view of the panel or a zone expander, and storing every
+// choice of type, event and power reset in the image at once.
+
+#include "app/Form1.h"
+
+#include "model/EventCatalogue.h"
+#include "model/ImageLayout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+namespace L = kv717::layout;
+
+namespace {
+
+constexpr int FirstTypesVariant = 1;    // panel row 1: every type
+constexpr int PanelTypesVariant = 2;    // panel rows 2 to 8: no door loop
+constexpr int ExpanderTypesVariant = 3; // zone expander rows: types 0 to 5
+/// Bits of an expander row's type byte that pick the type box item.
+constexpr quint8 ExpanderTypeIndexMask = 0x0F;
+/// Panel rows that carry the power-reset flag.
+constexpr int FirstFlaggedPanelRow = 7;
+
+/// The row number at the end of a row control's name.
+int RowOf(const QObject *sender) { return sender->objectName().right(1).toInt(); }
+
+/// List index that shows an event code; -1 for a code without a catalogue text.
+int EventIndexOf(quint8 code)
+{
+    const int position = kv717::EventPosOf(code);
+    return kv717::IsCataloguePosition(position) ? position - 1 : -1;
+}
+
+} // namespace
+
+void TForm1::ExtSwitch(int view)
+{
+    if (view < 0 || view > L::Expanders)
+        return;
+    if (view == 0) {
+        for (int r = 1; r < FirstFlaggedPanelRow; ++r)
+            Series<QCheckBox>("CheckBoxFire", r)->hide();
+        TypeBoxItemsSet(Series<QComboBox>("FShlfType", 1), FirstTypesVariant);
+        for (int r = 2; r <= L::PanelLoops; ++r)
+            TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), PanelTypesVariant);
+        for (int r = 1; r <= L::PanelLoops; ++r) {
+            const quint8 type = state_.Image(L::PanelLoopTypeOffset(r));
+            if (r < FirstFlaggedPanelRow) {
+                SetShlfTypeBox(Series<QComboBox>("FShlfType", r), type);
+            } else {
+                const int code = type & L::LoopTypeBits;
+                SetShlfTypeBox(Series<QComboBox>("FShlfType", r), code);
+                auto *reset = Series<QCheckBox>("CheckBoxFire", r);
+                reset->setEnabled(code == L::FireLoopType);
+                reset->setChecked(type & L::FireResetFlag);
+            }
+            Series<QComboBox>("ShlfEvent", r)->setCurrentIndex(EventIndexOf(state_.Image(L::PanelLoopEventOffset(r))));
+        }
+    } else {
+        for (int r = 1; r <= L::LoopsPerExpander; ++r)
+            TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), ExpanderTypesVariant);
+        for (int r = 1; r <= L::LoopsPerExpander; ++r) {
+            const quint8 type = state_.Image(L::ExpanderLoopTypeOffset(view, r));
+            const int index = type & ExpanderTypeIndexMask;
+            auto *typeBox = Series<QComboBox>("FShlfType", r);
+            typeBox->setCurrentIndex(index < typeBox->count() ? index : -1);
+            Series<QComboBox>("ShlfEvent", r)->setCurrentIndex(EventIndexOf(state_.Image(L::ExpanderLoopEventOffset(view, r))));
+            auto *reset = Series<QCheckBox>("CheckBoxFire", r);
+            reset->setEnabled(index == L::FireLoopType);
+            reset->setChecked(type & L::FireResetFlag);
+            reset->show();
+        }
+    }
+    RefreshEventByType();
+    ShowZoneLabels(view);
+}
+
+void TForm1::ShowZoneLabels(int view)
+{
+    for (int r = 1; r <= L::PanelLoops; ++r)
+        Series<QLabel>("ZonaLabel", r)->setText(QStringLiteral("%1").arg(L::ZoneNumber(view, r), 2, 10, QLatin1Char('0')));
+}
+
+void TForm1::RefreshEventByType()
+{
+    for (int r = 1; r <= L::PanelLoops; ++r)
+        Series<QComboBox>("ShlfEvent", r)->setEnabled(Series<QComboBox>("FShlfType", r)->currentIndex() != 0);
+}
+
+void TForm1::TypeChange(QComboBox *sender)
+{
+    const int r = RowOf(sender);
+    const int type = kv717::ShlfTypeByName(sender->currentText());
+    if (type < 0)
+        return;
+    const int view = state_.ActiveExpander;
+
+    auto *event = Series<QComboBox>("ShlfEvent", r);
+    if (type == L::OffLoopType) {
+        event->setEnabled(false);
+    } else {
+        event->setEnabled(true);
+        event->setCurrentIndex(kv717::DefaultEventPos(type) - 1);
+        ExpEventChange(event);
+    }
+
+    const bool fire = type == L::FireLoopType;
+    auto *reset = Series<QCheckBox>("CheckBoxFire", r);
+    reset->setEnabled(fire);
+    reset->setChecked(fire);
+    const quint8 flag = fire && (view != 0 || r >= FirstFlaggedPanelRow) ? L::FireResetFlag : 0;
+
+    if (r == 1 && view == 0)
+        SetDelayInBoxEnabled(type == L::DoorLoopType);
+
+    state_.Image(L::LoopTypeOffset(view, r)) = quint8(type | flag);
+}
+
+void TForm1::ExpEventChange(QComboBox *sender)
+{
+    const int r = RowOf(sender);
+    state_.Image(L::LoopEventOffset(state_.ActiveExpander, r)) = kv717::EventCodeAt(sender->currentIndex() + 1);
+}
+
+void TForm1::ExpFireResetChange(QCheckBox *sender)
+{
+    const int r = RowOf(sender);
+    const int view = state_.ActiveExpander;
+    if (view == 0 && r < FirstFlaggedPanelRow)
+        return;
+    quint8 &type = state_.Image(L::LoopTypeOffset(view, r));
+    type = quint8((type & ~L::FireResetFlag) | (sender->isChecked() ? L::FireResetFlag : 0));
+}

@@ -1,0 +1,251 @@
+// Showing the whole image, and the settings outside the loop rows: zone and partition
+// expanders, delays, the radio channel fields and the transmitter options.
+
+#include "app/Form1.h"
+#include "app/SpinButtons.h"
+
+#include "model/BitOps.h"
+#include "model/DeviceCatalogue.h"
+#include "model/EventCatalogue.h"
+#include "model/ImageLayout.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace L = kv717::layout;
+
+namespace {
+
+constexpr int RadioCheckPeriodFallback = 45;
+constexpr int AlarmTxCountFallback = 8;
+constexpr int ChangeTxCountFallback = 5;
+
+int RadioCheckPeriod(const kv717::ProgramState &state)
+{
+    return state.Image(L::RadioCheckPeriodLow) | (state.Image(L::RadioCheckPeriodHigh) << 8);
+}
+
+/// Puts text into a field only when it differs, so the caret stays where the user types.
+void ShowText(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+} // namespace
+
+void TForm1::RefreshControls()
+{
+    const kv717::DeviceModel *model = state_.Model();
+    if (!model)
+        return;
+
+    if (model->expanders == kv717::ExpanderRole::Zone) {
+        const quint8 mask = state_.Image(L::ExpanderMask);
+        for (int n = 1; n <= L::Expanders; ++n) {
+            const bool on = kv717::BitIsSet(mask, L::ExpanderBit(n));
+            auto *box = Series<QCheckBox>("ZoneExpBox", n);
+            const QSignalBlocker silent(box);
+            box->setChecked(on);
+            Series<QRadioButton>("SwExpZone", n)->setEnabled(on);
+        }
+    }
+    if (model->expanders == kv717::ExpanderRole::Partition) {
+        const quint8 mask = state_.Image(L::ExpanderMask);
+        for (int n = 1; n <= L::Expanders; ++n) {
+            auto *box = Series<QCheckBox>("ExpBox", n);
+            const QSignalBlocker silent(box);
+            box->setChecked(kv717::BitIsSet(mask, L::ExpanderBit(n)));
+        }
+    }
+    if (model->loops == kv717::LoopSet::Panel8) {
+        state_.ActiveExpander = 0;
+        ExtSwitch(0);
+        SwPanel->setChecked(true);
+        ShowSpinPosition(RadioCheckSpin, RadioCheckPeriod(state_));
+        ShowSpinPosition(AlarmTxQuantSpin, state_.Image(L::AlarmTxCount));
+        ShowSpinPosition(ChangeTxQuantSpin, state_.Image(L::ChangeTxCount));
+        const quint8 delays = state_.Image(L::DelayByte);
+        const int entry = delays & L::EntryDelayMask;
+        const int exit = (delays & L::ExitDelayMask) >> L::ExitDelayShift;
+        DelayInBox->setCurrentIndex(entry < DelayInBox->count() ? entry : -1);
+        DelayOutBox->setCurrentIndex(exit < DelayOutBox->count() ? exit : -1);
+        SetDelayInBoxEnabled(state_.Image(L::PanelLoopTypeOffset(1)) == L::DoorLoopType);
+    }
+    if (model->loops == kv717::LoopSet::Q2Pair) {
+        state_.ActiveExpander = 0;
+        ShowZoneLabels(0);
+        for (int r = L::Q2FirstPanelLoop; r <= L::PanelLoops; ++r) {
+            const quint8 type = state_.Image(L::PanelLoopTypeOffset(r));
+            const int code = type & L::LoopTypeBits;
+            auto *event = Series<QComboBox>("ShlfEvent", r);
+            event->setEnabled(true);
+            SetShlfTypeBox(Series<QComboBox>("FShlfType", r), code);
+            auto *reset = Series<QCheckBox>("CheckBoxFire", r);
+            reset->setEnabled(code == L::FireLoopType);
+            reset->setChecked(type & L::FireResetFlag);
+            const int position = kv717::EventPosOf(state_.Image(L::PanelLoopEventOffset(r)));
+            event->setCurrentIndex(kv717::IsCataloguePosition(position) ? position - 1 : -1);
+        }
+    }
+    if (model->family == kv717::Family::Transmitter) {
+        ShowSpinPosition(RadioCheckSpin, RadioCheckPeriod(state_));
+        ShowSpinPosition(AlarmTxQuantSpin, state_.Image(L::AlarmTxCount));
+        ShowSpinPosition(ChangeTxQuantSpin, state_.Image(L::ChangeTxCount));
+        const quint8 options = state_.Image(L::OptionFlags);
+        (kv717::BitIsSet(options, L::PowLevelBit) ? Active1Butt : Active0Butt)->setChecked(true);
+        const bool slow = kv717::BitIsSet(options, L::SlowCheckBit);
+        (slow ? SlowRCheck : QuickRCheck)->setChecked(true);
+        RadioCheckBox->setEnabled(!slow);
+        RadioCheckSpin->setEnabled(!slow);
+    }
+}
+
+void TForm1::ShowSpinPosition(kv717app::SpinButtons *spin, int value)
+{
+    // The field's change rule stores the shown position back; a text that is already
+    // there raises no change, so the rule is run here for it.
+    const QString before = spin->field()->text();
+    spin->setPosition(value);
+    if (spin->field()->text() == before)
+        emit spin->field()->textChanged(before);
+}
+
+void TForm1::SetDelayInBoxEnabled(bool enabled)
+{
+    DelayInBox->setEnabled(enabled);
+    QPalette palette = DelayInBox->palette();
+    const QColor background = QApplication::palette().color(enabled ? QPalette::Base : QPalette::Window);
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Button, background);
+    DelayInBox->setPalette(palette);
+}
+
+void TForm1::ExpOnOff(QCheckBox *sender)
+{
+    const int number = sender->property("tag").toInt();
+    const bool on = sender->isChecked();
+    ExpToggle(number, on);
+    auto *view = Series<QRadioButton>("SwExpZone", number);
+    if (on && view)
+        view->setChecked(true);
+}
+
+void TForm1::ExpToggle(int number, bool on)
+{
+    if (number < 1 || number > L::Expanders)
+        return;
+    quint8 &mask = state_.Image(L::ExpanderMask);
+    if (on)
+        kv717::SetBit(mask, L::ExpanderBit(number));
+    else
+        kv717::ClearBit(mask, L::ExpanderBit(number));
+    RefreshControls();
+}
+
+void TForm1::SwExpClick(QRadioButton *sender)
+{
+    state_.ActiveExpander = sender->property("tag").toInt();
+    ExtSwitch(state_.ActiveExpander);
+}
+
+void TForm1::ExpZH8OnOff(QCheckBox *sender)
+{
+    const int number = sender->property("tag").toInt();
+    if (number < 1 || number > L::Expanders)
+        return;
+    quint8 &mask = state_.Image(L::ExpanderMask);
+    if (sender->isChecked())
+        kv717::SetBit(mask, L::ExpanderBit(number));
+    else
+        kv717::ClearBit(mask, L::ExpanderBit(number));
+}
+
+void TForm1::DelayInBoxChange()
+{
+    const int value = DelayInBox->currentText().toInt();
+    quint8 &delays = state_.Image(L::DelayByte);
+    delays = quint8((delays & ~L::EntryDelayMask) | (value / L::EntryDelayStepSeconds));
+}
+
+void TForm1::DelayOutBoxChange()
+{
+    const int value = DelayOutBox->currentText().toInt();
+    quint8 &delays = state_.Image(L::DelayByte);
+    delays = quint8((delays & L::EntryDelayMask) | ((value / L::ExitDelayStepSeconds) << L::ExitDelayShift));
+}
+
+void TForm1::RadioCheckBoxChange()
+{
+    bool ok = false;
+    int period = RadioCheckBox->text().toInt(&ok, 10);
+    if (!ok)
+        period = RadioCheckPeriodFallback;
+    period = std::min(period, L::RadioCheckPeriodMax);
+    ShowText(RadioCheckBox, QString::number(period));
+    // No lower limit while typing; a negative period keeps its low byte until the field is left.
+    state_.Image(L::RadioCheckPeriodLow) = quint8(period & 0xFF);
+    state_.Image(L::RadioCheckPeriodHigh) = quint8(std::max(period, 0) >> 8);
+}
+
+void TForm1::RadioCheckBoxExit()
+{
+    if (RadioCheckBox->text().toInt() < L::RadioCheckPeriodMin) {
+        ShowText(RadioCheckBox, QString::number(L::RadioCheckPeriodMin));
+        RadioCheckBoxChange();
+    }
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == RadioCheckBox && event->type() == QEvent::FocusOut)
+        RadioCheckBoxExit();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::AlarmTxQuantChange() { TxCountChange(AlarmTxQuant, L::AlarmTxCount, AlarmTxCountFallback); }
+
+void TForm1::ChangeTxQuantChange() { TxCountChange(ChangeTxQuant, L::ChangeTxCount, ChangeTxCountFallback); }
+
+void TForm1::TxCountChange(QLineEdit *field, int offset, int fallback)
+{
+    bool ok = false;
+    int count = field->text().toInt(&ok, 10);
+    if (!ok)
+        count = fallback;
+    // Zero and negative counts become the least count the device takes.
+    count = std::clamp(count, L::TxCountMin, L::TxCountMax);
+    ShowText(field, QString::number(count));
+    state_.Image(offset) = quint8(count);
+}
+
+void TForm1::Active0ButtClick() { kv717::ClearBit(state_.Image(L::OptionFlags), L::PowLevelBit); }
+
+void TForm1::Active1ButtClick() { kv717::SetBit(state_.Image(L::OptionFlags), L::PowLevelBit); }
+
+void TForm1::QuickRCheckClick()
+{
+    SetChannelPeriodEnabled(true);
+    kv717::ClearBit(state_.Image(L::OptionFlags), L::SlowCheckBit);
+}
+
+void TForm1::SlowRCheckClick()
+{
+    SetChannelPeriodEnabled(false);
+    kv717::SetBit(state_.Image(L::OptionFlags), L::SlowCheckBit);
+}
+
+void TForm1::SetChannelPeriodEnabled(bool enabled)
+{
+    for (QWidget *control : {static_cast<QWidget *>(Label10), static_cast<QWidget *>(Label9),
+                             static_cast<QWidget *>(RadioCheckBox), static_cast<QWidget *>(RadioCheckSpin)})
+        control->setEnabled(enabled);
+}

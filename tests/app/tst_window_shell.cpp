@@ -1,0 +1,383 @@
+// Start-up, the port box, the menu, the About box, the status bar and the ways out.
+
+#include "WindowFixture.h"
+
+#include "app/AppTitle.h"
+#include "app/LoopTypeIcons.h"
+#include "link/SerialPort.h"
+#include "model/EventCatalogue.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+
+using namespace fixture;
+
+namespace {
+
+/// A port that only remembers what was done to it.
+class RecordingPort : public kv717::SerialPort {
+public:
+    void setPortName(const QString &name) override { name_ = name; }
+    QString portName() const override { return name_; }
+    bool open() override { return open_ = true; }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    void flush() override {}
+    qint64 send(const QByteArray &bytes) override { return bytes.size(); }
+
+private:
+    QString name_;
+    bool open_ = false;
+};
+
+const QString Title = QStringLiteral("Программатор KV-717 v. 1.1");
+
+} // namespace
+
+class WindowShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartWithoutSettings();
+    void storedModelIsSelected_data();
+    void storedModelIsSelected();
+    void badStoredValues_data();
+    void badStoredValues();
+    void startsWhenSettingsCannotBeStored();
+    void pickingAnotherModelDiscardsEdits();
+    void windowShape();
+    void loopTypePictures();
+    void menu_data();
+    void menu();
+    void aboutBox();
+    void typingPortNameFormsNameOnEachChange();
+    void choosingPortFromList();
+    void portNameReachesThePort();
+    void exitClosesPort_data();
+    void exitClosesPort();
+    void statusBar();
+};
+
+void WindowShellTest::firstStartWithoutSettings()
+{
+    auto window = StartWindow();
+    QCOMPARE(Find<QComboBox>(window.get(), "PortNameBox")->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(window->PortName(), QStringLiteral("\\\\.\\COM1"));
+    QCOMPARE(Find<QComboBox>(window.get(), "DeviceTypeList")->currentIndex(), 0);
+    QCOMPARE(window->State().CurrentDevice, QStringLiteral("KV717ZC8"));
+    QCOMPARE(window->State().ImageSize, 167);
+    const auto defaults = kv717::FindModel(QStringLiteral("KV717ZC8"))->defaultImage;
+    QCOMPARE(ImageBytes(*window), QByteArray(reinterpret_cast<const char *>(defaults.data()), int(defaults.size())));
+    QCOMPARE(Setting(QStringLiteral("comportname")), QStringLiteral("COM1"));
+    QCOMPARE(Setting(QStringLiteral("devicetype")), QStringLiteral("KV717ZC8"));
+    QVERIFY(Setting(QStringLiteral("filepath")).isNull());
+
+    QCOMPARE(window->windowTitle(), Title);
+    QCOMPARE(kv717app::ApplicationTitle(), Title);
+    QVERIFY(window->State().CurrentFileName.isEmpty());
+    QCOMPARE(Find<QTabWidget>(window.get(), "PageMain")->currentWidget()->objectName(), QStringLiteral("PageShlf"));
+
+    const QStringList events = kv717::EventCatalogue();
+    for (int r = 1; r <= 8; ++r) {
+        auto *box = Find<QComboBox>(window.get(), "ShlfEvent", r);
+        QCOMPARE(box->count(), 178);
+        QCOMPARE(box->itemText(0), events.first());
+        QCOMPARE(box->itemText(177), events.last());
+    }
+    auto *ports = Find<QComboBox>(window.get(), "PortNameBox");
+    QVERIFY(ports->isEditable());
+    QVERIFY(ports->count() >= 16);
+    for (int n = 1; n <= 16; ++n)
+        QCOMPARE(ports->itemText(n - 1), QStringLiteral("COM%1").arg(n));
+}
+
+void WindowShellTest::storedModelIsSelected_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(kv717::DeviceCatalogue().size()); ++i)
+        QTest::newRow(kv717::DeviceCatalogue()[i].id) << i;
+}
+
+void WindowShellTest::storedModelIsSelected()
+{
+    QFETCH(int, index);
+    const kv717::DeviceModel &model = kv717::DeviceCatalogue()[index];
+    auto window = StartWindow({{QStringLiteral("devicetype"), model.Id()}});
+    QCOMPARE(Find<QComboBox>(window.get(), "DeviceTypeList")->currentIndex(), index);
+    QCOMPARE(window->State().CurrentDevice, model.Id());
+    QCOMPARE(window->State().ImageSize, model.imageSize);
+    QCOMPARE(ImageBytes(*window),
+             QByteArray(reinterpret_cast<const char *>(model.defaultImage.data()), int(model.defaultImage.size())));
+    QCOMPARE(Setting(QStringLiteral("devicetype")), model.Id());
+}
+
+void WindowShellTest::badStoredValues_data()
+{
+    QTest::addColumn<QString>("storedPort");
+    QTest::addColumn<QString>("storedDevice");
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<QString>("portName");
+    QTest::addColumn<QString>("device");
+
+    const QString com1 = QStringLiteral("\\\\.\\COM1");
+    QTest::newRow("model id in lower case") << "COM1" << "kv717zc8" << "COM1" << com1 << "KV717ZC8";
+    QTest::newRow("empty model id") << "COM1" << "" << "COM1" << com1 << "KV717ZC8";
+    QTest::newRow("unknown model id") << "COM1" << "KV717XX" << "COM1" << com1 << "KV717ZC8";
+    QTest::newRow("lower-case port") << "com3" << "KV717Q8" << "com3" << com1 << "KV717Q8";
+    QTest::newRow("two-digit port") << "COM12" << "KV717LM" << "COM12" << "\\\\.\\COM12" << "KV717LM";
+    QTest::newRow("device path") << "/dev/ttyUSB0" << "KV717Q2" << "/dev/ttyUSB0" << "/dev/ttyUSB0" << "KV717Q2";
+    QTest::newRow("empty port") << "" << "KV717ZH8" << "COM1" << com1 << "KV717ZH8";
+}
+
+void WindowShellTest::badStoredValues()
+{
+    QFETCH(QString, storedPort);
+    QFETCH(QString, storedDevice);
+    QFETCH(QString, boxText);
+    QFETCH(QString, portName);
+    QFETCH(QString, device);
+    auto window = StartWindow({{QStringLiteral("comportname"), storedPort}, {QStringLiteral("devicetype"), storedDevice}});
+    QCOMPARE(Find<QComboBox>(window.get(), "PortNameBox")->currentText(), boxText);
+    QCOMPARE(window->PortName(), portName);
+    QCOMPARE(window->State().CurrentDevice, device);
+    QCOMPARE(Find<QComboBox>(window.get(), "DeviceTypeList")->currentIndex(), kv717::CatalogueIndexOf(device));
+    QCOMPARE(Setting(QStringLiteral("devicetype")), device);
+    QCOMPARE(Setting(QStringLiteral("comportname")), boxText);
+}
+
+void WindowShellTest::startsWhenSettingsCannotBeStored()
+{
+    SetSettings({});
+    // A plain file where the settings folder belongs: nothing can be stored.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Merovata");
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    TForm1 window;
+    QCOMPARE(window.State().CurrentDevice, QStringLiteral("KV717ZC8"));
+    QCOMPARE(window.PortName(), QStringLiteral("\\\\.\\COM1"));
+    QVERIFY(ChooseModel(window, QStringLiteral("KV717LD")));
+    QCOMPARE(window.State().CurrentDevice, QStringLiteral("KV717LD"));
+
+    QVERIFY(QFile::remove(folder));
+}
+
+void WindowShellTest::pickingAnotherModelDiscardsEdits()
+{
+    auto window = StartWindow();
+    QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 2), QStringLiteral("Пожарный")));
+    QVERIFY(ImageBytes(*window)[7] == 3);
+    window->State().CurrentFileName = QStringLiteral("/tmp/site.cf8");
+    window->setWindowTitle(QStringLiteral("caption : /tmp/site.cf8"));
+
+    QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q8")));
+    QVERIFY(ChooseModel(*window, QStringLiteral("KV717ZC8")));
+    const auto defaults = kv717::FindModel(QStringLiteral("KV717ZC8"))->defaultImage;
+    QCOMPARE(ImageBytes(*window), QByteArray(reinterpret_cast<const char *>(defaults.data()), int(defaults.size())));
+    QCOMPARE(Find<QComboBox>(window.get(), "FShlfType", 2)->currentText(), QStringLiteral("Внутренний"));
+    QCOMPARE(window->State().CurrentFileName, QStringLiteral("/tmp/site.cf8"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("caption : /tmp/site.cf8"));
+}
+
+void WindowShellTest::windowShape()
+{
+    auto window = StartWindow();
+    window->show();
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->centralWidget()->width(), 670);
+    QCOMPARE(window->centralWidget()->height() + window->statusBar()->height(), 511);
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    auto *panel = Find<QWidget>(window.get(), "Panel1");
+    QCOMPARE(panel->geometry().right(), 669);
+    for (const char *name : {"BtnClose", "ButtonRead", "ButtonWrite", "PortNameBox", "Label1", "Edit1"})
+        QCOMPARE(Find<QWidget>(window.get(), name)->parentWidget(), panel);
+    auto *debug = Find<QLineEdit>(window.get(), "Edit1");
+    QCOMPARE(debug->text(), QStringLiteral("Отладка"));
+    QVERIFY(!debug->isVisible());
+    QCOMPARE(Find<QPushButton>(window.get(), "BtnClose")->text(), QStringLiteral("Выход"));
+    QCOMPARE(Find<QPushButton>(window.get(), "ButtonRead")->text(), QStringLiteral("Прочитать"));
+    QCOMPARE(Find<QPushButton>(window.get(), "ButtonWrite")->text(), QStringLiteral("Записать"));
+
+    auto *pages = Find<QTabWidget>(window.get(), "PageMain");
+    const QStringList tabs = {QStringLiteral("Шлейфы"), QStringLiteral("Радиоканал"), QStringLiteral("Доп.входы"),
+                              QStringLiteral("Доп.разделы")};
+    QCOMPARE(pages->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(pages->tabText(i), tabs[i]);
+}
+
+void WindowShellTest::loopTypePictures()
+{
+    QList<QImage> pictures;
+    for (int code = 0; code < 8; ++code) {
+        const QPixmap picture = kv717app::LoopTypePixmap(code);
+        QCOMPARE(picture.size(), QSize(16, 16));
+        const QImage image = picture.toImage();
+        for (const QImage &other : pictures)
+            QVERIFY2(image != other, qPrintable(QStringLiteral("picture %1 repeats another").arg(code)));
+        pictures << image;
+    }
+    QVERIFY(kv717app::LoopTypePixmap(8).isNull());
+
+    auto window = StartWindow();
+    auto *box = Find<QComboBox>(window.get(), "FShlfType", 1);
+    QCOMPARE(box->count(), 8);
+    for (int i = 0; i < box->count(); ++i) {
+        const QImage shown = box->itemIcon(i).pixmap(16, 16).toImage().convertToFormat(pictures[i].format());
+        QCOMPARE(shown, pictures[i]);
+    }
+}
+
+void WindowShellTest::menu_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("open") << "N4" << "&Файл" << "&Открыть..." << QKeySequence(QStringLiteral("Ctrl+O"));
+    QTest::newRow("save") << "N2" << "&Файл" << "&Сохранить" << QKeySequence(QStringLiteral("Ctrl+S"));
+    QTest::newRow("save as") << "N3" << "&Файл" << "Сохранить &как..." << QKeySequence();
+    QTest::newRow("exit") << "N8" << "&Файл" << "Выход" << QKeySequence();
+    QTest::newRow("loop list") << "N10" << "С&ервис" << "Список шлейфов..." << QKeySequence();
+    QTest::newRow("about") << "N6" << "&Помощь" << "О программе..." << QKeySequence();
+}
+
+void WindowShellTest::menu()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, menu);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    auto window = StartWindow();
+    auto *action = Find<QAction>(window.get(), name);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), shortcut);
+    auto *owner = qobject_cast<QMenu *>(action->parent());
+    QVERIFY(owner);
+    QCOMPARE(owner->title(), menu);
+    QVERIFY(owner->actions().contains(action));
+}
+
+void WindowShellTest::aboutBox()
+{
+    auto window = StartWindow();
+    MessageCatcher catcher;
+    Find<QAction>(window.get(), "N6")->trigger();
+    QCOMPARE(catcher.messages.size(), std::size_t(1));
+    const kv717::UserMessage &about = catcher.messages.front();
+    QCOMPARE(about.caption, QStringLiteral("О программе..."));
+    QVERIFY(about.text.startsWith(Title + QStringLiteral("\r\n")));
+    QVERIFY(about.text.endsWith(QStringLiteral("\r\n\r\n")));
+    QCOMPARE(about.text.count(QStringLiteral("\r\n")), 3);
+    QCOMPARE(about.icon, kv717::MessageIcon::None);
+}
+
+void WindowShellTest::typingPortNameFormsNameOnEachChange()
+{
+    auto window = StartWindow({{QStringLiteral("comportname"), QStringLiteral("COM7")}});
+    auto *box = Find<QComboBox>(window.get(), "PortNameBox");
+    QStringList names;
+    QStringList stored;
+    connect(box, &QComboBox::editTextChanged, this, [&] {
+        names << window->PortName();
+        stored << Setting(QStringLiteral("comportname"));
+    });
+
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("COM12"));
+
+    const QString kept = QStringLiteral("\\\\.\\COM7");
+    QCOMPARE(names, QStringList({kept, kept, kept, QStringLiteral("\\\\.\\COM"), QStringLiteral("\\\\.\\COM1"),
+                                 QStringLiteral("\\\\.\\COM12")}));
+    QCOMPARE(stored, QStringList({QString(), QStringLiteral("C"), QStringLiteral("CO"), QStringLiteral("COM"),
+                                  QStringLiteral("COM1"), QStringLiteral("COM12")}));
+    // Return confirms a new text without adding it to the list.
+    const int items = box->count();
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("COM99"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(box->count(), items);
+    QCOMPARE(box->currentText(), QStringLiteral("COM99"));
+    QCOMPARE(window->PortName(), QStringLiteral("\\\\.\\COM99"));
+}
+
+void WindowShellTest::choosingPortFromList()
+{
+    auto window = StartWindow();
+    QVERIFY(Choose(Find<QComboBox>(window.get(), "PortNameBox"), QStringLiteral("COM10")));
+    QCOMPARE(window->PortName(), QStringLiteral("\\\\.\\COM10"));
+    QCOMPARE(Setting(QStringLiteral("comportname")), QStringLiteral("COM10"));
+}
+
+void WindowShellTest::portNameReachesThePort()
+{
+    auto window = StartWindow({{QStringLiteral("comportname"), QStringLiteral("COM4")}});
+    RecordingPort port;
+    window->SetCommPort(&port);
+    QCOMPARE(port.portName(), QStringLiteral("\\\\.\\COM4"));
+    QVERIFY(Choose(Find<QComboBox>(window.get(), "PortNameBox"), QStringLiteral("COM2")));
+    QCOMPARE(port.portName(), QStringLiteral("\\\\.\\COM2"));
+    Find<QComboBox>(window.get(), "PortNameBox")->setEditText(QStringLiteral("lpt1"));
+    QCOMPARE(port.portName(), QStringLiteral("\\\\.\\COM2"));
+    QCOMPARE(Setting(QStringLiteral("comportname")), QStringLiteral("lpt1"));
+}
+
+void WindowShellTest::exitClosesPort_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("button") << "button";
+    QTest::newRow("menu") << "menu";
+    QTest::newRow("close box") << "close box";
+}
+
+void WindowShellTest::exitClosesPort()
+{
+    QFETCH(QString, way);
+    auto window = StartWindow();
+    RecordingPort port;
+    window->SetCommPort(&port);
+    window->show();
+    QVERIFY(port.open());
+
+    if (way == QLatin1String("button"))
+        QTest::mouseClick(Find<QPushButton>(window.get(), "BtnClose"), Qt::LeftButton);
+    else if (way == QLatin1String("menu"))
+        Find<QAction>(window.get(), "N8")->trigger();
+    else
+        window->close();
+
+    QVERIFY(!port.isOpen());
+    QVERIFY(!window->isVisible());
+}
+
+void WindowShellTest::statusBar()
+{
+    auto window = StartWindow();
+    auto *bar = Find<QStatusBar>(window.get(), "StatusBar");
+    window->SetStatusText(QStringLiteral("Настройки прочитаны"));
+    QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
+    QVERIFY(!bar->findChildren<QLabel *>().isEmpty());
+    QCOMPARE(bar->findChildren<QLabel *>().front()->text(), QStringLiteral("Настройки прочитаны"));
+
+    const QColor normal = bar->palette().color(QPalette::Window);
+    window->SetStatusColor(Qt::green);
+    QCOMPARE(bar->palette().color(QPalette::Window), QColor(Qt::green));
+    QVERIFY(bar->autoFillBackground());
+    QCOMPARE(window->StatusColor(), QColor(Qt::green));
+    window->SetStatusColor(QColor());
+    QCOMPARE(bar->palette().color(QPalette::Window), normal);
+    QVERIFY(!window->StatusColor().isValid());
+}
+
+QTEST_MAIN(WindowShellTest)
+#include "tst_window_shell.moc"
