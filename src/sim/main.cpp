@@ -1,5 +1,6 @@
 // progkv717-sim: a simulated device on a pseudo-terminal.
 
+#include "files/ConfigFile.h"
 #include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
 #include "sim/LinePacer.h"
@@ -22,6 +23,7 @@ constexpr int StartError = 1;
 
 struct SimSettings {
     const DeviceModel *model = nullptr;
+    QByteArray image;  ///< empty: the model's factory image
     quint8 kind = 0;
     quint8 version = 1;
     int delayMs = 0;
@@ -44,6 +46,21 @@ int NumberOption(const QCommandLineParser &parser, const QString &name, int max)
     return value;
 }
 
+void Log(const QString &line) { std::fprintf(stderr, "progkv717-sim: %s\n", qPrintable(line)); }
+
+/// The model and image a configuration file holds; a refused file ends the program.
+void LoadFile(const QString &fileName, SimSettings &settings)
+{
+    ProgramState state;
+    const ConfigFileReadResult result = ReadConfigFile(fileName, state);
+    if (!result.ok) {
+        Log(QStringLiteral("%1: %2").arg(fileName, result.message ? result.message->text : result.openError));
+        std::exit(StartError);
+    }
+    settings.model = &DeviceCatalogue()[result.modelIndex];
+    settings.image = QByteArray(reinterpret_cast<const char *>(state.ConfigImage()), settings.model->imageSize);
+}
+
 SimSettings Parse(const QCoreApplication &app)
 {
     QCommandLineParser parser;
@@ -54,6 +71,7 @@ SimSettings Parse(const QCoreApplication &app)
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("model"), QStringLiteral("Device model: %1 (default KV717ZC8).").arg(CatalogueIds().join(QStringLiteral(", "))), QStringLiteral("ID"), QStringLiteral("KV717ZC8")},
+        {QStringLiteral("file"), QStringLiteral("Hold the settings of this configuration file; the device is the file's model."), QStringLiteral("F.cf8")},
         {QStringLiteral("kind"), QStringLiteral("Device kind byte of the reply (default: the model's own, 0 for KV717ZC8)."), QStringLiteral("N")},
         {QStringLiteral("version"), QStringLiteral("Version byte of the reply (default 1)."), QStringLiteral("N"), QStringLiteral("1")},
         {QStringLiteral("silent"), QStringLiteral("Answer nothing, like a device that is not there.")},
@@ -73,7 +91,13 @@ SimSettings Parse(const QCoreApplication &app)
         FailUsage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
     SimSettings settings;
-    settings.model = FindModel(parser.value(QStringLiteral("model")));
+    if (parser.isSet(QStringLiteral("file"))) {
+        if (parser.isSet(QStringLiteral("model")))
+            FailUsage(QStringLiteral("--file names the model already; leave out --model"));
+        LoadFile(parser.value(QStringLiteral("file")), settings);
+    } else {
+        settings.model = FindModel(parser.value(QStringLiteral("model")));
+    }
     if (!settings.model)
         FailUsage(QStringLiteral("unknown model '%1'; choose one of %2").arg(parser.value(QStringLiteral("model")), CatalogueIds().join(QStringLiteral(", "))));
     const bool longReply = settings.model->replyForm == ReplyForm::Long;
@@ -91,8 +115,6 @@ SimSettings Parse(const QCoreApplication &app)
     return settings;
 }
 
-void Log(const QString &line) { std::fprintf(stderr, "progkv717-sim: %s\n", qPrintable(line)); }
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -102,6 +124,8 @@ int main(int argc, char *argv[])
     const SimSettings settings = Parse(app);
 
     SimulatedDevice device(*settings.model, settings.kind, settings.version);
+    if (!settings.image.isEmpty())
+        device.setImage(settings.image);
     device.setMisbehaviour(settings.misbehaviour);
 
     PseudoTerminal line;

@@ -98,6 +98,7 @@ private slots:
     void readIntoFile_data();
     void readIntoFile();
     void readFollowsTheDeviceModel();
+    void deviceHoldsTheFileItStartedWith();
     void writeVerifiesTheEcho_data();
     void writeVerifiesTheEcho();
     void writeOfRefusedFileSendsNothing();
@@ -179,6 +180,23 @@ void TestCliDevice::readFollowsTheDeviceModel()
              (QStringList{PortOpened, Received, Checking,
                           "Note: the device is a KV717Q8, not a KV717ZH8; the file names KV717Q8.",
                           "Настройки прочитаны, версия прибора - 1"}));
+}
+
+void TestCliDevice::deviceHoldsTheFileItStartedWith()
+{
+    // Settings unlike any factory image, on a model other than the one asked for.
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717Q2"));
+    state.Image(17) = 0x83;
+    state.Image(18) = 0x2A;
+    const QByteArray stored = ConfigFileBytes(state);
+    const QString source = dir.filePath(QStringLiteral("stored.cf8"));
+    WriteAll(source, stored);
+
+    QVERIFY(sim.start({QStringLiteral("--file"), source}));
+    const Run run = Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", file});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ReadAll(file), stored);
 }
 
 void TestCliDevice::writeVerifiesTheEcho_data()
