@@ -45,14 +45,14 @@ public:
     /// The port name the next exchange opens ("\\.\COMn" or a device path).
     QString PortName() const { return portName_; }
 
-    /// Makes Read and Write use this port from now on, with the current port name applied to it;
-    /// nullptr returns to the window's own serial port. The window does not take ownership: the
-    /// port must outlive the window or be replaced first. Ignored while an exchange runs.
+    /// Makes Read and Write (and exit) use this port from now on, with the current port name
+    /// applied to it; nullptr returns to the window's own serial port. The window does not take
+    /// ownership and leaves the port alone when it is destroyed. Ignored while an exchange runs.
     /// The exchange controller is replaced, keeping its timings.
     void SetCommPort(kv717::SerialPort *port);
 
-    /// The controller that carries Read and Write (tests shorten its timings and drive its
-    /// timers through it). SetCommPort replaces it.
+    /// The controller that carries Read and Write (tests shorten its timings and watch it).
+    /// SetCommPort replaces it.
     kv717::ExchangeController &Exchange() { return *exchange_; }
 
     /// Closes the serial port if it is open; closing a closed port does nothing.
