@@ -1,10 +1,14 @@
 #pragma once
 
+#include "link/ExchangeController.h"
+#include "link/SerialPort.h"
 #include "model/ProgramState.h"
 
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
+
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -17,10 +21,6 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
-namespace kv717 {
-class SerialPort;
-}
-
 namespace kv717app {
 class SpinButtons;
 }
@@ -29,7 +29,8 @@ class SpinButtons;
 /// the exchange buttons. It owns the program state; every edit goes into ConfigImage at once.
 /// The implementation is split by job: building the controls (Form1Build.cpp), start-up,
 /// model selection and exit (FormLifecycle.cpp), device profiles (FormProfiles.cpp), the
-/// loop editor (FormLoopEditor.cpp) and the options with the refresh (FormOptions.cpp).
+/// loop editor (FormLoopEditor.cpp), the options with the refresh (FormOptions.cpp) and
+/// Read and Write (FormExchange.cpp).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -44,9 +45,15 @@ public:
     /// The port name the next exchange opens ("\\.\COMn" or a device path).
     QString PortName() const { return portName_; }
 
-    /// Hands the window the serial port it closes on exit; the current port name is applied to it.
-    /// The window does not take ownership.
+    /// Makes Read and Write (and exit) use this port from now on, with the current port name
+    /// applied to it; nullptr returns to the window's own serial port. The window does not take
+    /// ownership and leaves the port alone when it is destroyed. Ignored while an exchange runs.
+    /// The exchange controller is replaced, keeping its timings.
     void SetCommPort(kv717::SerialPort *port);
+
+    /// The controller that carries Read and Write (tests shorten its timings and watch it).
+    /// SetCommPort replaces it.
+    kv717::ExchangeController &Exchange() { return *exchange_; }
 
     /// Closes the serial port if it is open; closing a closed port does nothing.
     void ClosePort();
@@ -91,6 +98,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Exchange (FormExchange.cpp)
+    void BuildExchange();
+    void ButtonReadClick();
+    void ButtonWriteClick();
+    void ExchangeBusyChanged(bool busy);
+    void ExchangeBarColorChanged(kv717::BarColor color);
+    void ExchangeModelSwitched(int catalogueIndex);
+    void ExchangeWriteVerified(int count);
+
     // Building (Form1Build.cpp)
     void BuildWindow();
     void BuildMenu();
@@ -150,7 +166,9 @@ private:
 
     kv717::ProgramState state_;
     QString portName_;
+    std::unique_ptr<kv717::SerialPort> ownPort_;  // the real port, used unless SetCommPort hands another
     kv717::SerialPort *commPort_ = nullptr;
+    std::unique_ptr<kv717::ExchangeController> exchange_;  // after the ports: it goes before them
     QColor statusColor_;
     bool shown_ = false;
 

@@ -31,6 +31,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), portName_(kv717::DefaultP
 {
     BuildWindow();
     ConnectHandlers();
+    BuildExchange();
     FormCreate();
 }
 
@@ -115,13 +116,6 @@ void TForm1::PortNameBoxChange(const QString &text)
 {
     ApplyPortName(text);
     kv717::WriteSetting(QString::fromLatin1(kv717::SettingPortName), text);
-}
-
-void TForm1::SetCommPort(kv717::SerialPort *port)
-{
-    commPort_ = port;
-    if (commPort_)
-        commPort_->setPortName(portName_);
 }
 
 void TForm1::ClosePort()

@@ -1,0 +1,98 @@
+// Read and Write: the buttons, the status bar's texts and blink, the boxes and the
+// window's side of a result. The exchange itself runs in ExchangeController.
+
+#include "app/Form1.h"
+#include "app/MessageBox.h"
+
+#include "link/ExchangeTexts.h"
+#include "link/QtSerialPortAdapter.h"
+#include "model/DeviceCatalogue.h"
+#include "model/Settings.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+QColor ShownColor(kv717::BarColor color)
+{
+    switch (color) {
+    case kv717::BarColor::Red:
+        return QColor(255, 0, 0);
+    case kv717::BarColor::Green:
+        return QColor(0, 128, 0);
+    case kv717::BarColor::Normal:
+        break;
+    }
+    return QColor();  // the bar's own colour
+}
+
+} // namespace
+
+void TForm1::BuildExchange()
+{
+    ownPort_ = std::make_unique<kv717::QtSerialPortAdapter>();
+    connect(ButtonRead, &QPushButton::clicked, this, &TForm1::ButtonReadClick);
+    connect(ButtonWrite, &QPushButton::clicked, this, &TForm1::ButtonWriteClick);
+    SetCommPort(nullptr);
+}
+
+void TForm1::SetCommPort(kv717::SerialPort *port)
+{
+    if (exchange_ && exchange_->isBusy())
+        return;
+    commPort_ = port ? port : ownPort_.get();
+    commPort_->setPortName(portName_);
+
+    const kv717::ExchangeTimings timings = exchange_ ? exchange_->timings() : kv717::ExchangeTimings{};
+    exchange_ = std::make_unique<kv717::ExchangeController>(state_, *commPort_);
+    exchange_->setTimings(timings);
+    // A blink of the controller just replaced must not leave its colour behind.
+    SetStatusColor(QColor());
+
+    kv717::ExchangeController *exchange = exchange_.get();
+    connect(exchange, &kv717::ExchangeController::statusText, this, &TForm1::SetStatusText);
+    connect(exchange, &kv717::ExchangeController::barColorChanged, this, &TForm1::ExchangeBarColorChanged);
+    connect(exchange, &kv717::ExchangeController::busyChanged, this, &TForm1::ExchangeBusyChanged);
+    connect(exchange, &kv717::ExchangeController::portOpenFailed, this,
+            [this] { kv717app::ShowMessage(this, kv717::exchange::PortOpenFailedMessage()); });
+    connect(exchange, &kv717::ExchangeController::modelSwitched, this, &TForm1::ExchangeModelSwitched);
+    connect(exchange, &kv717::ExchangeController::imageReplaced, this, &TForm1::RefreshControls);
+    // Direct: the box must be closed before the controller adopts a differing echo.
+    connect(exchange, &kv717::ExchangeController::writeVerified, this, &TForm1::ExchangeWriteVerified,
+            Qt::DirectConnection);
+}
+
+void TForm1::ButtonReadClick() { exchange_->SendData(false); }
+
+void TForm1::ButtonWriteClick() { exchange_->SendData(true); }
+
+void TForm1::ExchangeBusyChanged(bool busy)
+{
+    // Only these wait for the exchange; the model list, the editor and the file
+    // commands stay usable, and the controller keeps its own copy of the request.
+    for (QWidget *control : std::initializer_list<QWidget *>{ButtonRead, ButtonWrite, PortNameBox})
+        control->setEnabled(!busy);
+}
+
+void TForm1::ExchangeBarColorChanged(kv717::BarColor color) { SetStatusColor(ShownColor(color)); }
+
+void TForm1::ExchangeModelSwitched(int catalogueIndex)
+{
+    // The controller has already put that model's default image in place; the
+    // list follows without its change handler, which would load it once more.
+    {
+        const QSignalBlocker silent(DeviceTypeList);
+        DeviceTypeList->setCurrentIndex(catalogueIndex);
+    }
+    SetDevice(kv717::DeviceCatalogue()[catalogueIndex].Id());
+    RefreshControls();
+    kv717::WriteSetting(QString::fromLatin1(kv717::SettingDeviceType), state_.CurrentDevice);
+}
+
+void TForm1::ExchangeWriteVerified(int count)
+{
+    if (count > 0)
+        kv717app::ShowMessage(this, kv717::exchange::WriteErrorsMessage(count));
+}

@@ -1,0 +1,515 @@
+// Read and Write from the window: buttons, status bar texts and colours, the boxes,
+// the refresh and the model switch against a scripted port, then whole exchanges
+// through the window's own serial port against progkv717-sim.
+
+#include "WindowFixture.h"
+
+#include "SerialSimProcess.h"
+
+#include "link/Crc8.h"
+#include "model/EventCatalogue.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include <optional>
+
+using namespace fixture;
+using kv717::test::SerialSimProcess;
+
+namespace {
+
+/// A port whose device the test plays: it records what is sent and delivers what the test says.
+class ScriptedPort : public kv717::SerialPort {
+public:
+    bool openSucceeds = true;
+    QList<QByteArray> sent;
+
+    void setPortName(const QString &name) override { name_ = name; }
+    QString portName() const override { return name_; }
+    bool open() override { return open_ = open_ || openSucceeds; }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    void flush() override {}
+    qint64 send(const QByteArray &bytes) override
+    {
+        sent << bytes;
+        return bytes.size();
+    }
+
+    void deliver(const QByteArray &bytes) { emit dataReceived(bytes); }
+    /// The adapter is pulled out.
+    void lose()
+    {
+        open_ = false;
+        emit portLost();
+    }
+
+private:
+    QString name_;
+    bool open_ = false;
+};
+
+const QString ZC8 = QStringLiteral("KV717ZC8");
+const QString ZH8 = QStringLiteral("KV717ZH8");
+const QString Q8 = QStringLiteral("KV717Q8");
+const QString Q2 = QStringLiteral("KV717Q2");
+const QString LD = QStringLiteral("KV717LD");
+
+const QString PortOpened = QStringLiteral("Порт открыт");
+const QString DataReceived = QStringLiteral("Данные получены");
+const QString Checking = QStringLiteral("Проверка данных");
+const QString NoAnswer = QStringLiteral("Нет связи, проверьте соединение или тип прибора");
+const QString WriteDone = QStringLiteral("Настройки записаны");
+const QString WriteDiffered = QStringLiteral("Принято с ошибками");
+QString Attempt(int transmission) { return QStringLiteral("Попытка %1").arg(transmission); }
+QString LongReadDone(int version) { return QStringLiteral("Настройки прочитаны, версия прибора - %1").arg(version); }
+
+const QColor Red(255, 0, 0);
+const QColor Green(0, 128, 0);
+
+/// Short enough for three attempts in a test; the collection window stays inside an attempt.
+constexpr kv717::ExchangeTimings Shortened{.writeAttempt = 400, .readAttempt = 300, .collect = 100, .blinkStep = 50};
+
+QByteArray FactoryImage(const QString &id)
+{
+    const auto image = kv717::FindModel(id)->defaultImage;
+    return QByteArray(reinterpret_cast<const char *>(image.data()), qsizetype(image.size()));
+}
+
+/// Image offset and the value a device holds there.
+using ImageEdits = QList<QPair<int, int>>;
+
+QByteArray Edited(QByteArray image, const ImageEdits &edits)
+{
+    for (const auto &[offset, value] : edits)
+        image[offset] = char(value);
+    return image;
+}
+
+/// The reply a device sends: kind and version only in the long form of the models that have them.
+QByteArray Reply(const QString &id, const QByteArray &image, int kind = 0, int version = 0)
+{
+    QByteArray frame = QByteArray::fromHex("7E44");
+    if (kv717::FindModel(id)->replyForm == kv717::ReplyForm::Long)
+        frame.append(char(kind)).append(char(version));
+    frame.append(image);
+    frame.append(char(kv717::Crc8Of(reinterpret_cast<const quint8 *>(frame.constData()), int(frame.size()))));
+    return frame + "\r\n";
+}
+
+/// What a control shows: a drop-down's text, a button's check state or a field's text.
+QString Shown(const QWidget *control)
+{
+    if (auto *box = qobject_cast<const QComboBox *>(control))
+        return box->currentText();
+    if (auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+    if (auto *field = qobject_cast<const QLineEdit *>(control))
+        return field->text();
+    return {};
+}
+
+/// Enabled states of Read, Write and the port box.
+QList<bool> ExchangeControls(const TForm1 &window)
+{
+    return {Find<QPushButton>(&window, "ButtonRead")->isEnabled(), Find<QPushButton>(&window, "ButtonWrite")->isEnabled(),
+            Find<QComboBox>(&window, "PortNameBox")->isEnabled()};
+}
+const QList<bool> Usable{true, true, true};
+const QList<bool> Locked{false, false, false};
+
+/// Records what the window's status bar shows each time the exchange changes it. The
+/// recorder runs after the window's own handler, so it sees the bar as the user does.
+struct BarRecorder {
+    QStringList texts;
+    QList<QColor> colors;
+    QColor normal;
+
+    void watch(TForm1 &window)
+    {
+        QStatusBar *bar = window.statusBar();
+        normal = bar->palette().color(QPalette::Window);
+        QObject::connect(&window.Exchange(), &kv717::ExchangeController::statusText, &window,
+                         [this, &window] { texts << window.StatusText(); });
+        QObject::connect(&window.Exchange(), &kv717::ExchangeController::barColorChanged, &window,
+                         [this, bar] { colors << bar->palette().color(QPalette::Window); });
+    }
+};
+
+/// A window on a model, exchanging through a scripted port with shortened timings.
+struct Bench {
+    ScriptedPort port;  // outlives the window
+    std::unique_ptr<TForm1> window;
+    BarRecorder bar;
+    MessageCatcher boxes;
+
+    explicit Bench(const QString &model)
+    {
+        window = StartWindow({{QStringLiteral("devicetype"), model}});
+        window->SetCommPort(&port);
+        window->Exchange().setTimings(Shortened);
+        bar.watch(*window);
+    }
+
+    bool press(const char *button) { return Click(Find<QPushButton>(window.get(), button)); }
+    bool idle() const { return !window->Exchange().isBusy() && !window->Exchange().isBlinking(); }
+};
+
+/// Replaces the text of the port box key by key, as the user types it.
+void TypePort(TForm1 &window, const QString &text)
+{
+    auto *box = Find<QComboBox>(&window, "PortNameBox");
+    box->clearEditText();
+    QTest::keyClicks(box->lineEdit(), text);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ImageEdits)
+
+class WindowExchangeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readShowsDeviceSettings_data();
+    void readShowsDeviceSettings();
+    void noAnswer_data();
+    void noAnswer();
+    void portCannotOpen_data();
+    void portCannotOpen();
+    void writeVerification_data();
+    void writeVerification();
+    void reportedModelReshapesWindow_data();
+    void reportedModelReshapesWindow();
+    void modelChosenDuringReadFollowsDevice();
+    void portLostEndsExchange();
+    void exitDuringExchangeClosesPort();
+
+    void readsSimulatorThroughTypedPort();
+    void writeToSimulatorWithDifferingEcho();
+    void missingPortShowsErrorBox();
+};
+
+void WindowExchangeTest::readShowsDeviceSettings_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<ImageEdits>("device");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("doneText");
+    QTest::addColumn<bool>("atOnce");
+
+    // Loop 7 an alarm loop instead of a fire loop; the transmitter's POW input active at '0'.
+    QTest::newRow("long reply") << ZC8 << ImageEdits{{17, 0x01}} << "FShlfType7" << "Тревожный" << LongReadDone(7) << true;
+    QTest::newRow("short reply") << LD << ImageEdits{{4, 0x00}} << "Active0Butt" << "checked"
+                                 << "Настройки прочитаны." << false;
+}
+
+void WindowExchangeTest::readShowsDeviceSettings()
+{
+    QFETCH(QString, model);
+    QFETCH(ImageEdits, device);
+    QFETCH(QString, control);
+    QFETCH(QString, shown);
+    QFETCH(QString, doneText);
+    QFETCH(bool, atOnce);
+
+    Bench bench(model);
+    TForm1 &window = *bench.window;
+    const QByteArray deviceImage = Edited(FactoryImage(model), device);
+    QVERIFY(Shown(Find<QWidget>(&window, control)) != shown);
+
+    QVERIFY(bench.press("ButtonRead"));
+    QCOMPARE(bench.port.sent.size(), 1);
+    QCOMPARE(bench.port.sent[0].left(2), QByteArray("\x7E" "R"));
+    QCOMPARE(ExchangeControls(window), Locked);
+    // The rest of the window stays usable.
+    QVERIFY(Find<QComboBox>(&window, "DeviceTypeList")->isEnabled());
+    QVERIFY(Find<QPushButton>(&window, "BtnClose")->isEnabled());
+    QCOMPARE(bench.bar.texts, QStringList{PortOpened});
+
+    bench.port.deliver(Reply(model, deviceImage, 0, 7));
+    QCOMPARE(window.Exchange().isBusy(), !atOnce);
+    QTRY_VERIFY(bench.idle());
+
+    QCOMPARE(bench.bar.texts, (QStringList{PortOpened, DataReceived, Checking, doneText}));
+    QCOMPARE(window.StatusText(), doneText);
+    QCOMPARE(ImageBytes(window), deviceImage);
+    QCOMPARE(Shown(Find<QWidget>(&window, control)), shown);
+    QCOMPARE(ExchangeControls(window), Usable);
+    QVERIFY(!bench.port.isOpen());
+    QCOMPARE(bench.bar.colors, (QList<QColor>{Green, bench.bar.normal}));
+    QVERIFY(bench.boxes.messages.empty());
+}
+
+void WindowExchangeTest::noAnswer_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("read") << "ButtonRead";
+    QTest::newRow("write") << "ButtonWrite";
+}
+
+void WindowExchangeTest::noAnswer()
+{
+    QFETCH(QString, button);
+    Bench bench(ZH8);
+    QVERIFY(bench.press(qPrintable(button)));
+    QCOMPARE(ExchangeControls(*bench.window), Locked);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.idle(), 5000);
+
+    QCOMPARE(bench.bar.texts, (QStringList{PortOpened, Attempt(2), Attempt(3), NoAnswer}));
+    QCOMPARE(bench.window->StatusText(), NoAnswer);
+    // Red twice, with the bar's own colour between and after.
+    QCOMPARE(bench.bar.colors, (QList<QColor>{Red, bench.bar.normal, Red, bench.bar.normal}));
+    QCOMPARE(ExchangeControls(*bench.window), Usable);
+    QVERIFY(!bench.port.isOpen());
+    QCOMPARE(bench.port.sent.size(), 3);
+    QVERIFY(bench.boxes.messages.empty());
+}
+
+void WindowExchangeTest::portCannotOpen_data() { noAnswer_data(); }
+
+void WindowExchangeTest::portCannotOpen()
+{
+    QFETCH(QString, button);
+    Bench bench(ZC8);
+    bench.port.openSucceeds = false;
+    bench.window->SetStatusText(QStringLiteral("Настройки записаны"));
+    const QByteArray before = ImageBytes(*bench.window);
+
+    QVERIFY(bench.press(qPrintable(button)));
+
+    QCOMPARE(bench.boxes.messages.size(), std::size_t(1));
+    const kv717::UserMessage &box = bench.boxes.messages.front();
+    QCOMPARE(box.caption, QStringLiteral("Ошибка открытия порта"));
+    QCOMPARE(box.text, QStringLiteral("Невозможно открыть последовательный порт.\r\nВыберите другой порт и попробуйте снова"));
+    QCOMPARE(box.icon, kv717::MessageIcon::Error);
+    QCOMPARE(bench.window->StatusText(), QStringLiteral("Настройки записаны"));
+    QVERIFY(bench.bar.texts.isEmpty());
+    QVERIFY(bench.bar.colors.isEmpty());
+    QCOMPARE(ExchangeControls(*bench.window), Usable);
+    QVERIFY(bench.port.sent.isEmpty());
+    QCOMPARE(ImageBytes(*bench.window), before);
+}
+
+void WindowExchangeTest::writeVerification_data()
+{
+    QTest::addColumn<ImageEdits>("echoEdits");
+    QTest::addColumn<QString>("doneText");
+
+    QTest::newRow("echo matches") << ImageEdits{} << WriteDone;
+    // Loop 6 comes back as a fire loop, and two bytes no control shows differ too.
+    QTest::newRow("echo differs in 3 bytes") << ImageEdits{{0, 0x09}, {15, 0x03}, {22, 0x55}} << WriteDiffered;
+}
+
+void WindowExchangeTest::writeVerification()
+{
+    QFETCH(ImageEdits, echoEdits);
+    QFETCH(QString, doneText);
+
+    Bench bench(ZH8);
+    TForm1 &window = *bench.window;
+    std::optional<QByteArray> imageUnderBox;
+    kv717app::SetMessageHook([&](const kv717::UserMessage &message) {
+        bench.boxes.messages.push_back(message);
+        imageUnderBox = ImageBytes(window);
+    });
+
+    QVERIFY(bench.press("ButtonWrite"));
+    QCOMPARE(bench.port.sent.size(), 1);
+    QCOMPARE(bench.port.sent[0].left(2), QByteArray("\x7E" "W"));
+    const QByteArray sentImage = bench.port.sent[0].mid(2, 23);
+    const QByteArray echo = Edited(sentImage, echoEdits);
+    bench.port.deliver(Reply(ZH8, echo, 10, 1));
+    QTRY_VERIFY(bench.idle());
+
+    QCOMPARE(window.StatusText(), doneText);
+    QCOMPARE(ImageBytes(window), echo);
+    QCOMPARE(ExchangeControls(window), Usable);
+    if (echoEdits.isEmpty()) {
+        QVERIFY(bench.boxes.messages.empty());
+        QCOMPARE(bench.bar.colors, (QList<QColor>{Green, bench.bar.normal}));
+        return;
+    }
+    QCOMPARE(bench.boxes.messages.size(), std::size_t(1));
+    const kv717::UserMessage &box = bench.boxes.messages.front();
+    QCOMPARE(box.caption, QStringLiteral("Ошибка"));
+    QCOMPARE(box.text, QStringLiteral("Есть ошибки записи в прибор. ( 3 )\r\nпроверьте конфигурацию"));
+    QCOMPARE(box.icon, kv717::MessageIcon::None);
+    // The device's bytes are taken only once the box is closed, and then shown.
+    QCOMPARE(imageUnderBox, std::optional<QByteArray>(sentImage));
+    QCOMPARE(Find<QComboBox>(&window, "FShlfType", 6)->currentText(), QStringLiteral("Пожарный"));
+    QVERIFY(bench.bar.colors.isEmpty());
+}
+
+void WindowExchangeTest::reportedModelReshapesWindow_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<bool>("write");
+
+    QTest::newRow("read, KV717ZH8 reports KV717Q8") << ZH8 << 11 << Q8 << false;
+    QTest::newRow("read, KV717Q8 reports KV717Q2") << Q8 << 12 << Q2 << false;
+    QTest::newRow("read, KV717Q2 reports KV717ZH8") << Q2 << 10 << ZH8 << false;
+    QTest::newRow("write, KV717ZH8 reports KV717Q8") << ZH8 << 11 << Q8 << true;
+}
+
+void WindowExchangeTest::reportedModelReshapesWindow()
+{
+    QFETCH(QString, chosen);
+    QFETCH(int, kind);
+    QFETCH(QString, reported);
+    QFETCH(bool, write);
+
+    // How a window started on the device's model is shaped.
+    const auto reference = StartWindow({{QStringLiteral("devicetype"), reported}});
+    Bench bench(chosen);
+    TForm1 &window = *bench.window;
+
+    QVERIFY(bench.press(write ? "ButtonWrite" : "ButtonRead"));
+    const QByteArray deviceImage = write ? bench.port.sent[0].mid(2, 23) : Edited(FactoryImage(reported), {{17, 0x01}});
+    bench.port.deliver(Reply(reported, deviceImage, kind, 3));
+    QTRY_VERIFY(bench.idle());
+
+    auto *list = Find<QComboBox>(&window, "DeviceTypeList");
+    QCOMPARE(list->currentIndex(), kv717::CatalogueIndexOf(reported));
+    QCOMPARE(list->currentText(), kv717::FindModel(reported)->Caption());
+    QCOMPARE(window.State().CurrentDevice, reported);
+    QCOMPARE(Setting(QStringLiteral("devicetype")), reported);
+    QCOMPARE(ImageBytes(window), deviceImage);
+    QCOMPARE(window.StatusText(), write ? WriteDone : LongReadDone(3));
+
+    auto *pages = Find<QTabWidget>(&window, "PageMain");
+    auto *referencePages = Find<QTabWidget>(reference.get(), "PageMain");
+    for (int i = 0; i < pages->count(); ++i)
+        QCOMPARE(pages->isTabVisible(i), referencePages->isTabVisible(i));
+    QCOMPARE(pages->currentWidget()->objectName(), referencePages->currentWidget()->objectName());
+    for (int r = 1; r <= 8; ++r) {
+        QCOMPARE(Find<QWidget>(&window, "FShlfType", r)->isHidden(), Find<QWidget>(reference.get(), "FShlfType", r)->isHidden());
+        QCOMPARE(Find<QWidget>(&window, "FShlfType", r)->pos(), Find<QWidget>(reference.get(), "FShlfType", r)->pos());
+    }
+    QCOMPARE(Find<QAction>(&window, "N10")->isEnabled(), Find<QAction>(reference.get(), "N10")->isEnabled());
+    // Loop 7 shows the device's type.
+    QCOMPARE(Find<QComboBox>(&window, "FShlfType", 7)->currentText(), kv717::LoopTypeNames().at(deviceImage.at(17) & 0x07));
+}
+
+void WindowExchangeTest::modelChosenDuringReadFollowsDevice()
+{
+    Bench bench(ZC8);
+    TForm1 &window = *bench.window;
+    QVERIFY(bench.press("ButtonRead"));
+    QVERIFY(ChooseModel(window, LD));
+    QCOMPARE(window.State().CurrentDevice, LD);
+
+    const QByteArray deviceImage = Edited(FactoryImage(ZC8), {{17, 0x01}});
+    bench.port.deliver(Reply(ZC8, deviceImage, 0, 2));
+    QTRY_VERIFY(bench.idle());
+
+    // The settings read are the panel's: the window goes back to its model to show them.
+    QCOMPARE(Find<QComboBox>(&window, "DeviceTypeList")->currentIndex(), kv717::CatalogueIndexOf(ZC8));
+    QCOMPARE(window.State().CurrentDevice, ZC8);
+    QCOMPARE(Setting(QStringLiteral("devicetype")), ZC8);
+    QCOMPARE(ImageBytes(window), deviceImage);
+    QCOMPARE(Find<QComboBox>(&window, "FShlfType", 7)->currentText(), QStringLiteral("Тревожный"));
+    QCOMPARE(window.StatusText(), LongReadDone(2));
+}
+
+void WindowExchangeTest::portLostEndsExchange()
+{
+    Bench bench(ZC8);
+    QVERIFY(bench.press("ButtonRead"));
+    bench.port.deliver(QByteArray::fromHex("7E44"));
+    bench.port.lose();
+    QTRY_VERIFY(bench.idle());
+
+    QCOMPARE(bench.window->StatusText(), NoAnswer);
+    QCOMPARE(bench.bar.colors, (QList<QColor>{Red, bench.bar.normal, Red, bench.bar.normal}));
+    QCOMPARE(ExchangeControls(*bench.window), Usable);
+    // The adapter is back: the next read goes out.
+    QVERIFY(bench.press("ButtonRead"));
+    QCOMPARE(bench.port.sent.size(), 2);
+}
+
+void WindowExchangeTest::exitDuringExchangeClosesPort()
+{
+    Bench bench(ZC8);
+    bench.window->show();
+    QVERIFY(bench.press("ButtonRead"));
+    QVERIFY(bench.port.isOpen());
+    QVERIFY(Click(Find<QPushButton>(bench.window.get(), "BtnClose")));
+    QVERIFY(!bench.port.isOpen());
+    QVERIFY(!bench.window->isVisible());
+}
+
+void WindowExchangeTest::readsSimulatorThroughTypedPort()
+{
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), ZC8, QStringLiteral("--version"), QStringLiteral("5"), QStringLiteral("--pace")}));
+    MessageCatcher boxes;
+    auto window = StartWindow();
+    BarRecorder bar;
+    bar.watch(*window);
+    // An edit the read must replace.
+    QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 7), QStringLiteral("Тревожный")));
+    QVERIFY(ImageBytes(*window) != FactoryImage(ZC8));
+
+    TypePort(*window, sim.path());
+    QCOMPARE(window->PortName(), sim.path());
+    QVERIFY(Click(Find<QPushButton>(window.get(), "ButtonRead")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Exchange().isBusy(), 5000);
+
+    QCOMPARE(bar.texts, (QStringList{PortOpened, DataReceived, Checking, LongReadDone(5)}));
+    QCOMPARE(ImageBytes(*window), FactoryImage(ZC8));
+    QCOMPARE(Find<QComboBox>(window.get(), "FShlfType", 7)->currentText(),
+             kv717::LoopTypeNames().at(FactoryImage(ZC8).at(17) & 0x07));
+    QCOMPARE(ExchangeControls(*window), Usable);
+    QVERIFY(boxes.messages.empty());
+}
+
+void WindowExchangeTest::writeToSimulatorWithDifferingEcho()
+{
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), ZH8, QStringLiteral("--change"), QStringLiteral("2")}));
+    MessageCatcher boxes;
+    auto window = StartWindow({{QStringLiteral("devicetype"), ZH8}});
+    TypePort(*window, sim.path());
+    window->Exchange().setTimings(Shortened);
+    QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 6), QStringLiteral("Пожарный")));
+    const QByteArray written = ImageBytes(*window);
+
+    QVERIFY(Click(Find<QPushButton>(window.get(), "ButtonWrite")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Exchange().isBusy(), 5000);
+
+    QCOMPARE(boxes.messages.size(), std::size_t(1));
+    QCOMPARE(boxes.messages.front().text, QStringLiteral("Есть ошибки записи в прибор. ( 2 )\r\nпроверьте конфигурацию"));
+    QCOMPARE(window->StatusText(), WriteDiffered);
+    const QByteArray adopted = ImageBytes(*window);
+    QCOMPARE(Differences(written, adopted), (QList<int>{0, 1}));
+
+    // What the window took is what the device now holds.
+    QVERIFY(Click(Find<QPushButton>(window.get(), "ButtonRead")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Exchange().isBusy(), 5000);
+    QCOMPARE(window->StatusText(), LongReadDone(1));
+    QCOMPARE(ImageBytes(*window), adopted);
+    QCOMPARE(boxes.messages.size(), std::size_t(1));
+}
+
+void WindowExchangeTest::missingPortShowsErrorBox()
+{
+    MessageCatcher boxes;
+    auto window = StartWindow();
+    TypePort(*window, QStringLiteral("/dev/kv717-no-such-port"));
+    QVERIFY(Click(Find<QPushButton>(window.get(), "ButtonRead")));
+    QCOMPARE(boxes.messages.size(), std::size_t(1));
+    QCOMPARE(boxes.messages.front().caption, QStringLiteral("Ошибка открытия порта"));
+    QCOMPARE(ExchangeControls(*window), Usable);
+    QVERIFY(!window->Exchange().isBusy());
+}
+
+QTEST_MAIN(WindowExchangeTest)
+#include "tst_window_exchange.moc"
