@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -29,8 +30,8 @@ class SpinButtons;
 /// the exchange buttons. It owns the program state; every edit goes into ConfigImage at once.
 /// The implementation is split by job: building the controls (Form1Build.cpp), start-up,
 /// model selection and exit (FormLifecycle.cpp), device profiles (FormProfiles.cpp), the
-/// loop editor (FormLoopEditor.cpp), the options with the refresh (FormOptions.cpp) and
-/// Read and Write (FormExchange.cpp).
+/// loop editor (FormLoopEditor.cpp), the options with the refresh (FormOptions.cpp), Read and
+/// Write (FormExchange.cpp) and the file commands with the loop list report (FormFileCommands.cpp).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -57,6 +58,10 @@ public:
 
     /// Closes the serial port if it is open; closing a closed port does nothing.
     void ClosePort();
+
+    /// The program's command-line arguments after its own name; the first names a
+    /// configuration file that is opened when the window is first shown.
+    void SetCommandLineArguments(const QStringList &arguments);
 
     /// Replaces the one text of the status bar.
     void SetStatusText(const QString &text);
@@ -128,6 +133,19 @@ private:
     void N6Click();
     void PortNameBoxChange(const QString &text);
     void ApplyPortName(const QString &boxText);
+
+    // File commands (FormFileCommands.cpp)
+    void N4Click();
+    void N2Click();
+    void N3Click();
+    void N10Click();
+    void OpenCommandLineFile();
+    /// Writes the configuration file; a failure is reported in a box and changes nothing.
+    bool SaveConfigFile(const QString &fileName);
+    /// Shows the model of a file just loaded, without the model's default image.
+    void SelectLoadedModel(int modelIndex);
+    void ShowFileInTitle(const QString &fileName);
+    QStringList commandLine_;
 
     // Loop editor (FormLoopEditor.cpp)
     void RefreshEventByType();

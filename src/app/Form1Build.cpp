@@ -304,6 +304,10 @@ void TForm1::ConnectHandlers()
     connect(BtnClose, &QPushButton::clicked, this, &TForm1::BtnCloseClick);
     connect(N8, &QAction::triggered, this, &TForm1::N8Click);
     connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+    connect(findChild<QAction *>(QStringLiteral("N4")), &QAction::triggered, this, &TForm1::N4Click);
+    connect(findChild<QAction *>(QStringLiteral("N2")), &QAction::triggered, this, &TForm1::N2Click);
+    connect(findChild<QAction *>(QStringLiteral("N3")), &QAction::triggered, this, &TForm1::N3Click);
+    connect(N10, &QAction::triggered, this, &TForm1::N10Click);
 
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
         auto *type = Series<QComboBox>("FShlfType", r);

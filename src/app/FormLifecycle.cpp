@@ -86,10 +86,7 @@ void TForm1::showEvent(QShowEvent *event)
     }
 }
 
-void TForm1::FormShow()
-{
-    // The window is shown once; the command-line file is opened from here by the file commands.
-}
+void TForm1::FormShow() { OpenCommandLineFile(); }
 
 void TForm1::DeviceTypeListChange()
 {

@@ -8,6 +8,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     kv717app::SetApplicationTitle(QString::fromLatin1(kv717app::StartTitle));
     TForm1 Form1;
+    Form1.SetCommandLineArguments(QCoreApplication::arguments().mid(1));
     Form1.show();
     return app.exec();
 }

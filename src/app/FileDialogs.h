@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kv717app {
+
+/// What a file dialog is asked for.
+struct FileDialogRequest {
+    /// Open asks for an existing file; Save for a name to write to.
+    enum class Purpose { Open, Save };
+    Purpose purpose = Purpose::Open;
+    QString title;
+    /// The folder the dialog starts in.
+    QString folder;
+    /// The one name filter, such as "Files (*.cf8)".
+    QString filter;
+    /// Added by the dialog to a name typed without an extension.
+    QString defaultSuffix;
+};
+
+/// Answers a file dialog instead of showing it while installed: returns the chosen path,
+/// or an empty string for a cancelled dialog (tests answer dialogs this way).
+using FileDialogHook = std::function<QString(const FileDialogRequest &)>;
+
+/// Shows a modal file dialog, or asks the installed hook. Returns the chosen path, empty
+/// when the dialog was cancelled.
+QString AskFileName(QWidget *parent, const FileDialogRequest &request);
+
+/// Installs a hook that replaces the dialogs; an empty hook restores them.
+void SetFileDialogHook(FileDialogHook hook);
+
+} // namespace kv717app

@@ -1,0 +1,186 @@
+// Open, Save and Save as, the file named on the command line, and the loop list report.
+
+#include "app/AppTitle.h"
+#include "app/DesktopOpen.h"
+#include "app/FileDialogs.h"
+#include "app/Form1.h"
+#include "app/MessageBox.h"
+#include "app/ReportPlaces.h"
+
+#include "files/ConfigFile.h"
+#include "files/ShlfList.h"
+#include "model/DeviceCatalogue.h"
+#include "model/Settings.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+using Purpose = kv717app::FileDialogRequest::Purpose;
+
+constexpr char OpenTitle[] = "Открыть файл конфигурации";
+constexpr char SaveTitle[] = "Сохранить настройки панели как";
+constexpr char Filter[] = "Файлы конфигурации панели (*.cf8)";
+constexpr char Suffix[] = "cf8";
+constexpr char DottedSuffix[] = ".cf8";
+constexpr char OpenedText[] = "Файл открыт";
+constexpr char SavedText[] = "Файл сохранен";
+
+kv717::UserMessage ErrorMessage(const QString &text)
+{
+    return {text, QStringLiteral("Ошибка"), kv717::MessageIcon::Error};
+}
+
+/// A folder as the setting keeps it: native form with a trailing separator.
+QString FolderSetting(const QString &folder)
+{
+    QString native = QDir::toNativeSeparators(folder);
+    if (!native.endsWith(QDir::separator()))
+        native += QDir::separator();
+    return native;
+}
+
+/// The folder the next dialog starts in; the current folder until a file was chosen.
+QString RememberedFolder()
+{
+    return kv717::ReadSetting(QString::fromLatin1(kv717::SettingFilePath), FolderSetting(QDir::currentPath()));
+}
+
+void RememberFolderOf(const QString &fileName)
+{
+    kv717::WriteSetting(QString::fromLatin1(kv717::SettingFilePath), FolderSetting(QFileInfo(fileName).absolutePath()));
+}
+
+kv717app::FileDialogRequest DialogRequest(Purpose purpose)
+{
+    kv717app::FileDialogRequest request;
+    request.purpose = purpose;
+    request.title = QString::fromUtf8(purpose == Purpose::Open ? OpenTitle : SaveTitle);
+    request.folder = RememberedFolder();
+    request.filter = QString::fromUtf8(Filter);
+    request.defaultSuffix = QString::fromLatin1(Suffix);
+    return request;
+}
+
+/// The name a configuration file is saved under: ".cf8" is added unless the file's own
+/// name already ends in it, in any letter case; the folders on the way do not count.
+QString WithConfigSuffix(const QString &fileName)
+{
+    const QString dotted = QString::fromLatin1(DottedSuffix);
+    return QFileInfo(fileName).fileName().endsWith(dotted, Qt::CaseInsensitive) ? fileName : fileName + dotted;
+}
+
+} // namespace
+
+void TForm1::SetCommandLineArguments(const QStringList &arguments) { commandLine_ = arguments; }
+
+void TForm1::OpenCommandLineFile()
+{
+    // Further arguments are ignored.
+    if (commandLine_.isEmpty())
+        return;
+    const QString fileName = commandLine_.front();
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, state_);
+    if (!read.ok) {
+        if (read.message)
+            kv717app::ShowMessage(this, *read.message);
+        kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно окрыть файл.\r\n"
+                                                                "Возможно несоответствие версии или повреждение")));
+        return;
+    }
+    SelectLoadedModel(read.modelIndex);
+    state_.CurrentFileName = fileName;
+    ShowFileInTitle(fileName);
+    SetStatusText(QString::fromUtf8(OpenedText));
+}
+
+void TForm1::N4Click()
+{
+    const QString fileName = kv717app::AskFileName(this, DialogRequest(Purpose::Open));
+    if (fileName.isEmpty())
+        return;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, state_);
+    if (!read.ok) {
+        // A file that cannot be opened at all (no read access) gets its reason; the reader
+        // itself only reports files it could look into.
+        kv717app::ShowMessage(this, read.message ? *read.message
+                                                 : ErrorMessage(QStringLiteral("Невозможно открыть файл\r\n%1\r\n%2")
+                                                                    .arg(QDir::toNativeSeparators(fileName),
+                                                                         read.openError)));
+        return;
+    }
+    SelectLoadedModel(read.modelIndex);
+    state_.CurrentFileName = fileName;
+    ShowFileInTitle(fileName);
+    RememberFolderOf(fileName);
+    SetStatusText(QString::fromUtf8(OpenedText));
+}
+
+void TForm1::N2Click()
+{
+    if (state_.CurrentFileName.isEmpty()) {
+        N3Click();
+        return;
+    }
+    SaveConfigFile(state_.CurrentFileName);
+}
+
+void TForm1::N3Click()
+{
+    const QString chosen = kv717app::AskFileName(this, DialogRequest(Purpose::Save));
+    if (chosen.isEmpty())
+        return;
+    const QString fileName = WithConfigSuffix(chosen);
+    // A failed Save as leaves everything, the current file included, as it was.
+    if (!SaveConfigFile(fileName))
+        return;
+    state_.CurrentFileName = fileName;
+    RememberFolderOf(chosen);
+}
+
+bool TForm1::SaveConfigFile(const QString &fileName)
+{
+    if (const std::optional<QString> failed = kv717::WriteConfigFile(fileName, state_)) {
+        kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно сохранить файл\r\n%1\r\n%2")
+                                                     .arg(QDir::toNativeSeparators(fileName), *failed)));
+        return false;
+    }
+    ShowFileInTitle(fileName);
+    SetStatusText(QString::fromUtf8(SavedText));
+    return true;
+}
+
+void TForm1::SelectLoadedModel(int modelIndex)
+{
+    // The file's image stays: the model is switched without its default image, and the
+    // choice is not stored, so the next start shows the model last picked in the list.
+    if (DeviceTypeList->currentIndex() != modelIndex) {
+        DeviceTypeList->setCurrentIndex(modelIndex);
+        SetDevice(kv717::DeviceCatalogue()[modelIndex].Id());
+    }
+    RefreshControls();
+}
+
+void TForm1::ShowFileInTitle(const QString &fileName)
+{
+    setWindowTitle(kv717app::ApplicationTitle() + QStringLiteral(" : ") + QDir::toNativeSeparators(fileName));
+}
+
+void TForm1::N10Click()
+{
+    // The report is made from a copy, so nothing of the state can change under it.
+    const kv717::FrameCopy frame = state_.TxFrame;
+    const kv717::DeviceModel *model = state_.Model();
+    const std::optional<QString> text = model ? kv717::LoopListText(frame, *model) : std::nullopt;
+    if (!text)
+        return;
+    const kv717app::ReportOutcome written = kv717app::WriteLoopListReport(*text);
+    if (written.fileName.isEmpty()) {
+        kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно записать список шлейфов\r\n%1")
+                                                     .arg(written.failure)));
+        return;
+    }
+    kv717app::OpenWithDesktop(written.fileName);
+}

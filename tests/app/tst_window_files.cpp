@@ -1,0 +1,674 @@
+// Open, Save and Save as from the menu, the file named on the command line, and the loop
+// list report, with the dialogs and the desktop answered by the test.
+
+#include "WindowFixture.h"
+
+#include "../files/FileSizeLimit.h"
+
+#include "app/DesktopOpen.h"
+#include "app/FileDialogs.h"
+#include "app/ReportPlaces.h"
+#include "files/ConfigFile.h"
+#include "files/Cp1251.h"
+#include "model/Settings.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace fixture;
+using Purpose = kv717app::FileDialogRequest::Purpose;
+
+namespace {
+
+const QString Title = QStringLiteral("Программатор KV-717 v. 1.1");
+const QString Opened = QStringLiteral("Файл открыт");
+const QString Saved = QStringLiteral("Файл сохранен");
+const QString FilePathSetting = QStringLiteral("filepath");
+const QString Filter = QStringLiteral("Файлы конфигурации панели (*.cf8)");
+const QString CannotOpen = QStringLiteral("Невозможно окрыть файл.\r\nВозможно несоответствие версии или повреждение");
+
+/// Answers the file dialogs with queued paths (an empty queue cancels) and keeps what was asked.
+class DialogAnswers {
+public:
+    explicit DialogAnswers(QStringList queued = {}) : answers(std::move(queued))
+    {
+        kv717app::SetFileDialogHook([this](const kv717app::FileDialogRequest &request) {
+            requests.push_back(request);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+    }
+    ~DialogAnswers() { kv717app::SetFileDialogHook({}); }
+    DialogAnswers(const DialogAnswers &) = delete;
+    DialogAnswers &operator=(const DialogAnswers &) = delete;
+
+    QStringList answers;
+    std::vector<kv717app::FileDialogRequest> requests;
+};
+
+/// Keeps the files the window asks the desktop to open.
+class DesktopCatcher {
+public:
+    DesktopCatcher()
+    {
+        kv717app::SetDesktopOpenHook([this](const QString &fileName) { opened << fileName; });
+    }
+    ~DesktopCatcher() { kv717app::SetDesktopOpenHook({}); }
+    DesktopCatcher(const DesktopCatcher &) = delete;
+    DesktopCatcher &operator=(const DesktopCatcher &) = delete;
+
+    QStringList opened;
+};
+
+/// A model's factory image with the alarm transmission count (image byte 0) changed,
+/// so that a load shows in the controls.
+kv717::ProgramState MarkedState(const QString &id, quint8 alarmTxCount)
+{
+    kv717::ProgramState state;
+    kv717::LoadDefaultImage(state, id);
+    state.Image(kv717::layout::AlarmTxCount) = alarmTxCount;
+    return state;
+}
+
+QByteArray ImageOf(const kv717::ProgramState &state)
+{
+    return QByteArray(reinterpret_cast<const char *>(state.ConfigImage()), state.ImageSize);
+}
+
+void WriteBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString FolderSetting(const QString &folder) { return QDir::toNativeSeparators(folder + QLatin1Char('/')); }
+
+QString TitleFor(const QString &fileName) { return Title + QStringLiteral(" : ") + QDir::toNativeSeparators(fileName); }
+
+void Trigger(TForm1 &window, const char *action) { Find<QAction>(&window, QString::fromLatin1(action))->trigger(); }
+
+/// The messages as caption and text, in the order shown.
+QStringList Shown(const MessageCatcher &catcher)
+{
+    QStringList shown;
+    for (const kv717::UserMessage &message : catcher.messages)
+        shown << message.caption + QLatin1Char('|') + message.text;
+    return shown;
+}
+
+} // namespace
+
+class WindowFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanupTestCase();
+
+    void openFile_data();
+    void openFile();
+    void failedOpenChangesNothing_data();
+    void failedOpenChangesNothing();
+    void dialogsAskForConfigurationFiles();
+    void cancelledDialogChangesNothing_data();
+    void cancelledDialogChangesNothing();
+    void rememberedFolder();
+    void saveAsNames_data();
+    void saveAsNames();
+    void savedFileHoldsKnownBytes();
+    void saveWritesCurrentFileWithoutDialog();
+    void failedSaveAsChangesNothing();
+    void failedSaveKeepsExistingFile();
+    void commandLineOpen_data();
+    void commandLineOpen();
+    void commandLineRelativePathStaysRelative();
+    void loopListReport_data();
+    void loopListReport();
+    void loopListReportIsReplaced();
+    void loopListFallsBackToDataFolder();
+    void loopListWrittenNowhere();
+
+private:
+    QString Path(const QString &name) const { return dir_->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void WindowFilesTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("program")));
+    kv717app::SetProgramFolder(Path(QStringLiteral("program")));
+}
+
+void WindowFilesTest::cleanupTestCase()
+{
+    // No test wrote the report into the build folder, where the test program lives.
+    kv717app::SetProgramFolder({});
+    QVERIFY(!QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Shlf.txt"))));
+}
+
+void WindowFilesTest::openFile_data()
+{
+    QTest::addColumn<QString>("fileModel");
+    QTest::addColumn<QString>("pageAfter");
+    QTest::addColumn<bool>("partitionsPageShown");
+
+    // The window starts as KV717ZH8 with its partitions page in front.
+    QTest::newRow("same model: not shaped again") << "KV717ZH8" << "PageRazd" << true;
+    QTest::newRow("another 8-loop model") << "KV717Q8" << "PageShlf" << false;
+    QTest::newRow("a transmitter") << "KV717LD" << "PageRadio" << false;
+    QTest::newRow("the panel") << "KV717ZC8" << "PageShlf" << false;
+}
+
+void WindowFilesTest::openFile()
+{
+    QFETCH(QString, fileModel);
+    QFETCH(QString, pageAfter);
+    QFETCH(bool, partitionsPageShown);
+
+    const kv717::ProgramState fileState = MarkedState(fileModel, 3);
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("configs")));
+    const QString fileName = Path(QStringLiteral("configs/object 12.cf8"));
+    WriteBytes(fileName, kv717::ConfigFileBytes(fileState));
+
+    auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717ZH8")}});
+    auto *pages = Find<QTabWidget>(window.get(), "PageMain");
+    pages->setCurrentWidget(Find<QWidget>(window.get(), "PageRazd"));
+    MessageCatcher messages;
+    DialogAnswers dialogs({fileName});
+
+    Trigger(*window, "N4");
+
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(window->State().CurrentDevice, fileModel);
+    QCOMPARE(window->State().ImageSize, fileState.ImageSize);
+    QCOMPARE(ImageBytes(*window), ImageOf(fileState));
+    QCOMPARE(Find<QComboBox>(window.get(), "DeviceTypeList")->currentText(), kv717::FindModel(fileModel)->Caption());
+    QCOMPARE(pages->currentWidget()->objectName(), pageAfter);
+    QCOMPARE(pages->isTabVisible(pages->indexOf(Find<QWidget>(window.get(), "PageRazd"))), partitionsPageShown);
+    QCOMPARE(Find<QLineEdit>(window.get(), "AlarmTxQuant")->text(), QStringLiteral("3"));
+    QCOMPARE(window->State().CurrentFileName, fileName);
+    QCOMPARE(window->windowTitle(), TitleFor(fileName));
+    QCOMPARE(window->StatusText(), Opened);
+    QCOMPARE(Setting(FilePathSetting), FolderSetting(Path(QStringLiteral("configs"))));
+    QCOMPARE(Setting(QStringLiteral("devicetype")), QStringLiteral("KV717ZH8"));
+}
+
+void WindowFilesTest::failedOpenChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray good = kv717::ConfigFileBytes(MarkedState(QStringLiteral("KV717LD"), 3));
+    QByteArray damaged = good;
+    damaged[kv717::cf8::FrameOffset + 4] = char(damaged[kv717::cf8::FrameOffset + 4] ^ 0x01);
+    QByteArray lowerFamily = good;
+    lowerFamily.replace(kv717::cf8::FamilyOffset, 5, "kv717");
+
+    QTest::newRow("damaged") << damaged << QStringLiteral("Ошибка чтения файла|Файл поврежден");
+    QTest::newRow("not a configuration file") << lowerFamily << QStringLiteral("Ошибка|Неверный формат файла");
+    // The dialog offers existing files only, but a file can go away before it is read.
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("Ошибка|Невозможно открыть файл\r\n%1\r\n");
+}
+
+void WindowFilesTest::failedOpenChangesNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    const QString fileName = Path(QStringLiteral("bad.cf8"));
+    if (!content.isEmpty())
+        WriteBytes(fileName, content);
+    auto window = StartWindow({{FilePathSetting, FolderSetting(dir_->path())}});
+    window->SetStatusText(QStringLiteral("Настройки прочитаны"));
+    const QByteArray image = ImageBytes(*window);
+    MessageCatcher messages;
+    DialogAnswers dialogs({fileName});
+
+    Trigger(*window, "N4");
+
+    const QStringList shown = Shown(messages);
+    QCOMPARE(shown.size(), 1);
+    if (content.isEmpty()) {
+        // The reason follows the file's name.
+        QVERIFY2(shown.front().startsWith(expected.arg(QDir::toNativeSeparators(fileName))), qPrintable(shown.front()));
+        QVERIFY(shown.front().size() > expected.arg(QDir::toNativeSeparators(fileName)).size());
+    } else {
+        QCOMPARE(shown.front(), expected);
+    }
+    QCOMPARE(messages.messages.front().icon, kv717::MessageIcon::Error);
+    QCOMPARE(window->State().CurrentDevice, QStringLiteral("KV717ZC8"));
+    QCOMPARE(ImageBytes(*window), image);
+    QVERIFY(window->State().CurrentFileName.isEmpty());
+    QCOMPARE(window->windowTitle(), Title);
+    QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
+    QCOMPARE(Setting(FilePathSetting), FolderSetting(dir_->path()));
+}
+
+void WindowFilesTest::dialogsAskForConfigurationFiles()
+{
+    auto window = StartWindow();
+    DialogAnswers dialogs;
+
+    Trigger(*window, "N4");
+    Trigger(*window, "N3");
+
+    QCOMPARE(dialogs.requests.size(), std::size_t(2));
+    const kv717app::FileDialogRequest &open = dialogs.requests[0];
+    const kv717app::FileDialogRequest &save = dialogs.requests[1];
+    QCOMPARE(open.purpose, Purpose::Open);
+    QCOMPARE(open.title, QStringLiteral("Открыть файл конфигурации"));
+    QCOMPARE(save.purpose, Purpose::Save);
+    QCOMPARE(save.title, QStringLiteral("Сохранить настройки панели как"));
+    for (const kv717app::FileDialogRequest &request : dialogs.requests) {
+        QCOMPARE(request.filter, Filter);
+        QCOMPARE(request.defaultSuffix, QStringLiteral("cf8"));
+    }
+}
+
+void WindowFilesTest::cancelledDialogChangesNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("open") << "N4";
+    QTest::newRow("save as") << "N3";
+    QTest::newRow("save without a file") << "N2";
+}
+
+void WindowFilesTest::cancelledDialogChangesNothing()
+{
+    QFETCH(QString, action);
+
+    auto window = StartWindow();
+    window->SetStatusText(QStringLiteral("Настройки прочитаны"));
+    const QByteArray image = ImageBytes(*window);
+    MessageCatcher messages;
+    DialogAnswers dialogs;
+
+    Trigger(*window, qPrintable(action));
+
+    QCOMPARE(dialogs.requests.size(), std::size_t(1));
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(ImageBytes(*window), image);
+    QVERIFY(window->State().CurrentFileName.isEmpty());
+    QCOMPARE(window->windowTitle(), Title);
+    QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
+    // The folder a first dialog starts in is the current one, and it is kept even when cancelled.
+    QCOMPARE(dialogs.requests.front().folder, FolderSetting(QDir::currentPath()));
+    QCOMPARE(Setting(FilePathSetting), FolderSetting(QDir::currentPath()));
+}
+
+void WindowFilesTest::rememberedFolder()
+{
+    QDir root(dir_->path());
+    QVERIFY(root.mkdir(QStringLiteral("a")) && root.mkdir(QStringLiteral("b")));
+    const QString fileInA = Path(QStringLiteral("a/panel.cf8"));
+    WriteBytes(fileInA, kv717::ConfigFileBytes(MarkedState(QStringLiteral("KV717ZC8"), 3)));
+    auto window = StartWindow({{FilePathSetting, FolderSetting(dir_->path())}});
+    DialogAnswers dialogs({fileInA, Path(QStringLiteral("b/copy"))});
+
+    Trigger(*window, "N4");
+    QCOMPARE(dialogs.requests.back().folder, FolderSetting(dir_->path()));
+    Trigger(*window, "N3");
+    QCOMPARE(dialogs.requests.back().folder, FolderSetting(Path(QStringLiteral("a"))));
+    QVERIFY(QFile::exists(Path(QStringLiteral("b/copy.cf8"))));
+    Trigger(*window, "N4");
+    QCOMPARE(dialogs.requests.back().folder, FolderSetting(Path(QStringLiteral("b"))));
+
+    // Save without a dialog leaves the remembered folder alone.
+    kv717::WriteSetting(FilePathSetting, FolderSetting(Path(QStringLiteral("a"))));
+    Trigger(*window, "N2");
+    QCOMPARE(dialogs.requests.size(), std::size_t(3));
+    QCOMPARE(Setting(FilePathSetting), FolderSetting(Path(QStringLiteral("a"))));
+
+    // A remembered folder that no longer exists is still where the dialog is sent.
+    kv717::WriteSetting(FilePathSetting, FolderSetting(Path(QStringLiteral("gone"))));
+    Trigger(*window, "N4");
+    QCOMPARE(dialogs.requests.back().folder, FolderSetting(Path(QStringLiteral("gone"))));
+}
+
+void WindowFilesTest::saveAsNames_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("no extension") << "panel" << "panel.cf8";
+    QTest::newRow("cf8") << "panel.cf8" << "panel.cf8";
+    QTest::newRow("CF8 in capitals") << "PANEL.CF8" << "PANEL.CF8";
+    QTest::newRow("mixed case") << "panel.Cf8" << "panel.Cf8";
+    QTest::newRow("another extension") << "panel.txt" << "panel.txt.cf8";
+    QTest::newRow("cf8 inside the name") << "panel.cf8.old" << "panel.cf8.old.cf8";
+    QTest::newRow("cf8 without the dot") << "panelcf8" << "panelcf8.cf8";
+    QTest::newRow("folder named .cf8") << "store.cf8/panel" << "store.cf8/panel.cf8";
+}
+
+void WindowFilesTest::saveAsNames()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("store.cf8")));
+    auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717Q2")}});
+    window->State().Image(kv717::layout::PanelLoopEventOffset(7)) = 0x17;
+    MessageCatcher messages;
+    DialogAnswers dialogs({Path(chosen)});
+
+    Trigger(*window, "N3");
+
+    QVERIFY(messages.messages.empty());
+    const QString fileName = Path(written);
+    QVERIFY(QFile::exists(fileName));
+    if (chosen != written)
+        QVERIFY(!QFile::exists(Path(chosen)));
+    kv717::ProgramState loaded;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, loaded);
+    QVERIFY(read.ok);
+    QCOMPARE(read.modelIndex, 3);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(loaded.ConfigImage()), window->State().ImageSize),
+             ImageBytes(*window));
+    QCOMPARE(window->State().CurrentFileName, fileName);
+    QCOMPARE(window->windowTitle(), TitleFor(fileName));
+    QCOMPARE(window->StatusText(), Saved);
+    QCOMPARE(Setting(FilePathSetting), FolderSetting(QFileInfo(Path(chosen)).absolutePath()));
+}
+
+void WindowFilesTest::savedFileHoldsKnownBytes()
+{
+    // The factory image of KV717LD as a file: 159 bytes.
+    QByteArray expected("cf8 (Merovata Configuration Hex)");
+    expected += QByteArray("KV717").leftJustified(32, ' ');
+    expected += QByteArray("KV717LD").leftJustified(32, ' ');
+    expected += QByteArray(49, '\0');
+    expected += QByteArray::fromHex("0A" "7E44" "08052D00010000000000" "64");
+    QCOMPARE(expected.size(), 159);
+
+    auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717LD")}});
+    DialogAnswers dialogs({Path(QStringLiteral("ld.cf8"))});
+    Trigger(*window, "N2");
+
+    QCOMPARE(ReadBytes(Path(QStringLiteral("ld.cf8"))), expected);
+}
+
+void WindowFilesTest::saveWritesCurrentFileWithoutDialog()
+{
+    auto window = StartWindow();
+    DialogAnswers dialogs({Path(QStringLiteral("panel.cf8"))});
+    Trigger(*window, "N2");
+    QCOMPARE(dialogs.requests.size(), std::size_t(1));
+    QCOMPARE(dialogs.requests.front().purpose, Purpose::Save);
+
+    window->State().Image(kv717::layout::AlarmTxCount) = 5;
+    window->SetStatusText(QString());
+    Trigger(*window, "N2");
+
+    QCOMPARE(dialogs.requests.size(), std::size_t(1));
+    kv717::ProgramState loaded;
+    QVERIFY(kv717::ReadConfigFile(Path(QStringLiteral("panel.cf8")), loaded).ok);
+    QCOMPARE(loaded.Image(kv717::layout::AlarmTxCount), quint8(5));
+    QCOMPARE(window->StatusText(), Saved);
+    QCOMPARE(window->windowTitle(), TitleFor(Path(QStringLiteral("panel.cf8"))));
+
+    // Another model picked in the list keeps the file: the next Save writes that model into it.
+    QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q8")));
+    QCOMPARE(window->windowTitle(), TitleFor(Path(QStringLiteral("panel.cf8"))));
+    Trigger(*window, "N2");
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(Path(QStringLiteral("panel.cf8")), loaded);
+    QVERIFY(read.ok);
+    QCOMPARE(read.modelIndex, 2);
+}
+
+void WindowFilesTest::failedSaveAsChangesNothing()
+{
+    const QString current = Path(QStringLiteral("panel.cf8"));
+    WriteBytes(Path(QStringLiteral("plain")), "not a folder");
+    auto window = StartWindow();
+    DialogAnswers dialogs({current});
+    Trigger(*window, "N3");
+    const QByteArray before = ReadBytes(current);
+    window->SetStatusText(QStringLiteral("Настройки прочитаны"));
+    MessageCatcher messages;
+
+    // A folder that cannot be written: its parent is a plain file.
+    const QString unwritable = Path(QStringLiteral("plain/panel.cf8"));
+    dialogs.answers << unwritable;
+    window->State().Image(kv717::layout::AlarmTxCount) = 5;
+    Trigger(*window, "N3");
+
+    const QStringList shown = Shown(messages);
+    QCOMPARE(shown.size(), 1);
+    const QString start = QStringLiteral("Ошибка|Невозможно сохранить файл\r\n%1\r\n").arg(QDir::toNativeSeparators(unwritable));
+    QVERIFY2(shown.front().startsWith(start) && shown.front().size() > start.size(), qPrintable(shown.front()));
+    QCOMPARE(messages.messages.front().icon, kv717::MessageIcon::Error);
+    QCOMPARE(window->State().CurrentFileName, current);
+    QCOMPARE(window->windowTitle(), TitleFor(current));
+    QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
+    QCOMPARE(Setting(FilePathSetting), FolderSetting(dir_->path()));
+
+    // Save still goes to the file last saved.
+    Trigger(*window, "N2");
+    QCOMPARE(dialogs.requests.size(), std::size_t(2));
+    QVERIFY(ReadBytes(current) != before);
+    QCOMPARE(window->StatusText(), Saved);
+}
+
+void WindowFilesTest::failedSaveKeepsExistingFile()
+{
+    const QString current = Path(QStringLiteral("panel.cf8"));
+    auto window = StartWindow();
+    DialogAnswers dialogs({current});
+    Trigger(*window, "N3");
+    const QByteArray before = ReadBytes(current);
+    QCOMPARE(before.size(), kv717::cf8::FileLength(167));
+    window->SetStatusText(QStringLiteral("Настройки прочитаны"));
+    window->State().Image(kv717::layout::AlarmTxCount) = 5;
+    MessageCatcher messages;
+
+    {
+        // The disk fills up halfway through the new file.
+        FileSizeLimit full(200);
+        Trigger(*window, "N2");
+    }
+
+    QCOMPARE(messages.messages.size(), std::size_t(1));
+    QVERIFY(messages.messages.front().text.startsWith(QStringLiteral("Невозможно сохранить файл\r\n")));
+    QCOMPARE(ReadBytes(current), before);
+    QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("panel.cf8")});
+}
+
+void WindowFilesTest::commandLineOpen_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("expectedMessages");
+
+    const QByteArray good = kv717::ConfigFileBytes(MarkedState(QStringLiteral("KV717Q8"), 3));
+    QByteArray damaged = good;
+    damaged.chop(1);
+    damaged.append(char(good.back() ^ 0x55));
+    QByteArray unknown = good;
+    unknown.replace(kv717::cf8::ModelIdOffset, 8, "KV717XX9");
+
+    const QString cannotOpen = QStringLiteral("Ошибка|") + CannotOpen;
+    QTest::newRow("good") << good << QStringList();
+    QTest::newRow("damaged") << damaged
+                             << QStringList{QStringLiteral("Ошибка чтения файла|Файл поврежден"), cannotOpen};
+    QTest::newRow("unknown model")
+        << unknown
+        << QStringList{QStringLiteral("Ошибка чтения файла|Устройство \"KV717XX9\"\r\nне поддерживается"), cannotOpen};
+    QTest::newRow("missing") << QByteArray() << QStringList{cannotOpen};
+}
+
+void WindowFilesTest::commandLineOpen()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expectedMessages);
+
+    const QString fileName = Path(QStringLiteral("from shell.cf8"));
+    if (!content.isEmpty())
+        WriteBytes(fileName, content);
+    auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717ZH8")}});
+    const QByteArray startImage = ImageBytes(*window);
+    MessageCatcher messages;
+    // Only the first argument counts.
+    window->SetCommandLineArguments({fileName, Path(QStringLiteral("second.cf8"))});
+
+    window->show();
+
+    QCOMPARE(Shown(messages), expectedMessages);
+    for (const kv717::UserMessage &message : messages.messages)
+        QCOMPARE(message.icon, kv717::MessageIcon::Error);
+    if (expectedMessages.isEmpty()) {
+        QCOMPARE(window->State().CurrentDevice, QStringLiteral("KV717Q8"));
+        QCOMPARE(Find<QLineEdit>(window.get(), "AlarmTxQuant")->text(), QStringLiteral("3"));
+        QCOMPARE(window->State().CurrentFileName, fileName);
+        QCOMPARE(window->windowTitle(), TitleFor(fileName));
+        QCOMPARE(window->StatusText(), Opened);
+    } else {
+        QCOMPARE(window->State().CurrentDevice, QStringLiteral("KV717ZH8"));
+        QCOMPARE(ImageBytes(*window), startImage);
+        QVERIFY(window->State().CurrentFileName.isEmpty());
+        QCOMPARE(window->windowTitle(), Title);
+    }
+    QCOMPARE(Setting(QStringLiteral("devicetype")), QStringLiteral("KV717ZH8"));
+    QVERIFY(Setting(FilePathSetting).isNull());
+
+    // Showing the window again opens nothing more.
+    window->hide();
+    window->show();
+    QCOMPARE(Shown(messages), expectedMessages);
+}
+
+void WindowFilesTest::commandLineRelativePathStaysRelative()
+{
+    WriteBytes(Path(QStringLiteral("here.cf8")), kv717::ConfigFileBytes(MarkedState(QStringLiteral("KV717ZC8"), 3)));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    auto window = StartWindow();
+    window->SetCommandLineArguments({QStringLiteral("here.cf8")});
+    window->show();
+    QVERIFY(QDir::setCurrent(before));
+
+    QCOMPARE(window->State().CurrentFileName, QStringLiteral("here.cf8"));
+    QCOMPARE(window->windowTitle(), Title + QStringLiteral(" : here.cf8"));
+    QCOMPARE(window->StatusText(), Opened);
+}
+
+void WindowFilesTest::loopListReport_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("loopLine");
+
+    QTest::newRow("panel") << "KV717ZC8" << QStringLiteral("      Конфигурация шлейфов KV-717ZC8 (ZH8,Q8)")
+                           << QStringLiteral(" 01: 01   Дверной            134 - ВХОД/ВЫХОД");
+    QTest::newRow("2-loop expander") << "KV717Q2" << QStringLiteral("      Конфигурация шлейфов KV-717Q2")
+                                     << QStringLiteral(" 01: 01   Тревожный          123 - Т.К.ГРОМКАЯ");
+}
+
+void WindowFilesTest::loopListReport()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, firstLine);
+    QFETCH(QString, loopLine);
+
+    auto window = StartWindow({{QStringLiteral("devicetype"), model}});
+    window->SetStatusText(QStringLiteral("Настройки прочитаны"));
+    const QByteArray image = ImageBytes(*window);
+    MessageCatcher messages;
+    DesktopCatcher desktop;
+
+    Trigger(*window, "N10");
+
+    const QString fileName = QDir(Path(QStringLiteral("program"))).filePath(QStringLiteral("Shlf.txt"));
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(desktop.opened, QStringList{fileName});
+    const QByteArray report = ReadBytes(fileName);
+    QVERIFY(report.startsWith(kv717::ToCp1251(firstLine + QStringLiteral("\r\n"))));
+    QVERIFY(report.contains(kv717::ToCp1251(QStringLiteral("\r\n") + loopLine + QStringLiteral("\r\n"))));
+    QCOMPARE(ImageBytes(*window), image);
+    QCOMPARE(window->windowTitle(), Title);
+    QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
+    QVERIFY(window->State().CurrentFileName.isEmpty());
+}
+
+void WindowFilesTest::loopListReportIsReplaced()
+{
+    auto window = StartWindow();
+    DesktopCatcher desktop;
+    const QString fileName = QDir(Path(QStringLiteral("program"))).filePath(QStringLiteral("Shlf.txt"));
+    const QByteArray fireWithReset = kv717::ToCp1251(QStringLiteral(" 07: 07   Пожарный (сброс)   110 - ПОЖАР\r\n"));
+    const QByteArray fireOnly = kv717::ToCp1251(QStringLiteral(" 07: 07   Пожарный           110 - ПОЖАР\r\n"));
+
+    Trigger(*window, "N10");
+    const QByteArray first = ReadBytes(fileName);
+    QVERIFY(first.contains(fireWithReset));
+
+    // The report follows the image as it is now, and replaces the earlier one.
+    window->State().Image(kv717::layout::PanelLoopTypeOffset(7)) = kv717::layout::FireLoopType;
+    Trigger(*window, "N10");
+    const QByteArray second = ReadBytes(fileName);
+    QVERIFY(second.contains(fireOnly));
+    QVERIFY(!second.contains(fireWithReset));
+    // The marker's place is taken by blanks: same length, so nothing was appended.
+    QCOMPARE(second.size(), first.size());
+    QCOMPARE(desktop.opened, QStringList({fileName, fileName}));
+}
+
+void WindowFilesTest::loopListFallsBackToDataFolder()
+{
+    // An installed program's folder cannot be written; here its parent is a plain file.
+    WriteBytes(Path(QStringLiteral("plain")), "not a folder");
+    kv717app::SetProgramFolder(Path(QStringLiteral("plain/program")));
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(!dataFolder.isEmpty());
+    QVERIFY(QDir(dataFolder).removeRecursively());
+    auto window = StartWindow();
+    MessageCatcher messages;
+    DesktopCatcher desktop;
+
+    Trigger(*window, "N10");
+
+    const QString fileName = QDir(dataFolder).filePath(QStringLiteral("Shlf.txt"));
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(desktop.opened, QStringList{fileName});
+    QVERIFY(ReadBytes(fileName).startsWith(kv717::ToCp1251(QStringLiteral("      Конфигурация шлейфов"))));
+    QVERIFY(QDir(dataFolder).removeRecursively());
+}
+
+void WindowFilesTest::loopListWrittenNowhere()
+{
+    WriteBytes(Path(QStringLiteral("plain")), "not a folder");
+    kv717app::SetProgramFolder(Path(QStringLiteral("plain/program")));
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Path(QStringLiteral("plain/data"))));
+    auto window = StartWindow();
+    MessageCatcher messages;
+    DesktopCatcher desktop;
+
+    Trigger(*window, "N10");
+    qputenv("XDG_DATA_HOME", savedData);
+
+    QVERIFY(desktop.opened.isEmpty());
+    QCOMPARE(messages.messages.size(), std::size_t(1));
+    const kv717::UserMessage &message = messages.messages.front();
+    QCOMPARE(message.caption, QStringLiteral("Ошибка"));
+    QCOMPARE(message.icon, kv717::MessageIcon::Error);
+    QVERIFY2(message.text.startsWith(QStringLiteral("Невозможно записать список шлейфов\r\n")), qPrintable(message.text));
+    QVERIFY(message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/program")))));
+    QVERIFY(message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/data")))));
+}
+
+QTEST_MAIN(WindowFilesTest)
+#include "tst_window_files.moc"
