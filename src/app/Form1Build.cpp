@@ -48,6 +48,22 @@ W *Place(W *widget, const QString &name, int left, int top, int width, int heigh
     return widget;
 }
 
+/// A group box whose frame line runs through the middle of its title, as on a classic
+/// desktop: its controls are placed from its top edge, and the usual style would draw the
+/// frame below the title, right through their first row.
+QGroupBox *MakeGroup(QWidget *parent, const char *name, const char *title, int left, int top, int width, int height,
+                     const QString &extraStyle = {})
+{
+    auto *group = Place(new QGroupBox(QString::fromUtf8(title), parent), QString::fromLatin1(name), left, top, width, height);
+    // A style sheet cuts the group's controls off from the window's font: it is named again.
+    group->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+                                        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"
+                                        "QGroupBox, QGroupBox * { font-size: %1px; }")
+                             .arg(DialogFontPixels)
+                         + extraStyle);
+    return group;
+}
+
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, int left, int top, int tag = 0)
 {
     auto *label = new QLabel(text, parent);
@@ -172,12 +188,11 @@ void TForm1::BuildLoopPage()
 
 void TForm1::BuildZoneSwitch(QWidget *page)
 {
-    ZonesShlfSwitch = Place(new QGroupBox(QStringLiteral("Программируемое устройство"), page),
-                            QStringLiteral("ZonesShlfSwitch"), 8, 8, 505, 89);
+    // The narrow view buttons have room for their digit only with a tight indicator.
+    ZonesShlfSwitch = MakeGroup(page, "ZonesShlfSwitch", "Программируемое устройство", 8, 8, 505, 89,
+                                QStringLiteral("QRadioButton { spacing: 1px; }"));
     MakeLabel(ZonesShlfSwitch, "Label18", "Зонные расширители", 248, 16);
     MakeLabel(ZonesShlfSwitch, "Label19", "Вкл/Выкл", 448, 66);
-    // The narrow view buttons have room for their digit only with a tight indicator.
-    ZonesShlfSwitch->setStyleSheet(QStringLiteral("QRadioButton { spacing: 1px; }"));
     SwPanel = Place(new QRadioButton(QStringLiteral("Прибор"), ZonesShlfSwitch), QStringLiteral("SwPanel"), 24, 32, 64, 17);
     SwPanel->setChecked(true);
     for (int n = 1; n <= kv717::layout::Expanders; ++n) {
@@ -238,8 +253,7 @@ void TForm1::BuildRadioPage()
     PageRadio->setObjectName(QStringLiteral("PageRadio"));
     PageMain->addTab(PageRadio, QStringLiteral("Радиоканал"));
 
-    RadioCheckGroup = Place(new QGroupBox(QStringLiteral("Контроль канала связи"), PageRadio),
-                            QStringLiteral("RadioCheckGroup"), 72, 48, 145, 65);
+    RadioCheckGroup = MakeGroup(PageRadio, "RadioCheckGroup", "Контроль канала связи", 72, 48, 145, 65);
     QuickRCheck = Place(new QRadioButton(QStringLiteral("Быстрый"), RadioCheckGroup), QStringLiteral("QuickRCheck"), 16, 16, 113, 17);
     SlowRCheck = Place(new QRadioButton(QStringLiteral("Медленный"), RadioCheckGroup), QStringLiteral("SlowRCheck"), 16, 40, 113, 17);
 
@@ -277,8 +291,7 @@ void TForm1::BuildInputsPage()
     PageInput2->setObjectName(QStringLiteral("PageInput2"));
     PageMain->addTab(PageInput2, QStringLiteral("Доп.входы"));
 
-    auto *group = Place(new QGroupBox(QStringLiteral("Уровень входа POW"), PageInput2), QStringLiteral("ActiveLeveGroup"),
-                        48, 45, 145, 68);
+    auto *group = MakeGroup(PageInput2, "ActiveLeveGroup", "Уровень входа POW", 48, 45, 145, 68);
     MakeLabel(group, "Label20", "(при наличии сети 220 В)", 4, 20);
     Active0Butt = Place(new QRadioButton(QStringLiteral("'0'"), group), QStringLiteral("Active0Butt"), 16, 40, 49, 17);
     Active1Butt = Place(new QRadioButton(QStringLiteral("'1'"), group), QStringLiteral("Active1Butt"), 88, 40, 49, 17);
@@ -290,8 +303,7 @@ void TForm1::BuildPartitionsPage()
     PageRazd->setObjectName(QStringLiteral("PageRazd"));
     PageMain->addTab(PageRazd, QStringLiteral("Доп.разделы"));
 
-    auto *group = Place(new QGroupBox(QStringLiteral("Расширители разделов"), PageRazd), QStringLiteral("GroupBox1"),
-                        72, 48, 401, 65);
+    auto *group = MakeGroup(PageRazd, "GroupBox1", "Расширители разделов", 72, 48, 401, 65);
     MakeLabel(group, "Label6", "Вкл/Выкл", 329, 27);
     for (int n = 1; n <= kv717::layout::Expanders; ++n)
         Place(new QCheckBox(QString::number(n), group), Numbered("ExpBox", n), 16 + 40 * (n - 1), 25, 33, 17, n);

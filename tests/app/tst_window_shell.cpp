@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +54,7 @@ private slots:
     void startsWhenSettingsCannotBeStored();
     void pickingAnotherModelDiscardsEdits();
     void windowShape();
+    void groupFramesLeaveTheirControlsClear();
     void loopTypePictures();
     void menu_data();
     void menu();
@@ -214,6 +216,33 @@ void WindowShellTest::windowShape()
     QCOMPARE(pages->count(), 4);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(pages->tabText(i), tabs[i]);
+}
+
+void WindowShellTest::groupFramesLeaveTheirControlsClear()
+{
+    // The controls of a group stand where the window places them; the group's frame line
+    // must run above them, not through them.
+    auto window = StartWindow();
+    window->show();
+    for (QGroupBox *group : window->findChildren<QGroupBox *>()) {
+        const QList<QWidget *> controls = group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *control : controls)
+            control->hide();
+        // Down the right edge, where no title reaches, the first pixel unlike the one
+        // above the frame is its top line.
+        const QImage picture = group->grab().toImage();
+        const int x = picture.width() - 4;
+        int line = 0;
+        while (line < picture.height() && picture.pixel(x, line) == picture.pixel(x, 0))
+            ++line;
+        for (QWidget *control : controls) {
+            QVERIFY2(control->y() > line, qPrintable(QStringLiteral("%1/%2 at %3, frame line at %4")
+                                                         .arg(group->objectName(), control->objectName())
+                                                         .arg(control->y())
+                                                         .arg(line)));
+            control->show();
+        }
+    }
 }
 
 void WindowShellTest::loopTypePictures()
