@@ -4,6 +4,7 @@
 
 #include "app/AppTitle.h"
 #include "app/LoopTypeIcons.h"
+#include "app/ToolkitTranslation.h"
 #include "link/SerialPort.h"
 #include "model/EventCatalogue.h"
 
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTranslator>
 
 using namespace fixture;
 
@@ -65,6 +67,7 @@ private slots:
     void exitClosesPort_data();
     void exitClosesPort();
     void statusBar();
+    void toolkitTextsInRussian();
 };
 
 void WindowShellTest::firstStartWithoutSettings()
@@ -406,6 +409,17 @@ void WindowShellTest::statusBar()
     window->SetStatusColor(QColor());
     QCOMPARE(bar->palette().color(QPalette::Window), normal);
     QVERIFY(!window->StatusColor().isValid());
+}
+
+void WindowShellTest::toolkitTextsInRussian()
+{
+    // The standard buttons of the boxes and the file dialogs speak the window's language.
+    QTranslator *translator = kv717app::InstallToolkitTranslation(QCoreApplication::instance());
+    if (!translator)
+        QSKIP("this system has no Russian texts for the toolkit");
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 QTEST_MAIN(WindowShellTest)
