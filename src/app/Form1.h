@@ -153,6 +153,10 @@ private:
     void ExpEventChange(QComboBox *sender);
     void ExpFireResetChange(QCheckBox *sender);
     void ShowZoneLabels(int view);
+    /// Type box and reset box of a panel row whose type byte carries the reset flag (7, 8).
+    void ShowFlaggedPanelRowType(int r);
+    /// Selects an event code in row r's event box; no selection for a code without a text.
+    void ShowRowEvent(int r, quint8 code);
     void SetDelayInBoxEnabled(bool enabled);
 
     // Expanders and options (FormOptions.cpp)
@@ -166,7 +170,11 @@ private:
     void AlarmTxQuantChange();
     void ChangeTxQuantChange();
     void TxCountChange(QLineEdit *field, int offset, int fallback);
+    /// The period and the two counts from the image, each stored back by its field's rule.
+    void ShowRadioFigures();
     void ShowSpinPosition(kv717app::SpinButtons *spin, int value);
+    /// Switches expander number on or off in the expander mask, nothing else.
+    void SetExpanderBit(int number, bool on);
     void Active0ButtClick();
     void Active1ButtClick();
     void QuickRCheckClick();

@@ -25,13 +25,6 @@ constexpr int FirstFlaggedPanelRow = 7;
 /// The row number at the end of a row control's name.
 int RowOf(const QObject *sender) { return sender->objectName().right(1).toInt(); }
 
-/// List index that shows an event code; -1 for a code without a catalogue text.
-int EventIndexOf(quint8 code)
-{
-    const int position = kv717::EventPosOf(code);
-    return kv717::IsCataloguePosition(position) ? position - 1 : -1;
-}
-
 } // namespace
 
 void TForm1::ExtSwitch(int view)
@@ -45,17 +38,11 @@ void TForm1::ExtSwitch(int view)
         for (int r = 2; r <= L::PanelLoops; ++r)
             TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), PanelTypesVariant);
         for (int r = 1; r <= L::PanelLoops; ++r) {
-            const quint8 type = state_.Image(L::PanelLoopTypeOffset(r));
-            if (r < FirstFlaggedPanelRow) {
-                SetShlfTypeBox(Series<QComboBox>("FShlfType", r), type);
-            } else {
-                const int code = type & L::LoopTypeBits;
-                SetShlfTypeBox(Series<QComboBox>("FShlfType", r), code);
-                auto *reset = Series<QCheckBox>("CheckBoxFire", r);
-                reset->setEnabled(code == L::FireLoopType);
-                reset->setChecked(type & L::FireResetFlag);
-            }
-            Series<QComboBox>("ShlfEvent", r)->setCurrentIndex(EventIndexOf(state_.Image(L::PanelLoopEventOffset(r))));
+            if (r < FirstFlaggedPanelRow)
+                SetShlfTypeBox(Series<QComboBox>("FShlfType", r), state_.Image(L::PanelLoopTypeOffset(r)));
+            else
+                ShowFlaggedPanelRowType(r);
+            ShowRowEvent(r, state_.Image(L::PanelLoopEventOffset(r)));
         }
     } else {
         for (int r = 1; r <= L::LoopsPerExpander; ++r)
@@ -65,7 +52,7 @@ void TForm1::ExtSwitch(int view)
             const int index = type & ExpanderTypeIndexMask;
             auto *typeBox = Series<QComboBox>("FShlfType", r);
             typeBox->setCurrentIndex(index < typeBox->count() ? index : -1);
-            Series<QComboBox>("ShlfEvent", r)->setCurrentIndex(EventIndexOf(state_.Image(L::ExpanderLoopEventOffset(view, r))));
+            ShowRowEvent(r, state_.Image(L::ExpanderLoopEventOffset(view, r)));
             auto *reset = Series<QCheckBox>("CheckBoxFire", r);
             reset->setEnabled(index == L::FireLoopType);
             reset->setChecked(type & L::FireResetFlag);
@@ -74,6 +61,22 @@ void TForm1::ExtSwitch(int view)
     }
     RefreshEventByType();
     ShowZoneLabels(view);
+}
+
+void TForm1::ShowFlaggedPanelRowType(int r)
+{
+    const quint8 type = state_.Image(L::PanelLoopTypeOffset(r));
+    const int code = type & L::LoopTypeBits;
+    SetShlfTypeBox(Series<QComboBox>("FShlfType", r), code);
+    auto *reset = Series<QCheckBox>("CheckBoxFire", r);
+    reset->setEnabled(code == L::FireLoopType);
+    reset->setChecked(type & L::FireResetFlag);
+}
+
+void TForm1::ShowRowEvent(int r, quint8 code)
+{
+    const int position = kv717::EventPosOf(code);
+    Series<QComboBox>("ShlfEvent", r)->setCurrentIndex(kv717::IsCataloguePosition(position) ? position - 1 : -1);
 }
 
 void TForm1::ShowZoneLabels(int view)

@@ -48,31 +48,23 @@ void TForm1::RefreshControls()
     if (!model)
         return;
 
-    if (model->expanders == kv717::ExpanderRole::Zone) {
+    const bool zone = model->expanders == kv717::ExpanderRole::Zone;
+    if (zone || model->expanders == kv717::ExpanderRole::Partition) {
         const quint8 mask = state_.Image(L::ExpanderMask);
         for (int n = 1; n <= L::Expanders; ++n) {
             const bool on = kv717::BitIsSet(mask, L::ExpanderBit(n));
-            auto *box = Series<QCheckBox>("ZoneExpBox", n);
+            auto *box = Series<QCheckBox>(zone ? "ZoneExpBox" : "ExpBox", n);
             const QSignalBlocker silent(box);
             box->setChecked(on);
-            Series<QRadioButton>("SwExpZone", n)->setEnabled(on);
-        }
-    }
-    if (model->expanders == kv717::ExpanderRole::Partition) {
-        const quint8 mask = state_.Image(L::ExpanderMask);
-        for (int n = 1; n <= L::Expanders; ++n) {
-            auto *box = Series<QCheckBox>("ExpBox", n);
-            const QSignalBlocker silent(box);
-            box->setChecked(kv717::BitIsSet(mask, L::ExpanderBit(n)));
+            if (zone)
+                Series<QRadioButton>("SwExpZone", n)->setEnabled(on);
         }
     }
     if (model->loops == kv717::LoopSet::Panel8) {
         state_.ActiveExpander = 0;
         ExtSwitch(0);
         SwPanel->setChecked(true);
-        ShowSpinPosition(RadioCheckSpin, RadioCheckPeriod(state_));
-        ShowSpinPosition(AlarmTxQuantSpin, state_.Image(L::AlarmTxCount));
-        ShowSpinPosition(ChangeTxQuantSpin, state_.Image(L::ChangeTxCount));
+        ShowRadioFigures();
         const quint8 delays = state_.Image(L::DelayByte);
         const int entry = delays & L::EntryDelayMask;
         const int exit = (delays & L::ExitDelayMask) >> L::ExitDelayShift;
@@ -84,22 +76,13 @@ void TForm1::RefreshControls()
         state_.ActiveExpander = 0;
         ShowZoneLabels(0);
         for (int r = L::Q2FirstPanelLoop; r <= L::PanelLoops; ++r) {
-            const quint8 type = state_.Image(L::PanelLoopTypeOffset(r));
-            const int code = type & L::LoopTypeBits;
-            auto *event = Series<QComboBox>("ShlfEvent", r);
-            event->setEnabled(true);
-            SetShlfTypeBox(Series<QComboBox>("FShlfType", r), code);
-            auto *reset = Series<QCheckBox>("CheckBoxFire", r);
-            reset->setEnabled(code == L::FireLoopType);
-            reset->setChecked(type & L::FireResetFlag);
-            const int position = kv717::EventPosOf(state_.Image(L::PanelLoopEventOffset(r)));
-            event->setCurrentIndex(kv717::IsCataloguePosition(position) ? position - 1 : -1);
+            Series<QComboBox>("ShlfEvent", r)->setEnabled(true);
+            ShowFlaggedPanelRowType(r);
+            ShowRowEvent(r, state_.Image(L::PanelLoopEventOffset(r)));
         }
     }
     if (model->family == kv717::Family::Transmitter) {
-        ShowSpinPosition(RadioCheckSpin, RadioCheckPeriod(state_));
-        ShowSpinPosition(AlarmTxQuantSpin, state_.Image(L::AlarmTxCount));
-        ShowSpinPosition(ChangeTxQuantSpin, state_.Image(L::ChangeTxCount));
+        ShowRadioFigures();
         const quint8 options = state_.Image(L::OptionFlags);
         (kv717::BitIsSet(options, L::PowLevelBit) ? Active1Butt : Active0Butt)->setChecked(true);
         const bool slow = kv717::BitIsSet(options, L::SlowCheckBit);
@@ -107,6 +90,13 @@ void TForm1::RefreshControls()
         RadioCheckBox->setEnabled(!slow);
         RadioCheckSpin->setEnabled(!slow);
     }
+}
+
+void TForm1::ShowRadioFigures()
+{
+    ShowSpinPosition(RadioCheckSpin, RadioCheckPeriod(state_));
+    ShowSpinPosition(AlarmTxQuantSpin, state_.Image(L::AlarmTxCount));
+    ShowSpinPosition(ChangeTxQuantSpin, state_.Image(L::ChangeTxCount));
 }
 
 void TForm1::ShowSpinPosition(kv717app::SpinButtons *spin, int value)
@@ -143,11 +133,7 @@ void TForm1::ExpToggle(int number, bool on)
 {
     if (number < 1 || number > L::Expanders)
         return;
-    quint8 &mask = state_.Image(L::ExpanderMask);
-    if (on)
-        kv717::SetBit(mask, L::ExpanderBit(number));
-    else
-        kv717::ClearBit(mask, L::ExpanderBit(number));
+    SetExpanderBit(number, on);
     RefreshControls();
 }
 
@@ -162,8 +148,13 @@ void TForm1::ExpZH8OnOff(QCheckBox *sender)
     const int number = sender->property("tag").toInt();
     if (number < 1 || number > L::Expanders)
         return;
+    SetExpanderBit(number, sender->isChecked());
+}
+
+void TForm1::SetExpanderBit(int number, bool on)
+{
     quint8 &mask = state_.Image(L::ExpanderMask);
-    if (sender->isChecked())
+    if (on)
         kv717::SetBit(mask, L::ExpanderBit(number));
     else
         kv717::ClearBit(mask, L::ExpanderBit(number));
