@@ -6,12 +6,9 @@
 
 #include "link/ExchangeTexts.h"
 #include "link/QtSerialPortAdapter.h"
-#include "model/DeviceCatalogue.h"
-#include "model/Settings.h"
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 namespace {
 
@@ -80,15 +77,10 @@ void TForm1::ExchangeBarColorChanged(kv717::BarColor color) { SetStatusColor(Sho
 
 void TForm1::ExchangeModelSwitched(int catalogueIndex)
 {
-    // The controller has already put that model's default image in place; the
-    // list follows without its change handler, which would load it once more.
-    {
-        const QSignalBlocker silent(DeviceTypeList);
-        DeviceTypeList->setCurrentIndex(catalogueIndex);
-    }
-    SetDevice(kv717::DeviceCatalogue()[catalogueIndex].Id());
-    RefreshControls();
-    kv717::WriteSetting(QString::fromLatin1(kv717::SettingDeviceType), state_.CurrentDevice);
+    // The full model selection step, as a choice in the list; its default image is the
+    // one the controller has just loaded, so loading it again changes nothing.
+    DeviceTypeList->setCurrentIndex(catalogueIndex);
+    DeviceTypeListChange();
 }
 
 void TForm1::ExchangeWriteVerified(int count)
