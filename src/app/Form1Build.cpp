@@ -48,6 +48,15 @@ W *Place(W *widget, const QString &name, int left, int top, int width, int heigh
     return widget;
 }
 
+/// A new page at the end of the tab control.
+QWidget *AddPage(QTabWidget *pages, const char *name, const char *caption)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    pages->addTab(page, QString::fromUtf8(caption));
+    return page;
+}
+
 /// A group box whose frame line runs through the middle of its title, as on a classic
 /// desktop: its controls are placed from its top edge, and the usual style would draw the
 /// frame below the title, right through their first row.
@@ -170,9 +179,7 @@ void TForm1::BuildSidePanel(QWidget *central)
 
 void TForm1::BuildLoopPage()
 {
-    PageShlf = new QWidget;
-    PageShlf->setObjectName(QStringLiteral("PageShlf"));
-    PageMain->addTab(PageShlf, QStringLiteral("Шлейфы"));
+    PageShlf = AddPage(PageMain, "PageShlf", "Шлейфы");
 
     BuildZoneSwitch(PageShlf);
 
@@ -249,9 +256,7 @@ void TForm1::BuildDelays(QWidget *page)
 void TForm1::BuildRadioPage()
 {
     namespace L = kv717::layout;
-    PageRadio = new QWidget;
-    PageRadio->setObjectName(QStringLiteral("PageRadio"));
-    PageMain->addTab(PageRadio, QStringLiteral("Радиоканал"));
+    PageRadio = AddPage(PageMain, "PageRadio", "Радиоканал");
 
     RadioCheckGroup = MakeGroup(PageRadio, "RadioCheckGroup", "Контроль канала связи", 72, 48, 145, 65);
     QuickRCheck = Place(new QRadioButton(QStringLiteral("Быстрый"), RadioCheckGroup), QStringLiteral("QuickRCheck"), 16, 16, 113, 17);
@@ -287,9 +292,7 @@ void TForm1::BuildRadioPage()
 
 void TForm1::BuildInputsPage()
 {
-    PageInput2 = new QWidget;
-    PageInput2->setObjectName(QStringLiteral("PageInput2"));
-    PageMain->addTab(PageInput2, QStringLiteral("Доп.входы"));
+    PageInput2 = AddPage(PageMain, "PageInput2", "Доп.входы");
 
     auto *group = MakeGroup(PageInput2, "ActiveLeveGroup", "Уровень входа POW", 48, 45, 145, 68);
     MakeLabel(group, "Label20", "(при наличии сети 220 В)", 4, 20);
@@ -299,9 +302,7 @@ void TForm1::BuildInputsPage()
 
 void TForm1::BuildPartitionsPage()
 {
-    PageRazd = new QWidget;
-    PageRazd->setObjectName(QStringLiteral("PageRazd"));
-    PageMain->addTab(PageRazd, QStringLiteral("Доп.разделы"));
+    PageRazd = AddPage(PageMain, "PageRazd", "Доп.разделы");
 
     auto *group = MakeGroup(PageRazd, "GroupBox1", "Расширители разделов", 72, 48, 401, 65);
     MakeLabel(group, "Label6", "Вкл/Выкл", 329, 27);
