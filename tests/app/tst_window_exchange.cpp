@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 
+#include "ExchangeTestData.h"
 #include "SerialSimProcess.h"
 
 #include "link/Crc8.h"
@@ -19,7 +20,7 @@
 #include <optional>
 
 using namespace fixture;
-using kv717::test::SerialSimProcess;
+using namespace kv717::test;
 
 namespace {
 
@@ -54,32 +55,11 @@ private:
     bool open_ = false;
 };
 
-const QString ZC8 = QStringLiteral("KV717ZC8");
-const QString ZH8 = QStringLiteral("KV717ZH8");
-const QString Q8 = QStringLiteral("KV717Q8");
-const QString Q2 = QStringLiteral("KV717Q2");
-const QString LD = QStringLiteral("KV717LD");
-
-const QString PortOpened = QStringLiteral("Порт открыт");
-const QString DataReceived = QStringLiteral("Данные получены");
-const QString Checking = QStringLiteral("Проверка данных");
-const QString NoAnswer = QStringLiteral("Нет связи, проверьте соединение или тип прибора");
-const QString WriteDone = QStringLiteral("Настройки записаны");
-const QString WriteDiffered = QStringLiteral("Принято с ошибками");
-QString Attempt(int transmission) { return QStringLiteral("Попытка %1").arg(transmission); }
-QString LongReadDone(int version) { return QStringLiteral("Настройки прочитаны, версия прибора - %1").arg(version); }
-
 const QColor Red(255, 0, 0);
 const QColor Green(0, 128, 0);
 
 /// Short enough for three attempts in a test; the collection window stays inside an attempt.
 constexpr kv717::ExchangeTimings Shortened{.writeAttempt = 400, .readAttempt = 300, .collect = 100, .blinkStep = 50};
-
-QByteArray FactoryImage(const QString &id)
-{
-    const auto image = kv717::FindModel(id)->defaultImage;
-    return QByteArray(reinterpret_cast<const char *>(image.data()), qsizetype(image.size()));
-}
 
 /// Image offset and the value a device holds there.
 using ImageEdits = QList<QPair<int, int>>;
@@ -261,7 +241,7 @@ void WindowExchangeTest::noAnswer()
     QCOMPARE(ExchangeControls(*bench.window), Locked);
     QTRY_VERIFY_WITH_TIMEOUT(bench.idle(), 5000);
 
-    QCOMPARE(bench.bar.texts, (QStringList{PortOpened, Attempt(2), Attempt(3), NoAnswer}));
+    QCOMPARE(bench.bar.texts, (QStringList{PortOpened, AttemptText(2), AttemptText(3), NoAnswer}));
     QCOMPARE(bench.window->StatusText(), NoAnswer);
     // Red twice, with the bar's own colour between and after.
     QCOMPARE(bench.bar.colors, (QList<QColor>{Red, bench.bar.normal, Red, bench.bar.normal}));

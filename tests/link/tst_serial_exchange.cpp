@@ -2,6 +2,7 @@
 // a pseudo-terminal: reads and writes of both reply forms, the faults a device
 // can show, and the model switch. Faulty devices run with shortened attempts.
 
+#include "ExchangeTestData.h"
 #include "SerialSimProcess.h"
 
 #include "link/Crc8.h"
@@ -17,36 +18,13 @@
 #include <optional>
 
 using namespace kv717;
-using kv717::test::SerialSimProcess;
+using namespace kv717::test;
 
 namespace {
-
-const QString ZC8 = QStringLiteral("KV717ZC8");
-const QString ZH8 = QStringLiteral("KV717ZH8");
-const QString Q8 = QStringLiteral("KV717Q8");
-const QString Q2 = QStringLiteral("KV717Q2");
-const QString LD = QStringLiteral("KV717LD");
-
-const QString PortOpened = QStringLiteral("Порт открыт");
-const QString DataReceived = QStringLiteral("Данные получены");
-const QString Checking = QStringLiteral("Проверка данных");
-const QString NoAnswer = QStringLiteral("Нет связи, проверьте соединение или тип прибора");
-const QString ShortReadDone = QStringLiteral("Настройки прочитаны.");
-const QString WriteDone = QStringLiteral("Настройки записаны");
-const QString WriteDiffered = QStringLiteral("Принято с ошибками");
-
-QString LongReadDone(int version) { return QStringLiteral("Настройки прочитаны, версия прибора - %1").arg(version); }
-QString AttemptText(int transmission) { return QStringLiteral("Попытка %1").arg(transmission); }
 
 /// Attempts short enough that three of them fit a test; the collection window
 /// stays well inside one attempt, as with the real intervals.
 constexpr ExchangeTimings Shortened{.writeAttempt = 900, .readAttempt = 700, .collect = 300, .blinkStep = 100};
-
-QByteArray FactoryImage(const QString &id)
-{
-    const auto image = FindModel(id)->defaultImage;
-    return QByteArray(reinterpret_cast<const char *>(image.data()), qsizetype(image.size()));
-}
 
 /// A frame as the line carries it: start, letter, body, CRC-8 of all before it, CR LF.
 QByteArray Framed(char letter, const QByteArray &body)

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the exchange tests of the link and of the window both check against: the model
+// ids, the status texts as the user reads them, and the factory images.
+
+#include "model/DeviceCatalogue.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kv717::test {
+
+inline const QString ZC8 = QStringLiteral("KV717ZC8");
+inline const QString ZH8 = QStringLiteral("KV717ZH8");
+inline const QString Q8 = QStringLiteral("KV717Q8");
+inline const QString Q2 = QStringLiteral("KV717Q2");
+inline const QString LD = QStringLiteral("KV717LD");
+
+inline const QString PortOpened = QStringLiteral("Порт открыт");
+inline const QString DataReceived = QStringLiteral("Данные получены");
+inline const QString Checking = QStringLiteral("Проверка данных");
+inline const QString NoAnswer = QStringLiteral("Нет связи, проверьте соединение или тип прибора");
+inline const QString ShortReadDone = QStringLiteral("Настройки прочитаны.");
+inline const QString WriteDone = QStringLiteral("Настройки записаны");
+inline const QString WriteDiffered = QStringLiteral("Принято с ошибками");
+
+/// The status text of a read that carried the device's version.
+inline QString LongReadDone(int version) { return QStringLiteral("Настройки прочитаны, версия прибора - %1").arg(version); }
+/// The status text of the second or third transmission.
+inline QString AttemptText(int transmission) { return QStringLiteral("Попытка %1").arg(transmission); }
+
+/// The default image of a model as bytes.
+inline QByteArray FactoryImage(const QString &id)
+{
+    const auto image = FindModel(id)->defaultImage;
+    return QByteArray(reinterpret_cast<const char *>(image.data()), qsizetype(image.size()));
+}
+
+} // namespace kv717::test
