@@ -216,6 +216,7 @@ void WindowLoopsTest::entryDelayFollowsLoop1()
 
 void WindowLoopsTest::oddImage_data()
 {
+    QTest::addColumn<QString>("model");
     QTest::addColumn<int>("expander");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("typeByte");
@@ -225,24 +226,31 @@ void WindowLoopsTest::oddImage_data()
     QTest::addColumn<bool>("resetEnabled");
     QTest::addColumn<bool>("resetChecked");
 
-    QTest::newRow("panel row 3 flag set") << 0 << 3 << 0x83 << 4 << "Тревожный" << "110 - ПОЖАР" << false << false;
-    QTest::newRow("panel row 7 flagged fire") << 0 << 7 << 0x83 << 4 << "Пожарный" << "110 - ПОЖАР" << true << true;
-    QTest::newRow("panel row 8 flag on alarm") << 0 << 8 << 0x81 << 16 << "Тревожный" << "123 - Т.К.ГРОМКАЯ" << false << true;
-    QTest::newRow("panel row 2 door") << 0 << 2 << 7 << 23 << "" << "134 - ВХОД/ВЫХОД" << false << false;
-    QTest::newRow("panel row 4 type 200") << 0 << 4 << 200 << 20 << "Тревожный" << "131 - ПЕРИМЕТР" << false << false;
-    QTest::newRow("event 0") << 0 << 5 << 5 << 0 << "Охранный" << "" << false << false;
-    QTest::newRow("event 131") << 0 << 5 << 5 << 131 << "Охранный" << "" << false << false;
-    QTest::newRow("event 139") << 0 << 5 << 5 << 139 << "Охранный" << "" << false << false;
-    QTest::newRow("expander type 6") << 1 << 1 << 6 << 222 << "" << "651 - РЕЗЕРВ" << false << false;
-    QTest::newRow("expander type 7") << 1 << 2 << 7 << 222 << "" << "651 - РЕЗЕРВ" << false << false;
-    QTest::newRow("expander type 0x13") << 1 << 3 << 0x13 << 4 << "Пожарный" << "110 - ПОЖАР" << true << false;
-    QTest::newRow("expander type 0x18") << 1 << 3 << 0x18 << 222 << "" << "651 - РЕЗЕРВ" << false << false;
-    QTest::newRow("expander flagged fire") << 1 << 4 << 0x83 << 4 << "Пожарный" << "110 - ПОЖАР" << true << true;
-    QTest::newRow("expander event 255") << 1 << 5 << 1 << 255 << "Тревожный" << "" << false << false;
+    QTest::newRow("panel row 3 flag set") << "KV717ZC8" << 0 << 3 << 0x83 << 4 << "Тревожный" << "110 - ПОЖАР" << false << false;
+    QTest::newRow("panel row 7 flagged fire") << "KV717ZC8" << 0 << 7 << 0x83 << 4 << "Пожарный" << "110 - ПОЖАР" << true << true;
+    QTest::newRow("panel row 8 flag on alarm") << "KV717ZC8" << 0 << 8 << 0x81 << 16 << "Тревожный" << "123 - Т.К.ГРОМКАЯ" << false << true;
+    QTest::newRow("panel row 2 door") << "KV717ZC8" << 0 << 2 << 7 << 23 << "" << "134 - ВХОД/ВЫХОД" << false << false;
+    QTest::newRow("panel row 4 type 200") << "KV717ZC8" << 0 << 4 << 200 << 20 << "Тревожный" << "131 - ПЕРИМЕТР" << false << false;
+    QTest::newRow("event 0") << "KV717ZC8" << 0 << 5 << 5 << 0 << "Охранный" << "" << false << false;
+    QTest::newRow("event 131") << "KV717ZC8" << 0 << 5 << 5 << 131 << "Охранный" << "" << false << false;
+    QTest::newRow("event 139") << "KV717ZC8" << 0 << 5 << 5 << 139 << "Охранный" << "" << false << false;
+    QTest::newRow("expander type 6") << "KV717ZC8" << 1 << 1 << 6 << 222 << "" << "651 - РЕЗЕРВ" << false << false;
+    QTest::newRow("expander type 7") << "KV717ZC8" << 1 << 2 << 7 << 222 << "" << "651 - РЕЗЕРВ" << false << false;
+    QTest::newRow("expander type 0x13") << "KV717ZC8" << 1 << 3 << 0x13 << 4 << "Пожарный" << "110 - ПОЖАР" << true << false;
+    QTest::newRow("expander type 0x18") << "KV717ZC8" << 1 << 3 << 0x18 << 222 << "" << "651 - РЕЗЕРВ" << false << false;
+    QTest::newRow("expander flagged fire") << "KV717ZC8" << 1 << 4 << 0x83 << 4 << "Пожарный" << "110 - ПОЖАР" << true << true;
+    QTest::newRow("expander event 255") << "KV717ZC8" << 1 << 5 << 1 << 255 << "Тревожный" << "" << false << false;
+    // The 2-loop expander shows its rows 7 and 8 by the refresh, not by a loop view.
+    QTest::newRow("pair loop 1 type 0") << "KV717Q2" << 0 << 7 << 0x00 << 4 << "" << "110 - ПОЖАР" << false << false;
+    QTest::newRow("pair loop 1 flag on alarm") << "KV717Q2" << 0 << 7 << 0x81 << 16 << "Тревожный" << "123 - Т.К.ГРОМКАЯ" << false << true;
+    QTest::newRow("pair loop 2 fire, bit 3 set") << "KV717Q2" << 0 << 8 << 0x8B << 4 << "Пожарный" << "110 - ПОЖАР" << true << true;
+    QTest::newRow("pair loop 2 door") << "KV717Q2" << 0 << 8 << 0x07 << 23 << "" << "134 - ВХОД/ВЫХОД" << false << false;
+    QTest::newRow("pair loop 2 event 0") << "KV717Q2" << 0 << 8 << 0x04 << 0 << "Служебный" << "" << false << false;
 }
 
 void WindowLoopsTest::oddImage()
 {
+    QFETCH(QString, model);
     QFETCH(int, expander);
     QFETCH(int, row);
     QFETCH(int, typeByte);
@@ -252,7 +260,7 @@ void WindowLoopsTest::oddImage()
     QFETCH(bool, resetEnabled);
     QFETCH(bool, resetChecked);
 
-    auto window = StartWindow();
+    auto window = StartWindow({{QStringLiteral("devicetype"), model}});
     kv717::ProgramState &state = window->State();
     const int typeOffset = expander == 0 ? (row == 1 ? 4 : 2 * row + 3) : 16 * expander + 2 * row + 4;
     state.Image(typeOffset) = quint8(typeByte);
