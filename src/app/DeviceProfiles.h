@@ -16,6 +16,14 @@ enum TagFlag : int {
     Row8Flag = 1024,         ///< loop row 8
 };
 
+/// The four item lists a loop-type box can hold.
+enum TypeListVariant : int {
+    AllTypesList = 1,      ///< every type: panel row 1
+    PanelTypesList = 2,    ///< no door loop: panel rows 2 to 8
+    ExpanderTypesList = 3, ///< types 0 to 5: the rows of a zone expander
+    PairTypesList = 4,     ///< the four types of the 2-loop expander
+};
+
 /// What a model does with a group of controls.
 enum class Visibility { Untouched, Show, Hide };
 

@@ -1,6 +1,7 @@
 // The loop rows: showing a view of the panel or a zone expander, and storing every
 // choice of type, event and power reset in the image at once.
 
+#include "app/DeviceProfiles.h"
 #include "app/Form1.h"
 
 #include "model/EventCatalogue.h"
@@ -14,9 +15,6 @@ namespace L = kv717::layout;
 
 namespace {
 
-constexpr int FirstTypesVariant = 1;    // panel row 1: every type
-constexpr int PanelTypesVariant = 2;    // panel rows 2 to 8: no door loop
-constexpr int ExpanderTypesVariant = 3; // zone expander rows: types 0 to 5
 /// Bits of an expander row's type byte that pick the type box item.
 constexpr quint8 ExpanderTypeIndexMask = 0x0F;
 /// Panel rows that carry the power-reset flag.
@@ -34,9 +32,9 @@ void TForm1::ExtSwitch(int view)
     if (view == 0) {
         for (int r = 1; r < FirstFlaggedPanelRow; ++r)
             Series<QCheckBox>("CheckBoxFire", r)->hide();
-        TypeBoxItemsSet(Series<QComboBox>("FShlfType", 1), FirstTypesVariant);
+        TypeBoxItemsSet(Series<QComboBox>("FShlfType", 1), kv717app::AllTypesList);
         for (int r = 2; r <= L::PanelLoops; ++r)
-            TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), PanelTypesVariant);
+            TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), kv717app::PanelTypesList);
         for (int r = 1; r <= L::PanelLoops; ++r) {
             if (r < FirstFlaggedPanelRow)
                 SetShlfTypeBox(Series<QComboBox>("FShlfType", r), state_.Image(L::PanelLoopTypeOffset(r)));
@@ -46,7 +44,7 @@ void TForm1::ExtSwitch(int view)
         }
     } else {
         for (int r = 1; r <= L::LoopsPerExpander; ++r)
-            TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), ExpanderTypesVariant);
+            TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), kv717app::ExpanderTypesList);
         for (int r = 1; r <= L::LoopsPerExpander; ++r) {
             const quint8 type = state_.Image(L::ExpanderLoopTypeOffset(view, r));
             const int index = type & ExpanderTypeIndexMask;

@@ -23,14 +23,13 @@ namespace {
 using kv717app::DeviceProfile;
 using kv717app::Visibility;
 
-/// The four item lists of a loop-type box, by type code.
+/// The item lists of a loop-type box by type code, in the order of TypeListVariant.
 constexpr std::array<int, 8> AllTypes = {0, 1, 2, 3, 4, 5, 6, 7};
 constexpr std::array<int, 7> TypesButDoor = {0, 1, 2, 3, 4, 5, 6};
 constexpr std::array<int, 6> ExpanderTypes = {0, 1, 2, 3, 4, 5};
 constexpr std::array<int, 4> PairTypes = {1, 2, 3, 4};
 constexpr std::array<std::span<const int>, 4> TypeLists = {AllTypes, TypesButDoor, ExpanderTypes, PairTypes};
 
-constexpr int PairListVariant = 4;
 /// Type bytes beyond the type codes show as this type.
 constexpr int AlarmLoopType = 1;
 
@@ -83,8 +82,8 @@ void TForm1::SetDevice(const QString &id)
             Series<QCheckBox>("CheckBoxFire", r)->hide();
     }
     if (profile->pairTypeLists) {
-        TypeBoxItemsSet(Series<QComboBox>("FShlfType", 7), PairListVariant);
-        TypeBoxItemsSet(Series<QComboBox>("FShlfType", 8), PairListVariant);
+        TypeBoxItemsSet(Series<QComboBox>("FShlfType", 7), kv717app::PairTypesList);
+        TypeBoxItemsSet(Series<QComboBox>("FShlfType", 8), kv717app::PairTypesList);
     }
     if (profile->showRadioCheckGroup)
         RadioCheckGroup->show();
