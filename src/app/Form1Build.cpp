@@ -295,7 +295,13 @@ void TForm1::BuildInputsPage()
     PageInput2 = AddPage(PageMain, "PageInput2", "Доп.входы");
 
     auto *group = MakeGroup(PageInput2, "ActiveLeveGroup", "Уровень входа POW", 48, 45, 145, 68);
-    MakeLabel(group, "Label20", "(при наличии сети 220 В)", 4, 20);
+    // The note is as wide as its group; a condensed face keeps it whole.
+    QLabel *note = MakeLabel(group, "Label20", "(при наличии сети 220 В)", 4, 20);
+    QFont condensed = note->font();
+    condensed.setPixelSize(DialogFontPixels);
+    condensed.setStretch(QFont::Condensed);
+    note->setFont(condensed);
+    note->adjustSize();
     Active0Butt = Place(new QRadioButton(QStringLiteral("'0'"), group), QStringLiteral("Active0Butt"), 16, 40, 49, 17);
     Active1Butt = Place(new QRadioButton(QStringLiteral("'1'"), group), QStringLiteral("Active1Butt"), 88, 40, 49, 17);
 }

@@ -57,6 +57,7 @@ private slots:
     void pickingAnotherModelDiscardsEdits();
     void windowShape();
     void groupFramesLeaveTheirControlsClear();
+    void labelsFitTheirPlaces();
     void loopTypePictures();
     void menu_data();
     void menu();
@@ -245,6 +246,29 @@ void WindowShellTest::groupFramesLeaveTheirControlsClear()
                                                          .arg(line)));
             control->show();
         }
+    }
+}
+
+void WindowShellTest::labelsFitTheirPlaces()
+{
+    // Every caption can be read whole: no label runs out of the page or group it stands in.
+    auto window = StartWindow();
+    window->show();
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        const QWidget *place = label->parentWidget();
+        if (label->objectName().isEmpty() || !place || place == window->statusBar())
+            continue;
+        QVERIFY2(place->rect().contains(label->geometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6 of %7x%8")
+                                .arg(label->objectName())
+                                .arg(label->x())
+                                .arg(label->y())
+                                .arg(label->width())
+                                .arg(label->height())
+                                .arg(place->objectName())
+                                .arg(place->width())
+                                .arg(place->height())));
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
     }
 }
 
