@@ -219,6 +219,9 @@ void TForm1::BuildLoopRows(QWidget *page)
     QFont rowFont = font();
     rowFont.setPixelSize(RowFontPixels);
     rowFont.setStretch(QFont::Condensed);
+    // The type names beside their pictures fill the type box; condensed they fit it whole.
+    QFont typeFont = font();
+    typeFont.setStretch(QFont::Condensed);
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
         const int top = RowTop(r);
         const int labelTag = r >= 3 ? LoopRowsFlag : 0;
@@ -232,6 +235,7 @@ void TForm1::BuildLoopRows(QWidget *page)
 
         auto *type = Place(new QComboBox(page), Numbered("FShlfType", r), 80, top, 145, 22, rowTag);
         type->setIconSize(QSize(16, 16));
+        type->setFont(typeFont);
         type->setMaxVisibleItems(8);
         Place(new QComboBox(page), Numbered("ShlfEvent", r), 240, top, 137, 21, rowTag);
         auto *reset = Place(new QCheckBox(page), Numbered("CheckBoxFire", r), 392, top + 1, 17, 17, rowTag);

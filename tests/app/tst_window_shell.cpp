@@ -57,7 +57,7 @@ private slots:
     void pickingAnotherModelDiscardsEdits();
     void windowShape();
     void groupFramesLeaveTheirControlsClear();
-    void labelsFitTheirPlaces();
+    void captionsShownWhole();
     void loopTypePictures();
     void menu_data();
     void menu();
@@ -249,7 +249,7 @@ void WindowShellTest::groupFramesLeaveTheirControlsClear()
     }
 }
 
-void WindowShellTest::labelsFitTheirPlaces()
+void WindowShellTest::captionsShownWhole()
 {
     // Every caption can be read whole: no label runs out of the page or group it stands in.
     auto window = StartWindow();
@@ -269,6 +269,12 @@ void WindowShellTest::labelsFitTheirPlaces()
                                 .arg(place->width())
                                 .arg(place->height())));
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+    }
+    // The loop-type boxes show their longest type name whole, picture included.
+    for (int r = 1; r <= 8; ++r) {
+        auto *box = Find<QComboBox>(window.get(), "FShlfType", r);
+        QVERIFY2(box->width() >= box->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 needs %2").arg(box->objectName()).arg(box->sizeHint().width())));
     }
 }
 
