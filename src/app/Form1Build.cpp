@@ -3,6 +3,7 @@
 
 #include "app/DeviceProfiles.h"
 #include "app/Form1.h"
+#include "app/LoopTypeIcons.h"
 #include "app/SpinButtons.h"
 
 #include "model/ImageLayout.h"
@@ -234,7 +235,7 @@ void TForm1::BuildLoopRows(QWidget *page)
             label->setFont(rowFont);
 
         auto *type = Place(new QComboBox(page), Numbered("FShlfType", r), 80, top, 145, 22, rowTag);
-        type->setIconSize(QSize(16, 16));
+        type->setIconSize(QSize(LoopTypeIconSize, LoopTypeIconSize));
         type->setFont(typeFont);
         type->setMaxVisibleItems(8);
         Place(new QComboBox(page), Numbered("ShlfEvent", r), 240, top, 137, 21, rowTag);

@@ -20,8 +20,6 @@ public:
     int minimum() const { return minimum_; }
     /// Highest position.
     int maximum() const { return maximum_; }
-    /// Position last set or stepped to.
-    int position() const { return position_; }
     /// The number field the buttons write into.
     QLineEdit *field() const { return field_; }
 
