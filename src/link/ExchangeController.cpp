@@ -23,9 +23,12 @@ constexpr int NoAnswerBlinkSteps = 3;
 ExchangeController::ExchangeController(ProgramState &state, SerialPort &port, QObject *parent)
     : QObject(parent), m_state(state), m_port(port)
 {
+    // Coarse timers may tick up to 5% early: a retransmission would cut a slow
+    // reply short and the collection window would close before its time.
+    m_attemptTimer.setTimerType(Qt::PreciseTimer);
+    m_rxTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_attemptTimer, &QTimer::timeout, this, &ExchangeController::AttemptTimerTimer);
     connect(&m_rxTimer, &QTimer::timeout, this, &ExchangeController::RxTimerTimer);
-    m_rxTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may close the window up to 5% early
     connect(&m_indTimer, &QTimer::timeout, this, &ExchangeController::IndTimerTimer);
     connect(&m_port, &SerialPort::dataReceived, this, &ExchangeController::CommPortDriver1ReceiveData);
     // Queued: a port may report its loss from inside send or flush, and the
