@@ -1,5 +1,7 @@
 #include "model/DeviceCatalogue.h"
 
+#include "model/ImageLayout.h"
+
 #include <QStringList>
 
 #include <array>
@@ -15,25 +17,35 @@ constexpr std::array<quint8, 23> Q2Default = {
 
 constexpr std::array<quint8, 10> TransmitterDefault = {8, 5, 45, 0, 1, 0, 0, 0, 0, 0};
 
-constexpr std::array<quint8, 167> MakeZc8Default()
+constexpr int Zc8ImageSize = layout::ImageTailLast + 1;
+// Factory expander loops are "off" with event code 222; the tail is 0 and then 255s.
+constexpr quint8 ExpanderLoopDefaultType = 0;
+constexpr quint8 ExpanderLoopDefaultEvent = 222;
+constexpr quint8 ImageTailDefaultFirst = 0;
+constexpr quint8 ImageTailDefaultRest = 255;
+
+constexpr std::array<quint8, Zc8ImageSize> MakeZc8Default()
 {
-    std::array<quint8, 167> image{};
-    for (int i = 0; i < 22; ++i)
+    using namespace layout;
+    std::array<quint8, Zc8ImageSize> image{};
+    // The head and panel block are those of the other 8-loop models.
+    for (int i = 0; i < ZoneExpanderAreaFirst; ++i)
         image[i] = EightLoopDefault[i];
-    // 64 expander loops "off" with event code 222, then the tail: 0 and sixteen 255.
-    for (int i = 22; i < 150; i += 2) {
-        image[i] = 0;
-        image[i + 1] = 222;
+    for (int e = 1; e <= Expanders; ++e) {
+        for (int n = 1; n <= LoopsPerExpander; ++n) {
+            image[ExpanderLoopTypeOffset(e, n)] = ExpanderLoopDefaultType;
+            image[ExpanderLoopEventOffset(e, n)] = ExpanderLoopDefaultEvent;
+        }
     }
-    image[150] = 0;
-    for (int i = 151; i < 167; ++i)
-        image[i] = 255;
+    image[ImageTailFirst] = ImageTailDefaultFirst;
+    for (int i = ImageTailFirst + 1; i <= ImageTailLast; ++i)
+        image[i] = ImageTailDefaultRest;
     return image;
 }
-constexpr std::array<quint8, 167> Zc8Default = MakeZc8Default();
+constexpr std::array<quint8, Zc8ImageSize> Zc8Default = MakeZc8Default();
 
 constexpr std::array<DeviceModel, 6> Catalogue = {{
-    {"KV717ZC8", "KV-717ZC8   (8 шлейфов + 8 расширителей зон)", 167, Family::EightLoop,
+    {"KV717ZC8", "KV-717ZC8   (8 шлейфов + 8 расширителей зон)", Zc8ImageSize, Family::EightLoop,
      ReplyForm::Long, -1, LoopSet::Panel8, ExpanderRole::Zone, true, true, Zc8Default},
     {"KV717ZH8", "KV-717ZH8   (8 шлейфов, головной прибор с передатчиком)", 23, Family::EightLoop,
      ReplyForm::Long, 10, LoopSet::Panel8, ExpanderRole::Partition, true, true, EightLoopDefault},
