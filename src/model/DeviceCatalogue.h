@@ -38,8 +38,6 @@ struct DeviceModel {
     int deviceKind;       ///< kind byte such a device reports in its reply; -1 when it means nothing
     LoopSet loops;
     ExpanderRole expanders;
-    bool editsHead;       ///< the radio fields (counts and check period) are edited
-    bool editsDelays;     ///< the delay byte is edited
     std::span<const quint8> defaultImage;
 
     QString Id() const { return QString::fromLatin1(id); }
