@@ -62,12 +62,12 @@ constexpr std::array<DeviceModel, 6> Catalogue = {{
 static_assert(
     [] {
         for (const DeviceModel &model : Catalogue) {
-            if (int(model.defaultImage.size()) != model.imageSize)
+            if (int(model.defaultImage.size()) != model.imageSize || model.imageSize > layout::MaxImageSize)
                 return false;
         }
         return true;
     }(),
-    "every factory image has its model's image size");
+    "every factory image has its model's image size, and its frames fit the buffers");
 
 } // namespace
 
