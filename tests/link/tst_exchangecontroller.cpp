@@ -792,15 +792,20 @@ void ExchangeControllerTest::silentDeviceWithRealTimers()
 
 void ExchangeControllerTest::shortReplyWaitsForCollectionWindow()
 {
-    exchange->setTimings({.writeAttempt = 5000, .readAttempt = 5000, .collect = 60, .blinkStep = 10});
+    // Long enough that a timer allowed to round its ticks could close the window visibly early.
+    const int window = 200;
+    exchange->setTimings({.writeAttempt = 5000, .readAttempt = 5000, .collect = window, .blinkStep = 10});
+    QElapsedTimer clock;
+    qint64 judgedAt = -1;
+    connect(exchange.get(), &ExchangeController::finished, this, [&] { judgedAt = clock.elapsed(); });
     QVERIFY(Start(LM, false));
     QCOMPARE(port->sent.at(0).size(), 15);
-    QElapsedTimer clock;
     clock.start();
     port->deliver(ReplyOf(LM, DeviceImage(LM)));
     QCOMPARE(exchange->phase(), ExchangeController::Phase::Collecting);
     QTRY_VERIFY(Finished());
-    QVERIFY(clock.elapsed() >= 50);
+    // The clock started before the bytes that opened the window: it cannot show less.
+    QVERIFY2(judgedAt >= window, qPrintable(QString::number(judgedAt)));
     QCOMPARE(statuses.last(), QStringLiteral("Настройки прочитаны."));
     QCOMPARE(Image(), DeviceImage(LM));
 }
