@@ -49,6 +49,22 @@ std::optional<int> ParseCommand(QCommandLineParser &parser, const QStringList &a
     return std::nullopt;
 }
 
+std::optional<int> ParseFileCommand(QCommandLineParser &parser, const QStringList &arguments, QString &fileName)
+{
+    QStringList values;
+    const std::optional<int> stop =
+        ParseCommand(parser, arguments, {{QStringLiteral("FILE"), QStringLiteral("A configuration file.")}}, values);
+    if (!stop)
+        fileName = values.first();
+    return stop;
+}
+
+int UsageError(const QCommandLineParser &parser, const QString &problem)
+{
+    Err(problem + QLatin1Char('\n') + parser.helpText());
+    return ExitUsage;
+}
+
 bool OpenConfigFile(const QString &fileName, ProgramState &state)
 {
     const ConfigFileReadResult result = ReadConfigFile(fileName, state);

@@ -49,6 +49,13 @@ struct Positional {
 std::optional<int> ParseCommand(QCommandLineParser &parser, const QStringList &arguments,
                                 const QList<Positional> &expected, QStringList &values);
 
+/// Parses arguments for a command whose one positional argument is a
+/// configuration file, as ParseCommand does; fileName receives it.
+std::optional<int> ParseFileCommand(QCommandLineParser &parser, const QStringList &arguments, QString &fileName);
+
+/// Reports a usage error with the command's help and returns its exit code.
+int UsageError(const QCommandLineParser &parser, const QString &problem);
+
 /// Loads a configuration file the way the window opens one: the file's model
 /// becomes current and its image is loaded. On refusal prints the reader's
 /// message (or why the file could not be opened) on stderr and returns false.

@@ -18,15 +18,11 @@ int RunNew(const QStringList &arguments)
     if (const auto stop = ParseCommand(parser, arguments, {{QStringLiteral("MODEL"), ids}}, values))
         return *stop;
 
-    if (!parser.isSet(output)) {
-        Err(QStringLiteral("new needs -o FILE.\n") + parser.helpText());
-        return ExitUsage;
-    }
+    if (!parser.isSet(output))
+        return UsageError(parser, QStringLiteral("-o FILE is needed."));
     ProgramState state;
-    if (!LoadDefaultImage(state, values[0])) {
-        Err(QStringLiteral("Unknown model: %1\nModels: %2\n").arg(values[0], ids));
-        return ExitUsage;
-    }
+    if (!LoadDefaultImage(state, values[0]))
+        return UsageError(parser, QStringLiteral("Unknown model: %1\nModels: %2").arg(values[0], ids));
     if (const auto reason = WriteConfigFile(parser.value(output), state)) {
         Err(QStringLiteral("%1: %2\n").arg(parser.value(output), *reason));
         return ExitFailure;

@@ -15,12 +15,12 @@ int RunReport(const QStringList &arguments)
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The report file to write."), QStringLiteral("OUT"));
     parser.addOption(output);
-    QStringList values;
-    if (const auto stop = ParseCommand(parser, arguments, {{QStringLiteral("FILE"), QStringLiteral("A configuration file.")}}, values))
+    QString fileName;
+    if (const auto stop = ParseFileCommand(parser, arguments, fileName))
         return *stop;
 
     ProgramState state;
-    if (!OpenConfigFile(values[0], state))
+    if (!OpenConfigFile(fileName, state))
         return ExitFailure;
     const DeviceModel &model = *state.Model();
     const std::optional<QString> text = LoopListText(state.TxFrame, model);

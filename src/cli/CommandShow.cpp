@@ -9,12 +9,12 @@ int RunShow(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Prints the model id of FILE on the first line, then every setting it holds."));
-    QStringList values;
-    if (const auto stop = ParseCommand(parser, arguments, {{QStringLiteral("FILE"), QStringLiteral("A configuration file.")}}, values))
+    QString fileName;
+    if (const auto stop = ParseFileCommand(parser, arguments, fileName))
         return *stop;
 
     ProgramState state;
-    if (!OpenConfigFile(values[0], state))
+    if (!OpenConfigFile(fileName, state))
         return ExitFailure;
     Out(DescribeImage(state));
     return ExitSuccess;

@@ -11,15 +11,15 @@ int RunWrite(const QStringList &arguments)
         QStringLiteral("Writes the settings of the configuration file FILE into the device on PORT\n"
                        "and checks them against the device's echo. FILE is never changed."));
     AddDeviceOptions(parser);
-    QStringList values;
-    if (const auto stop = ParseCommand(parser, arguments, {{QStringLiteral("FILE"), QStringLiteral("A configuration file.")}}, values))
+    QString fileName;
+    if (const auto stop = ParseFileCommand(parser, arguments, fileName))
         return *stop;
     DeviceArguments device;
     if (const auto stop = TakeDeviceOptions(parser, device))
         return *stop;
 
     ProgramState state;
-    if (!OpenConfigFile(values[0], state))
+    if (!OpenConfigFile(fileName, state))
         return ExitFailure;
     const ExchangeOutcome outcome = RunExchange(
         state, device, true, QStringLiteral("Note: the device is a %1, not a %2 as the file says."));

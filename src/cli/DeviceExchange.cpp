@@ -50,12 +50,6 @@ std::optional<int> TakeDeviceOptions(const QCommandLineParser &parser, DeviceArg
     return std::nullopt;
 }
 
-int UsageError(const QCommandLineParser &parser, const QString &problem)
-{
-    Err(problem + QLatin1Char('\n') + parser.helpText());
-    return ExitUsage;
-}
-
 ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write, const QString &switchNote)
 {
     QElapsedTimer clock;

@@ -27,9 +27,6 @@ void AddDeviceOptions(QCommandLineParser &parser);
 /// names no port, is a usage error: it is reported and its exit code returned.
 std::optional<int> TakeDeviceOptions(const QCommandLineParser &parser, DeviceArguments &device);
 
-/// Reports a usage error with the command's help and returns its exit code.
-int UsageError(const QCommandLineParser &parser, const QString &problem);
-
 /// How an exchange ended.
 enum class ExchangeOutcome {
     Done,           ///< the read succeeded, or the write's echo matched

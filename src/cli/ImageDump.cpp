@@ -90,7 +90,7 @@ void PanelLoopLines(const ProgramState &s, QStringList &lines)
 {
     for (int n = 1; n <= PanelLoops; ++n) {
         lines << LoopLine(QStringLiteral("Loop %1").arg(n), ZoneNumber(0, n), s.Image(PanelLoopTypeOffset(n)),
-                          s.Image(PanelLoopEventOffset(n)), n >= Q2FirstPanelLoop);
+                          s.Image(PanelLoopEventOffset(n)), n >= FirstResetPanelLoop);
     }
 }
 

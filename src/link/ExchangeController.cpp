@@ -23,9 +23,12 @@ constexpr int NoAnswerBlinkSteps = 3;
 ExchangeController::ExchangeController(ProgramState &state, SerialPort &port, QObject *parent)
     : QObject(parent), m_state(state), m_port(port)
 {
+    // Coarse timers may tick up to 5% early: a retransmission would cut a slow
+    // reply short and the collection window would close before its time.
+    m_attemptTimer.setTimerType(Qt::PreciseTimer);
+    m_rxTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_attemptTimer, &QTimer::timeout, this, &ExchangeController::AttemptTimerTimer);
     connect(&m_rxTimer, &QTimer::timeout, this, &ExchangeController::RxTimerTimer);
-    m_rxTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may close the window up to 5% early
     connect(&m_indTimer, &QTimer::timeout, this, &ExchangeController::IndTimerTimer);
     connect(&m_port, &SerialPort::dataReceived, this, &ExchangeController::CommPortDriver1ReceiveData);
     // Queued: a port may report its loss from inside send or flush, and the
@@ -37,7 +40,7 @@ void ExchangeController::setTimings(const ExchangeTimings &timings) { m_timings 
 
 ExchangeController::Phase ExchangeController::phase() const
 {
-    if (!m_busy)
+    if (!isBusy())
         return Phase::Idle;
     return m_rxTimer.isActive() ? Phase::Collecting : Phase::Waiting;
 }
@@ -45,7 +48,7 @@ ExchangeController::Phase ExchangeController::phase() const
 bool ExchangeController::SendData(bool write)
 {
     const DeviceModel *model = m_state.Model();
-    if (m_busy || !model)
+    if (isBusy() || !model)
         return false;
     if (!m_port.open()) {
         emit portOpenFailed();
@@ -65,14 +68,14 @@ bool ExchangeController::SendData(bool write)
     // Everything is in place before the first byte goes out, so a reply that a
     // port delivers from inside send finds a running exchange.
     m_attemptTimer.start(write ? m_timings.writeAttempt : m_timings.readAttempt);
-    SetBusy(true);
+    emit busyChanged(true);
     Transmit();
     return true;
 }
 
 void ExchangeController::CommPortDriver1ReceiveData(const QByteArray &bytes)
 {
-    if (!m_busy)
+    if (!isBusy())
         return;
     auto &rx = m_state.RxBuffer;
     const qsizetype room = std::max<qsizetype>(0, qsizetype(rx.size()) - m_state.RxLength);
@@ -96,7 +99,7 @@ void ExchangeController::CommPortDriver1ReceiveData(const QByteArray &bytes)
 
 void ExchangeController::AttemptTimerTimer()
 {
-    if (!m_busy)
+    if (!isBusy())
         return;
     m_rxTimer.stop();
     if (AttemptCount >= MaxRetransmissions) {
@@ -113,7 +116,7 @@ void ExchangeController::AttemptTimerTimer()
 
 void ExchangeController::RxTimerTimer()
 {
-    if (!m_busy)
+    if (!isBusy())
         return;
     emit statusText(exchange::CheckingText());
     const bool valid = !m_rxOverflow && CheckReply(m_state.RxBuffer.data(), m_state.RxLength, *m_model);
@@ -123,9 +126,7 @@ void ExchangeController::RxTimerTimer()
         return;
     }
     const QByteArray reply(reinterpret_cast<const char *>(m_state.RxBuffer.data()), m_state.RxLength);
-    m_attemptTimer.stop();
-    m_rxTimer.stop();
-    SetBusy(false);
+    EndExchange();
     m_port.close();
     ResetCollection();
     ApplyReply(reply);
@@ -154,15 +155,13 @@ void ExchangeController::IndTimerTimer()
 void ExchangeController::onPortLost()
 {
     // A loss reported before a new exchange reopened the port is stale.
-    if (m_busy && !m_port.isOpen())
+    if (isBusy() && !m_port.isOpen())
         GiveUp();
 }
 
 void ExchangeController::GiveUp()
 {
-    m_attemptTimer.stop();
-    m_rxTimer.stop();
-    SetBusy(false);
+    EndExchange();
     m_port.close();
     emit statusText(exchange::NoAnswerText());
     StartBlink(BarColor::Red, NoAnswerBlinkSteps);
@@ -265,10 +264,11 @@ void ExchangeController::SetBarColor(BarColor color)
     emit barColorChanged(color);
 }
 
-void ExchangeController::SetBusy(bool busy)
+void ExchangeController::EndExchange()
 {
-    m_busy = busy;
-    emit busyChanged(busy);
+    m_attemptTimer.stop();
+    m_rxTimer.stop();
+    emit busyChanged(false);
 }
 
 void ExchangeController::Transmit()

@@ -53,8 +53,9 @@ public:
 
     /// Where the current exchange stands.
     Phase phase() const;
-    /// True while an exchange runs (Read, Write and the port choice are disabled then).
-    bool isBusy() const { return m_busy; }
+    /// True while an exchange runs (Read, Write and the port choice are disabled then),
+    /// that is while its attempts are timed.
+    bool isBusy() const { return m_attemptTimer.isActive(); }
     /// The colour the status bar shows now.
     BarColor barColor() const { return m_barColor; }
     /// True while a status bar blink runs.
@@ -116,7 +117,7 @@ private:
     const DeviceModel &ReportedModel(const QByteArray &reply) const;
     void SelectModel(const DeviceModel &model);
     void SetBarColor(BarColor color);
-    void SetBusy(bool busy);
+    void EndExchange();
     void Transmit();
 
     ProgramState &m_state;
@@ -127,7 +128,6 @@ private:
     QTimer m_rxTimer;
     QTimer m_indTimer;
 
-    bool m_busy = false;
     int AttemptCount = 0;
     bool m_rxOverflow = false;
 

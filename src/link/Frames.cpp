@@ -31,8 +31,8 @@ void ApplyPreWriteCleanup(ProgramState &state)
     const DeviceModel *model = state.Model();
     if (!model || model->family != Family::EightLoop)
         return;
-    KeepTypeBitsUnlessFire(state.Image(layout::PanelLoopTypeOffset(7)));
-    KeepTypeBitsUnlessFire(state.Image(layout::PanelLoopTypeOffset(8)));
+    for (int n = layout::FirstResetPanelLoop; n <= layout::PanelLoops; ++n)
+        KeepTypeBitsUnlessFire(state.Image(layout::PanelLoopTypeOffset(n)));
     if (!model->HasZoneExpanderArea())
         return;
     for (int e = 1; e <= layout::Expanders; ++e) {

@@ -16,6 +16,7 @@ public:
 
     /// The name the next open uses ("\\.\COMn" or a device path). Ignored while open.
     virtual void setPortName(const QString &name) = 0;
+    /// The name the next open uses.
     virtual QString portName() const = 0;
 
     /// Opens the port exclusively with the device's line settings, discarding
@@ -24,6 +25,7 @@ public:
     virtual bool open() = 0;
     /// Releases the port; does nothing when it is closed.
     virtual void close() = 0;
+    /// True while the port is open.
     virtual bool isOpen() const = 0;
     /// Discards everything received and not yet delivered and everything not yet
     /// sent; does nothing when the port is closed.

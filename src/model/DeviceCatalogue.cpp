@@ -1,5 +1,7 @@
 #include "model/DeviceCatalogue.h"
 
+#include "model/ImageLayout.h"
+
 #include <QStringList>
 
 #include <array>
@@ -15,37 +17,57 @@ constexpr std::array<quint8, 23> Q2Default = {
 
 constexpr std::array<quint8, 10> TransmitterDefault = {8, 5, 45, 0, 1, 0, 0, 0, 0, 0};
 
-constexpr std::array<quint8, 167> MakeZc8Default()
+constexpr int Zc8ImageSize = layout::ImageTailLast + 1;
+// Factory expander loops are "off" with event code 222; the tail is 0 and then 255s.
+constexpr quint8 ExpanderLoopDefaultType = 0;
+constexpr quint8 ExpanderLoopDefaultEvent = 222;
+constexpr quint8 ImageTailDefaultFirst = 0;
+constexpr quint8 ImageTailDefaultRest = 255;
+
+constexpr std::array<quint8, Zc8ImageSize> MakeZc8Default()
 {
-    std::array<quint8, 167> image{};
-    for (int i = 0; i < 22; ++i)
+    using namespace layout;
+    std::array<quint8, Zc8ImageSize> image{};
+    // The head and panel block are those of the other 8-loop models.
+    for (int i = 0; i < ZoneExpanderAreaFirst; ++i)
         image[i] = EightLoopDefault[i];
-    // 64 expander loops "off" with event code 222, then the tail: 0 and sixteen 255.
-    for (int i = 22; i < 150; i += 2) {
-        image[i] = 0;
-        image[i + 1] = 222;
+    for (int e = 1; e <= Expanders; ++e) {
+        for (int n = 1; n <= LoopsPerExpander; ++n) {
+            image[ExpanderLoopTypeOffset(e, n)] = ExpanderLoopDefaultType;
+            image[ExpanderLoopEventOffset(e, n)] = ExpanderLoopDefaultEvent;
+        }
     }
-    image[150] = 0;
-    for (int i = 151; i < 167; ++i)
-        image[i] = 255;
+    image[ImageTailFirst] = ImageTailDefaultFirst;
+    for (int i = ImageTailFirst + 1; i <= ImageTailLast; ++i)
+        image[i] = ImageTailDefaultRest;
     return image;
 }
-constexpr std::array<quint8, 167> Zc8Default = MakeZc8Default();
+constexpr std::array<quint8, Zc8ImageSize> Zc8Default = MakeZc8Default();
 
 constexpr std::array<DeviceModel, 6> Catalogue = {{
-    {"KV717ZC8", "KV-717ZC8   (8 шлейфов + 8 расширителей зон)", 167, Family::EightLoop,
-     ReplyForm::Long, -1, LoopSet::Panel8, ExpanderRole::Zone, true, true, Zc8Default},
+    {"KV717ZC8", "KV-717ZC8   (8 шлейфов + 8 расширителей зон)", Zc8ImageSize, Family::EightLoop,
+     ReplyForm::Long, -1, LoopSet::Panel8, ExpanderRole::Zone, Zc8Default},
     {"KV717ZH8", "KV-717ZH8   (8 шлейфов, головной прибор с передатчиком)", 23, Family::EightLoop,
-     ReplyForm::Long, 10, LoopSet::Panel8, ExpanderRole::Partition, true, true, EightLoopDefault},
+     ReplyForm::Long, 10, LoopSet::Panel8, ExpanderRole::Partition, EightLoopDefault},
     {"KV717Q8", "KV-717Q8   (8 шлейфов, расширитель разделов)", 23, Family::EightLoop,
-     ReplyForm::Long, 11, LoopSet::Panel8, ExpanderRole::Carried, true, true, EightLoopDefault},
+     ReplyForm::Long, 11, LoopSet::Panel8, ExpanderRole::Carried, EightLoopDefault},
     {"KV717Q2", "KV-717Q2   (2 шлейфа, расширитель разделов)", 23, Family::EightLoop,
-     ReplyForm::Long, 12, LoopSet::Q2Pair, ExpanderRole::Carried, false, false, Q2Default},
+     ReplyForm::Long, 12, LoopSet::Q2Pair, ExpanderRole::Carried, Q2Default},
     {"KV717LD", "KV-717LD   (передатчик на 2 шлейфа)", 10, Family::Transmitter,
-     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, true, false, TransmitterDefault},
+     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, TransmitterDefault},
     {"KV717LM", "KV-717LM   (передатчик на 5 шлейфов)", 10, Family::Transmitter,
-     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, true, false, TransmitterDefault},
+     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, TransmitterDefault},
 }};
+
+static_assert(
+    [] {
+        for (const DeviceModel &model : Catalogue) {
+            if (int(model.defaultImage.size()) != model.imageSize || model.imageSize > layout::MaxImageSize)
+                return false;
+        }
+        return true;
+    }(),
+    "every factory image has its model's image size, and its frames fit the buffers");
 
 } // namespace
 

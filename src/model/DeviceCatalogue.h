@@ -30,20 +30,21 @@ enum class ExpanderRole {
 
 /// One row of the device catalogue.
 struct DeviceModel {
-    const char *id;
-    const char *caption;  ///< UTF-8
-    int imageSize;
-    Family family;
-    ReplyForm replyForm;
+    const char *id;       ///< names the model everywhere; compared case-sensitively
+    const char *caption;  ///< shown in the model list, UTF-8
+    int imageSize;        ///< length of the configuration image in bytes
+    Family family;        ///< which image layout the model uses
+    ReplyForm replyForm;  ///< which reply such a device sends
     int deviceKind;       ///< kind byte such a device reports in its reply; -1 when it means nothing
-    LoopSet loops;
-    ExpanderRole expanders;
-    bool editsHead;       ///< the radio fields (counts and check period) are edited
-    bool editsDelays;     ///< the delay byte is edited
-    std::span<const quint8> defaultImage;
+    LoopSet loops;        ///< which loops the image holds
+    ExpanderRole expanders;               ///< what the expander mask byte means
+    std::span<const quint8> defaultImage; ///< the factory image, imageSize bytes
 
+    /// The id as text.
     QString Id() const { return QString::fromLatin1(id); }
+    /// The caption as text.
     QString Caption() const { return QString::fromUtf8(caption); }
+    /// True when the image holds the loops of eight zone expanders (KV717ZC8).
     bool HasZoneExpanderArea() const { return expanders == ExpanderRole::Zone; }
 };
 

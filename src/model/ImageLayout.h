@@ -34,8 +34,6 @@ inline constexpr int ExitDelayStepSeconds = 30;
 inline constexpr int EntryDelayIndexMax = 12;
 inline constexpr int ExitDelayIndexMax = 2;
 inline constexpr int ExpanderMask = 21;
-/// Last byte of the 23-byte images (carried); first byte of the zone expander area on KV717ZC8.
-inline constexpr int Byte22 = 22;
 
 inline constexpr int PanelLoops = 8;
 inline constexpr int Expanders = 8;
@@ -56,6 +54,8 @@ inline constexpr int OffLoopType = 0;
 
 /// The two loops of KV717Q2 are the panel loops 7 and 8 of the layout.
 inline constexpr int Q2FirstPanelLoop = 7;
+/// Of the panel loops only 7 and 8 offer the power reset (the fire-reset flag).
+inline constexpr int FirstResetPanelLoop = 7;
 
 // Radio field limits.
 inline constexpr int RadioCheckPeriodMin = 30;

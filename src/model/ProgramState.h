@@ -15,19 +15,22 @@ struct DeviceModel;
 /// ConfigImage is not a buffer of its own: it lives inside TxFrame from index 2,
 /// so a request frame is completed around it.
 struct ProgramState {
-    std::array<quint8, layout::FrameBufferSize> TxFrame{};
-    std::array<quint8, layout::FrameBufferSize> RxBuffer{};
-    int RxLength = 0;
-    QString CurrentDevice;
-    int ImageSize = 0;
-    int ActiveExpander = 0;
-    QString CurrentFileName;
+    std::array<quint8, layout::FrameBufferSize> TxFrame{};   ///< request frames, with ConfigImage inside
+    std::array<quint8, layout::FrameBufferSize> RxBuffer{};  ///< collects a reply
+    int RxLength = 0;          ///< bytes collected in RxBuffer
+    QString CurrentDevice;     ///< id of the selected model
+    int ImageSize = 0;         ///< image length of the selected model
+    int ActiveExpander = 0;    ///< 0: the loop page shows the panel; 1 to 8: that zone expander
+    QString CurrentFileName;   ///< configuration file last opened or saved; empty at start
 
+    /// The image, ImageSize bytes from TxFrame index 2.
     quint8 *ConfigImage() { return TxFrame.data() + layout::ImageInFrame; }
+    /// The image, read-only.
     const quint8 *ConfigImage() const { return TxFrame.data() + layout::ImageInFrame; }
 
     /// Image byte at an image offset.
     quint8 &Image(int offset) { return TxFrame.at(layout::ImageInFrame + offset); }
+    /// Image byte at an image offset, read-only.
     quint8 Image(int offset) const { return TxFrame.at(layout::ImageInFrame + offset); }
 
     /// The catalogue row of CurrentDevice, or nullptr before a model is selected.

@@ -3,6 +3,7 @@
 #include "link/Crc8.h"
 #include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
+#include "model/ImageLayout.h"
 
 namespace kv717 {
 namespace {
@@ -10,7 +11,6 @@ namespace {
 constexpr quint8 StrayByte = 0x00;
 constexpr quint8 CrcGarbleMask = 0xFF;
 constexpr quint8 ChangeMask = 0x01;
-constexpr int RequestImage = 2;
 
 const quint8 *Bytes(QByteArrayView bytes) { return reinterpret_cast<const quint8 *>(bytes.data()); }
 
@@ -91,7 +91,7 @@ Answer SimulatedDevice::answer(QByteArrayView request)
     if (m_misbehaviour.silent)
         return result;
     if (result.command == frame::WriteCommand) {
-        m_image = request.sliced(RequestImage, m_model.imageSize).toByteArray();
+        m_image = request.sliced(layout::ImageInFrame, m_model.imageSize).toByteArray();
         for (int i = 0; i < qMin(m_misbehaviour.changedOnWrite, m_model.imageSize); ++i)
             m_image[i] = char(quint8(m_image[i]) ^ ChangeMask);
     }

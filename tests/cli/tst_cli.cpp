@@ -1,3 +1,5 @@
+#include "CliTestSupport.h"
+
 #include "files/ConfigFile.h"
 #include "files/Cp1251.h"
 #include "files/ShlfList.h"
@@ -9,44 +11,9 @@
 #include <QtTest>
 
 using namespace kv717;
+using namespace kv717::test;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(PROGKV717_CLI), arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-
-QByteArray Header(const QByteArray &id, int size)
-{
-    return QByteArray("cf8 (Merovata Configuration Hex)") + "KV717" + QByteArray(27, ' ') + id
-           + QByteArray(32 - id.size(), ' ') + QByteArray(49, '\0') + char(size);
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture");
-}
 
 const QByteArray Zh8File = Header("KV717ZH8", 0x17)
                            + Hex("7E 44 08 05 2D 00 07 17 13 06 15 06 15 05 14 05 14 02 0F 83 04 83 04 00 00 55");
@@ -101,7 +68,7 @@ void TestCli::newWritesTheFactoryFile()
 {
     QFETCH(QString, model);
     QFETCH(QByteArray, expected);
-    const Run run = Cli({QStringLiteral("new"), model, QStringLiteral("-o"), file});
+    const CliRun run = Cli({QStringLiteral("new"), model, QStringLiteral("-o"), file});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     const QByteArray written = ReadAll(file);
@@ -109,7 +76,7 @@ void TestCli::newWritesTheFactoryFile()
     QCOMPARE(written.size(), 149 + FindModel(model)->imageSize);
 
     // The written file reads back with the program's own reader, and show names its model first.
-    const Run show = Cli({QStringLiteral("show"), file});
+    const CliRun show = Cli({QStringLiteral("show"), file});
     QCOMPARE(show.exitCode, 0);
     QCOMPARE(show.out.split('\n').first(), model.toLatin1());
 }
@@ -141,7 +108,7 @@ void TestCli::usageErrors_data()
 void TestCli::usageErrors()
 {
     QFETCH(QStringList, arguments);
-    const Run run = Cli(arguments);
+    const CliRun run = Cli(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(!run.err.isEmpty());
     QCOMPARE(run.out, QByteArray());
@@ -152,7 +119,7 @@ void TestCli::unknownModelListsTheIds()
 {
     for (const QStringList &arguments : {QStringList{"new", "KV717XX", "-o", file},
                                          QStringList{"read", "--port", "COM1", "--model", "KV717XX", "-o", file}}) {
-        const Run run = Cli(arguments);
+        const CliRun run = Cli(arguments);
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.err.startsWith("Unknown model: KV717XX\n"));
         for (const QString &id : CatalogueIds())
@@ -163,7 +130,7 @@ void TestCli::unknownModelListsTheIds()
 
 void TestCli::newIntoMissingFolderFails()
 {
-    const Run run = Cli({QStringLiteral("new"), QStringLiteral("KV717ZC8"), QStringLiteral("-o"),
+    const CliRun run = Cli({QStringLiteral("new"), QStringLiteral("KV717ZC8"), QStringLiteral("-o"),
                          dir.filePath(QStringLiteral("missing/x.cf8"))});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.err.contains("missing/x.cf8"));
@@ -197,7 +164,7 @@ void TestCli::showPrintsEverySetting()
     QFETCH(QString, model);
     QFETCH(QStringList, lines);
     QCOMPARE(Cli({QStringLiteral("new"), model, QStringLiteral("-o"), file}).exitCode, 0);
-    const Run run = Cli({QStringLiteral("show"), file});
+    const CliRun run = Cli({QStringLiteral("show"), file});
     QCOMPARE(run.exitCode, 0);
     const QStringList shown = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
     QCOMPARE(shown.first(), model);
@@ -214,7 +181,7 @@ void TestCli::showNamesValuesWithoutTextByNumber()
     state.Image(6) = 0x3F;     // delay indices 15 and 3
     state.Image(21) = 0x81;
     WriteAll(file, ConfigFileBytes(state));
-    const Run run = Cli({QStringLiteral("show"), file});
+    const CliRun run = Cli({QStringLiteral("show"), file});
     QCOMPARE(run.exitCode, 0);
     const QStringList shown = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
     for (const char *line : {"Loop 1 zone 1: 12, event 139", "Entry delay: index 15 (not a setting)",
@@ -245,13 +212,13 @@ void TestCli::showRefusesDamagedFiles()
     QFETCH(QString, message);
     WriteAll(file, contents);
     for (const char *command : {"show", "report"}) {
-        const Run run = Cli({QString::fromLatin1(command), file});
+        const CliRun run = Cli({QString::fromLatin1(command), file});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(QString::fromUtf8(run.err), message + QLatin1Char('\n'));
     }
 
-    const Run missing = Cli({QStringLiteral("show"), dir.filePath(QStringLiteral("missing.cf8"))});
+    const CliRun missing = Cli({QStringLiteral("show"), dir.filePath(QStringLiteral("missing.cf8"))});
     QCOMPARE(missing.exitCode, 1);
     QVERIFY(missing.err.contains("missing.cf8"));
 }
@@ -265,7 +232,7 @@ void TestCli::reportToFileAndStdout()
     const QString text = *LoopListText(state.TxFrame, *state.Model());
 
     const QString out = dir.filePath(QStringLiteral("list.txt"));
-    const Run toFile = Cli({QStringLiteral("report"), file, QStringLiteral("-o"), out});
+    const CliRun toFile = Cli({QStringLiteral("report"), file, QStringLiteral("-o"), out});
     QCOMPARE(toFile.exitCode, 0);
     QCOMPARE(toFile.out, QByteArray());
     const QByteArray bytes = ReadAll(out);
@@ -275,7 +242,7 @@ void TestCli::reportToFileAndStdout()
     QVERIFY(bytes.contains(" 07: 07   " + QByteArray::fromHex("CFEEE6E0F0EDFBE92028F1E1F0EEF129") + "   110 - "));
     QVERIFY(bytes.contains(QByteArray::fromHex("D0E0F1F8E8F0E8F2E5EBFC20B9") + "8 -"));
 
-    const Run toStdout = Cli({QStringLiteral("report"), file});
+    const CliRun toStdout = Cli({QStringLiteral("report"), file});
     QCOMPARE(toStdout.exitCode, 0);
     QCOMPARE(toStdout.out, text.toUtf8());
 }
@@ -284,7 +251,7 @@ void TestCli::reportOfTransmitterFails()
 {
     QCOMPARE(Cli({QStringLiteral("new"), QStringLiteral("KV717LD"), QStringLiteral("-o"), file}).exitCode, 0);
     const QString out = dir.filePath(QStringLiteral("none.txt"));
-    const Run run = Cli({QStringLiteral("report"), file, QStringLiteral("-o"), out});
+    const CliRun run = Cli({QStringLiteral("report"), file, QStringLiteral("-o"), out});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.err.contains("KV717LD"));
     QVERIFY(!QFile::exists(out));
@@ -292,11 +259,11 @@ void TestCli::reportOfTransmitterFails()
 
 void TestCli::help()
 {
-    const Run run = Cli({QStringLiteral("--help")});
+    const CliRun run = Cli({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
     for (const char *command : {"new", "show", "report", "read", "write"})
         QVERIFY(run.out.contains(command));
-    const Run commandHelp = Cli({QStringLiteral("new"), QStringLiteral("--help")});
+    const CliRun commandHelp = Cli({QStringLiteral("new"), QStringLiteral("--help")});
     QCOMPARE(commandHelp.exitCode, 0);
     QVERIFY(commandHelp.out.contains("new"));
     QVERIFY(commandHelp.out.contains("KV717LM"));

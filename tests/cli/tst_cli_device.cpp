@@ -1,5 +1,6 @@
 // progkv717-cli read and write end to end, against progkv717-sim on a pseudo-terminal.
 
+#include "CliTestSupport.h"
 #include "SerialSimProcess.h"
 
 #include "files/ConfigFile.h"
@@ -13,23 +14,9 @@
 #include <QtTest>
 
 using namespace kv717;
+using namespace kv717::test;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-Run Cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(PROGKV717_CLI), arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
-}
 
 /// stderr split into the trace lines ("seconds direction hex") and everything else.
 struct Output {
@@ -57,32 +44,11 @@ Output Split(const QString &err)
     return output;
 }
 
-QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-
-QByteArray Header(const QByteArray &id, int size)
-{
-    return QByteArray("cf8 (Merovata Configuration Hex)") + "KV717" + QByteArray(27, ' ') + id
-           + QByteArray(32 - id.size(), ' ') + QByteArray(49, '\0') + char(size);
-}
-
 QByteArray FactoryFile(const char *id)
 {
     ProgramState state;
     LoadDefaultImage(state, QString::fromLatin1(id));
     return ConfigFileBytes(state);
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture");
 }
 
 const QString PortOpened = exchange::PortOpenedText();
@@ -109,7 +75,7 @@ private slots:
 private:
     QTemporaryDir dir;
     QString file;
-    test::SerialSimProcess sim;
+    SerialSimProcess sim;
 };
 
 void TestCliDevice::init()
@@ -157,12 +123,12 @@ void TestCliDevice::readIntoFile()
     QStringList arguments{"read", "--port", sim.path(), "--model", model, "-o", file};
     if (!request.isEmpty())
         arguments << QStringLiteral("--trace");
-    const Run run = Cli(arguments);
+    const CliRun run = Cli(arguments);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(ReadAll(file), expected);
 
-    const Output output = Split(run.err);
+    const Output output = Split(run.errText());
     QCOMPARE(output.lines, (QStringList{PortOpened, Received, Checking, result}));
     QCOMPARE(output.sent, request.isEmpty() ? QStringList() : QStringList{request});
     QCOMPARE(output.received, reply);
@@ -173,10 +139,10 @@ void TestCliDevice::readFollowsTheDeviceModel()
     // A partition expander answers where a head unit was expected: its image
     // is taken under its own model.
     QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717Q8")}));
-    const Run run = Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", file});
+    const CliRun run = Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", file});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(ReadAll(file), FactoryFile("KV717Q8"));
-    QCOMPARE(Split(run.err).lines,
+    QCOMPARE(Split(run.errText()).lines,
              (QStringList{PortOpened, Received, Checking,
                           "Note: the device is a KV717Q8, not a KV717ZH8; the file names KV717Q8.",
                           "Настройки прочитаны, версия прибора - 1"}));
@@ -194,7 +160,7 @@ void TestCliDevice::deviceHoldsTheFileItStartedWith()
     WriteAll(source, stored);
 
     QVERIFY(sim.start({QStringLiteral("--file"), source}));
-    const Run run = Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", file});
+    const CliRun run = Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", file});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(ReadAll(file), stored);
 }
@@ -227,9 +193,9 @@ void TestCliDevice::writeVerifiesTheEcho()
     WriteAll(file, contents);
 
     QVERIFY(sim.start({"--model", "KV717ZH8", "--change", QString::number(changed)}));
-    const Run run = Cli({"write", "--port", sim.path(), file});
+    const CliRun run = Cli({"write", "--port", sim.path(), file});
     QCOMPARE(run.exitCode, exitCode);
-    QCOMPARE(Split(run.err).lines, lines);
+    QCOMPARE(Split(run.errText()).lines, lines);
     QCOMPARE(ReadAll(file), contents);
 
     const QString readBack = dir.filePath(QStringLiteral("back.cf8"));
@@ -246,9 +212,9 @@ void TestCliDevice::writeOfRefusedFileSendsNothing()
 {
     WriteAll(file, QByteArray("not a configuration file"));
     QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717ZH8")}));
-    const Run run = Cli({"write", "--port", sim.path(), "--trace", file});
+    const CliRun run = Cli({"write", "--port", sim.path(), "--trace", file});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QStringLiteral("Неверный формат файла\n"));
+    QCOMPARE(run.errText(), QStringLiteral("Неверный формат файла\n"));
 }
 
 void TestCliDevice::silentDeviceLeavesTheFileAlone()
@@ -256,11 +222,11 @@ void TestCliDevice::silentDeviceLeavesTheFileAlone()
     const QByteArray earlier = FactoryFile("KV717LM");
     WriteAll(file, earlier);
     QVERIFY(sim.start({QStringLiteral("--silent")}));
-    const Run run = Cli({"read", "--port", sim.path(), "--model", "KV717ZC8", "-o", file, "--trace"});
+    const CliRun run = Cli({"read", "--port", sim.path(), "--model", "KV717ZC8", "-o", file, "--trace"});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(ReadAll(file), earlier);
 
-    const Output output = Split(run.err);
+    const Output output = Split(run.errText());
     QCOMPARE(output.lines, (QStringList{PortOpened, "Попытка 2", "Попытка 3", exchange::NoAnswerText()}));
     QCOMPARE(output.received, QString());
     // Three identical transmissions, one per 1.5 s attempt.
@@ -270,7 +236,7 @@ void TestCliDevice::silentDeviceLeavesTheFileAlone()
     QVERIFY(output.sent[0].startsWith(QLatin1String("7E 52 ")));
     QCOMPARE(output.sent[0].split(QLatin1Char(' ')).size(), 172);
     for (int i = 1; i < 3; ++i)
-        QVERIFY2(qAbs(output.sentAt[i] - output.sentAt[i - 1] - 1.5) < 0.5, qPrintable(run.err));
+        QVERIFY2(qAbs(output.sentAt[i] - output.sentAt[i - 1] - 1.5) < 0.5, run.err.constData());
 }
 
 void TestCliDevice::portThatDoesNotOpen_data()
@@ -291,9 +257,9 @@ void TestCliDevice::portThatDoesNotOpen()
     const QString opening = exchange::PortOpenFailedMessage().text;
     for (const QStringList &arguments : {QStringList{"read", "--port", port, "--model", "KV717ZH8", "-o", file},
                                          QStringList{"write", "--port", port, file}}) {
-        const Run run = Cli(arguments);
+        const CliRun run = Cli(arguments);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith(opening + QLatin1Char('\n') + device + QLatin1Char(':')), qPrintable(run.err));
+        QVERIFY2(run.errText().startsWith(opening + QLatin1Char('\n') + device + QLatin1Char(':')), run.err.constData());
         QCOMPARE(ReadAll(file), earlier);
     }
 }

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "FileSizeLimit.h"
+#include "WithoutPrivileges.h"
 
 using namespace kv717;
 
@@ -297,9 +298,17 @@ void TestConfigFile::fileThatCannotBeOpened()
 void TestConfigFile::readOnlyFileLoads()
 {
     write(ValidZh8File());
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(path, readable));
+    QVERIFY(QFile::setPermissions(dir.path(), readable | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ExeGroup | QFileDevice::ExeOther));
     ProgramState state = StateFor("KV717LD");
-    const ConfigFileReadResult result = ReadConfigFile(path, state);
+    ConfigFileReadResult result;
+    {
+        // The superuser could write the file anyway.
+        WithoutPrivileges user;
+        result = ReadConfigFile(path, state);
+    }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY(result.ok);
     QCOMPARE(result.modelIndex, 1);

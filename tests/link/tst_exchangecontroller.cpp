@@ -758,20 +758,21 @@ void ExchangeControllerTest::silentDeviceWithRealTimers_data()
 {
     QTest::addColumn<bool>("write");
     QTest::addColumn<int>("attempt");
-    QTest::newRow("read") << false << 40;
-    QTest::newRow("write") << true << 80;
+    // Long enough that a timer allowed to round its ticks would come visibly early.
+    QTest::newRow("read") << false << 200;
+    QTest::newRow("write") << true << 400;
 }
 
 void ExchangeControllerTest::silentDeviceWithRealTimers()
 {
     QFETCH(bool, write);
     QFETCH(int, attempt);
-    exchange->setTimings({.writeAttempt = 80, .readAttempt = 40, .collect = 20, .blinkStep = 10});
+    exchange->setTimings({.writeAttempt = 400, .readAttempt = 200, .collect = 20, .blinkStep = 10});
     QList<qint64> sentAt;
     QElapsedTimer clock;
-    clock.start();
     port->respond = [&](const QByteArray &) { sentAt << clock.elapsed(); };
 
+    clock.start();
     QVERIFY(Start(ZC8, write));
     QTRY_VERIFY_WITH_TIMEOUT(Finished(), 5000);
     const qint64 gaveUpAt = clock.elapsed();
@@ -779,12 +780,10 @@ void ExchangeControllerTest::silentDeviceWithRealTimers()
     QCOMPARE(port->sent.size(), 3);
     QCOMPARE(port->sent.at(1), port->sent.at(0));
     QCOMPARE(port->sent.at(2), port->sent.at(0));
-    // A periodic timer keeps its schedule, so single gaps may be short; the
-    // times since the first transmission may not. Coarse timers fire up to 5% early.
-    const qint64 least = attempt * 95 / 100;
-    QVERIFY2(sentAt.at(1) - sentAt.at(0) >= least, qPrintable(QString::number(sentAt.at(1) - sentAt.at(0))));
-    QVERIFY(sentAt.at(2) - sentAt.at(0) >= 2 * least);
-    QVERIFY(gaveUpAt - sentAt.at(0) >= 3 * least);
+    // Retransmissions at T and 2T after the press and the give-up at 3T, never earlier.
+    QVERIFY2(sentAt.at(1) >= attempt, qPrintable(QString::number(sentAt.at(1))));
+    QVERIFY2(sentAt.at(2) >= 2 * attempt, qPrintable(QString::number(sentAt.at(2))));
+    QVERIFY2(gaveUpAt >= 3 * attempt, qPrintable(QString::number(gaveUpAt)));
     QCOMPARE(statuses, (QStringList{"Порт открыт", "Попытка 2", "Попытка 3",
                                     "Нет связи, проверьте соединение или тип прибора"}));
     QTRY_VERIFY(!exchange->isBlinking());
@@ -793,15 +792,20 @@ void ExchangeControllerTest::silentDeviceWithRealTimers()
 
 void ExchangeControllerTest::shortReplyWaitsForCollectionWindow()
 {
-    exchange->setTimings({.writeAttempt = 5000, .readAttempt = 5000, .collect = 60, .blinkStep = 10});
+    // Long enough that a timer allowed to round its ticks could close the window visibly early.
+    const int window = 200;
+    exchange->setTimings({.writeAttempt = 5000, .readAttempt = 5000, .collect = window, .blinkStep = 10});
+    QElapsedTimer clock;
+    qint64 judgedAt = -1;
+    connect(exchange.get(), &ExchangeController::finished, this, [&] { judgedAt = clock.elapsed(); });
     QVERIFY(Start(LM, false));
     QCOMPARE(port->sent.at(0).size(), 15);
-    QElapsedTimer clock;
     clock.start();
     port->deliver(ReplyOf(LM, DeviceImage(LM)));
     QCOMPARE(exchange->phase(), ExchangeController::Phase::Collecting);
     QTRY_VERIFY(Finished());
-    QVERIFY(clock.elapsed() >= 50);
+    // The clock started before the bytes that opened the window: it cannot show less.
+    QVERIFY2(judgedAt >= window, qPrintable(QString::number(judgedAt)));
     QCOMPARE(statuses.last(), QStringLiteral("Настройки прочитаны."));
     QCOMPARE(Image(), DeviceImage(LM));
 }

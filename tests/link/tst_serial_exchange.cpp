@@ -260,8 +260,7 @@ void TestSerialExchange::silentDeviceGivesUp()
 
     QVERIFY(!*p.result);
     QVERIFY(p.gaveUp);
-    // Coarse timers may fire up to 5% early.
-    QVERIFY2(elapsed >= 3 * attempt * 95 / 100, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 3 * attempt, qPrintable(QString::number(elapsed)));
     QCOMPARE(p.texts, (QStringList{PortOpened, AttemptText(2), AttemptText(3), NoAnswer}));
     QCOMPARE(p.frames.size(), 3);
     QCOMPARE(p.frames.at(1), p.frames.at(0));

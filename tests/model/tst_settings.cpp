@@ -13,6 +13,7 @@ private slots:
     void storedValueWins();
     void emptyValueCountsAsMissing();
     void storeIsMerovataProgKV717();
+    void unusableStoreGivesTheDefault();
 };
 
 void TestSettings::init()
@@ -49,6 +50,23 @@ void TestSettings::storeIsMerovataProgKV717()
     QVERIFY(WriteSetting(QString::fromLatin1(SettingFilePath), QStringLiteral("/tmp/")));
     QSettings store(QStringLiteral("Merovata"), QStringLiteral("ProgKV717"));
     QCOMPARE(store.value(QStringLiteral("filepath")).toString(), QStringLiteral("/tmp/"));
+}
+
+void TestSettings::unusableStoreGivesTheDefault()
+{
+    // A store below a plain file can be neither created nor written, even by the superuser.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, plain.fileName() + QStringLiteral("/config"));
+    const bool written = WriteSetting(QString::fromLatin1(SettingDeviceType), QStringLiteral("KV717Q2"));
+    const QString read = ReadSetting(QString::fromLatin1(SettingDeviceType), QStringLiteral("KV717ZC8"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    QVERIFY(!written);
+    QCOMPARE(read, QStringLiteral("KV717ZC8"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the command-line tests share: running progkv717-cli and building and
+// reading the files it works on.
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace kv717::test {
+
+/// How one run of progkv717-cli ended.
+struct CliRun {
+    int exitCode = -1;  ///< -1 when it did not finish normally within the time allowed
+    QByteArray out;
+    QByteArray err;
+    /// stderr as text.
+    QString errText() const { return QString::fromUtf8(err); }
+};
+
+/// Runs progkv717-cli with arguments and waits for it.
+inline CliRun Cli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(PROGKV717_CLI), arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+/// Bytes written as hex pairs separated by blanks.
+inline QByteArray Hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+/// The 146-byte header of a configuration file for model id with image size size.
+inline QByteArray Header(const QByteArray &id, int size)
+{
+    return QByteArray("cf8 (Merovata Configuration Hex)") + "KV717" + QByteArray(27, ' ') + id
+           + QByteArray(32 - id.size(), ' ') + QByteArray(49, '\0') + char(size);
+}
+
+/// The whole content of a file; empty when it cannot be read.
+inline QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Writes a fixture file; a fixture that cannot be written ends the test program.
+inline void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture");
+}
+
+} // namespace kv717::test
