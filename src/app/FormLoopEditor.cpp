@@ -17,8 +17,6 @@ namespace {
 
 /// Bits of an expander row's type byte that pick the type box item.
 constexpr quint8 ExpanderTypeIndexMask = 0x0F;
-/// Panel rows that carry the power-reset flag.
-constexpr int FirstFlaggedPanelRow = 7;
 
 /// The row number at the end of a row control's name.
 int RowOf(const QObject *sender) { return sender->objectName().right(1).toInt(); }
@@ -30,13 +28,13 @@ void TForm1::ExtSwitch(int view)
     if (view < 0 || view > L::Expanders)
         return;
     if (view == 0) {
-        for (int r = 1; r < FirstFlaggedPanelRow; ++r)
+        for (int r = 1; r < L::FirstResetPanelLoop; ++r)
             Series<QCheckBox>("CheckBoxFire", r)->hide();
         TypeBoxItemsSet(Series<QComboBox>("FShlfType", 1), kv717app::AllTypesList);
         for (int r = 2; r <= L::PanelLoops; ++r)
             TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), kv717app::PanelTypesList);
         for (int r = 1; r <= L::PanelLoops; ++r) {
-            if (r < FirstFlaggedPanelRow)
+            if (r < L::FirstResetPanelLoop)
                 SetShlfTypeBox(Series<QComboBox>("FShlfType", r), state_.Image(L::PanelLoopTypeOffset(r)));
             else
                 ShowFlaggedPanelRowType(r);
@@ -110,7 +108,7 @@ void TForm1::TypeChange(QComboBox *sender)
     auto *reset = Series<QCheckBox>("CheckBoxFire", r);
     reset->setEnabled(fire);
     reset->setChecked(fire);
-    const quint8 flag = fire && (view != 0 || r >= FirstFlaggedPanelRow) ? L::FireResetFlag : 0;
+    const quint8 flag = fire && (view != 0 || r >= L::FirstResetPanelLoop) ? L::FireResetFlag : 0;
 
     if (r == 1 && view == 0)
         SetDelayInBoxEnabled(type == L::DoorLoopType);
@@ -128,7 +126,7 @@ void TForm1::ExpFireResetChange(QCheckBox *sender)
 {
     const int r = RowOf(sender);
     const int view = state_.ActiveExpander;
-    if (view == 0 && r < FirstFlaggedPanelRow)
+    if (view == 0 && r < L::FirstResetPanelLoop)
         return;
     quint8 &type = state_.Image(L::LoopTypeOffset(view, r));
     type = quint8((type & ~L::FireResetFlag) | (sender->isChecked() ? L::FireResetFlag : 0));
