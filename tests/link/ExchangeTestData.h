@@ -15,6 +15,7 @@ inline const QString ZH8 = QStringLiteral("KV717ZH8");
 inline const QString Q8 = QStringLiteral("KV717Q8");
 inline const QString Q2 = QStringLiteral("KV717Q2");
 inline const QString LD = QStringLiteral("KV717LD");
+inline const QString LM = QStringLiteral("KV717LM");
 
 inline const QString PortOpened = QStringLiteral("Порт открыт");
 inline const QString DataReceived = QStringLiteral("Данные получены");

@@ -2,6 +2,8 @@
 // timer handlers directly, so they are deterministic; a few run the real timers
 // with short intervals to show the handlers are wired and paced as intended.
 
+#include "ExchangeTestData.h"
+
 #include "link/Crc8.h"
 #include "link/ExchangeController.h"
 #include "link/ExchangeTexts.h"
@@ -17,6 +19,7 @@
 #include <memory>
 
 using namespace kv717;
+using namespace kv717::test;
 
 namespace {
 
@@ -105,13 +108,6 @@ QByteArray Replaced(QByteArray bytes, int at, char value)
     bytes[at] = value;
     return bytes;
 }
-
-const QString ZC8 = QStringLiteral("KV717ZC8");
-const QString ZH8 = QStringLiteral("KV717ZH8");
-const QString Q8 = QStringLiteral("KV717Q8");
-const QString Q2 = QStringLiteral("KV717Q2");
-const QString LD = QStringLiteral("KV717LD");
-const QString LM = QStringLiteral("KV717LM");
 
 /// What happens to the window between the request and its reply.
 enum Disturbance { Nothing, EditImage, OverwriteCommandByte, SwitchWindowModel };
