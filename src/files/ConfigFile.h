@@ -66,4 +66,8 @@ std::optional<QString> WriteConfigFile(const QString &fileName, const ProgramSta
 /// file changes nothing at all, and RxBuffer is never used.
 ConfigFileReadResult ReadConfigFile(const QString &fileName, ProgramState &state);
 
+/// The check and load of ReadConfigFile over the bytes a file holds; only the
+/// first cf8::ReadLimit of them count. Never leaves an open error.
+ConfigFileReadResult ReadConfigBytes(const QByteArray &bytes, ProgramState &state);
+
 } // namespace kv717
