@@ -3,70 +3,24 @@
 // with short intervals to show the handlers are wired and paced as intended.
 
 #include "ExchangeTestData.h"
+#include "FakePort.h"
 
 #include "link/Crc8.h"
 #include "link/ExchangeController.h"
 #include "link/ExchangeTexts.h"
 #include "link/Frames.h"
-#include "link/SerialPort.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ProgramState.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 using namespace kv717;
 using namespace kv717::test;
 
 namespace {
-
-/// A port that records what the controller does with it and delivers what the test scripts.
-class FakePort : public SerialPort {
-public:
-    bool openSucceeds = true;
-    QStringList calls;
-    QList<QByteArray> sent;
-    /// Runs inside send, like a device that answers while the request is still going out.
-    std::function<void(const QByteArray &)> respond;
-
-    void setPortName(const QString &name) override { m_name = name; }
-    QString portName() const override { return m_name; }
-    bool open() override
-    {
-        calls << QStringLiteral("open");
-        m_open = m_open || openSucceeds;
-        return m_open;
-    }
-    void close() override
-    {
-        calls << QStringLiteral("close");
-        m_open = false;
-    }
-    bool isOpen() const override { return m_open; }
-    void flush() override { calls << QStringLiteral("flush"); }
-    qint64 send(const QByteArray &bytes) override
-    {
-        calls << QStringLiteral("send");
-        sent << bytes;
-        if (respond)
-            respond(bytes);
-        return bytes.size();
-    }
-
-    void deliver(const QByteArray &bytes) { emit dataReceived(bytes); }
-    void lose()
-    {
-        m_open = false;
-        emit portLost();
-    }
-
-private:
-    QString m_name;
-    bool m_open = false;
-};
 
 const DeviceModel &Model(const QString &id) { return *FindModel(id); }
 
@@ -83,18 +37,6 @@ QByteArray DeviceImage(const QString &id)
     image[0] = 3;
     image[image.size() - 1] = char(image.at(image.size() - 1) ^ 0x5A);
     return image;
-}
-
-/// A reply in the form that a device of this model sends.
-QByteArray ReplyOf(const QString &id, const QByteArray &image, int kind = 0, int version = 0)
-{
-    QByteArray frame;
-    frame.append(char(frame::StartByte)).append(char(frame::ReplyLetter));
-    if (Model(id).replyForm == ReplyForm::Long)
-        frame.append(char(kind)).append(char(version));
-    frame.append(image);
-    frame.append(char(Crc8Of(reinterpret_cast<const quint8 *>(frame.constData()), int(frame.size()))));
-    return frame.append("\r\n");
 }
 
 QByteArray Flipped(QByteArray bytes, int at)
