@@ -90,6 +90,10 @@ private slots:
     void silentDeviceWithRealTimers();
     void shortReplyWaitsForCollectionWindow();
     void garbledReplyThenGoodOneWithRealTimers();
+    void collectionWindowOpensOnceWithTheFirstDelivery();
+    void defaultTimings();
+    void defaultTimingsRunAsSet_data();
+    void defaultTimingsRunAsSet();
 
 private:
     bool Start(const QString &model, bool write);
@@ -763,6 +767,81 @@ void ExchangeControllerTest::garbledReplyThenGoodOneWithRealTimers()
     QCOMPARE(statuses, (QStringList{"Порт открыт", "Данные получены", "Проверка данных", "Попытка 2",
                                     "Данные получены", "Проверка данных", "Настройки прочитаны, версия прибора - 4"}));
     QCOMPARE(Image(), DeviceImage(ZH8));
+}
+
+void ExchangeControllerTest::collectionWindowOpensOnceWithTheFirstDelivery()
+{
+    // A window restarted by the second piece would close at 500 ms, not at 300.
+    const int window = 300;
+    const int secondPieceAt = 200;
+    exchange->setTimings({.writeAttempt = 5000, .readAttempt = 5000, .collect = window, .blinkStep = 10});
+    const QByteArray reply = ReplyOf(LM, DeviceImage(LM));
+    QElapsedTimer clock;
+    qint64 judgedAt = -1;
+    connect(exchange.get(), &ExchangeController::finished, this, [&] { judgedAt = clock.elapsed(); });
+    QVERIFY(Start(LM, false));
+    clock.start();
+    port->deliver(reply.left(5));
+    QTimer::singleShot(secondPieceAt, Qt::PreciseTimer, port.get(), [&] { port->deliver(reply.mid(5)); });
+    QTRY_VERIFY(Finished());
+
+    QVERIFY2(judgedAt >= window && judgedAt < window + 100, qPrintable(QString::number(judgedAt)));
+    QCOMPARE(statuses.count(QStringLiteral("Данные получены")), 1);
+    QCOMPARE(statuses.last(), QStringLiteral("Настройки прочитаны."));
+}
+
+void ExchangeControllerTest::defaultTimings()
+{
+    const ExchangeTimings timings;
+    QCOMPARE(timings.writeAttempt, 3000);
+    QCOMPARE(timings.readAttempt, 1500);
+    QCOMPARE(timings.collect, 600);
+    QCOMPARE(timings.blinkStep, 400);
+    QCOMPARE(exchange->timings().writeAttempt, 3000);
+    QCOMPARE(exchange->timings().readAttempt, 1500);
+    QCOMPARE(exchange->timings().collect, 600);
+    QCOMPARE(exchange->timings().blinkStep, 400);
+}
+
+void ExchangeControllerTest::defaultTimingsRunAsSet_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("earliest");
+    // The exchange's timers are precise; the blink's may come up to 5 % early.
+    QTest::newRow("read attempt") << "read" << 1500 << 1500;
+    QTest::newRow("write attempt") << "write" << 3000 << 3000;
+    QTest::newRow("collection window") << "collect" << 600 << 600;
+    QTest::newRow("blink step") << "blink" << 400 << 380;
+}
+
+void ExchangeControllerTest::defaultTimingsRunAsSet()
+{
+    QFETCH(QString, what);
+    QFETCH(int, interval);
+    QFETCH(int, earliest);
+
+    QElapsedTimer clock;
+    qint64 at = -1;
+    if (what == "blink") {
+        exchange->StartBlink(BarColor::Green, 1);
+        clock.start();
+        connect(exchange.get(), &ExchangeController::barColorChanged, this, [&] { at = clock.elapsed(); });
+    } else if (what == "collect") {
+        connect(exchange.get(), &ExchangeController::finished, this, [&] { at = clock.elapsed(); });
+        QVERIFY(Start(LD, false));
+        clock.start();
+        port->deliver(ReplyOf(LD, DeviceImage(LD)));
+    } else {
+        port->respond = [&](const QByteArray &) {
+            if (port->sent.size() == 2)
+                at = clock.elapsed();
+        };
+        clock.start();
+        QVERIFY(Start(ZH8, what == "write"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(at >= 0, interval + 1000);
+    QVERIFY2(at >= earliest && at < interval + 50, qPrintable(QString::number(at)));
 }
 
 QTEST_GUILESS_MAIN(ExchangeControllerTest)

@@ -14,6 +14,8 @@ private slots:
     void expanderAreaBounds();
     void bitHelpers_data();
     void bitHelpers();
+    void delayByte_data();
+    void delayByte();
 };
 
 void TestLayout::loopOffsets_data()
@@ -82,6 +84,34 @@ void TestLayout::bitHelpers()
     quint8 cleared = quint8(value);
     ClearBit(cleared, bit);
     QCOMPARE(int(cleared), afterClear);
+}
+
+void TestLayout::delayByte_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("entrySeconds");
+    QTest::addColumn<int>("exitSeconds");
+    QTest::newRow("nothing") << 0x00 << 0 << 0;
+    QTest::newRow("15 s in, 30 s out") << 0x13 << 15 << 30;
+    QTest::newRow("60 s in, 60 s out") << 0x2C << 60 << 60;
+    QTest::newRow("40 s in") << 0x08 << 40 << 0;
+    QTest::newRow("55 s in, 30 s out") << 0x1B << 55 << 30;
+    // Bits 6 and 7 belong to neither delay.
+    QTest::newRow("60 s in, 30 s out, bits 6 and 7 set") << 0xDC << 60 << 30;
+    QTest::newRow("15 s in, 60 s out") << 0x23 << 15 << 60;
+}
+
+void TestLayout::delayByte()
+{
+    QFETCH(int, byte);
+    QFETCH(int, entrySeconds);
+    QFETCH(int, exitSeconds);
+    QCOMPARE((byte & EntryDelayMask) * EntryDelayStepSeconds, entrySeconds);
+    QCOMPARE(((byte & ExitDelayMask) >> ExitDelayShift) * ExitDelayStepSeconds, exitSeconds);
+    // Composed back from the two delays, the byte is the same but for bits 6 and 7.
+    const int composed = (entrySeconds / EntryDelayStepSeconds) | ((exitSeconds / ExitDelayStepSeconds) << ExitDelayShift);
+    QCOMPARE(composed, byte & 0x3F);
+    QVERIFY(EntryDelayIndexMax <= EntryDelayMask && (ExitDelayIndexMax << ExitDelayShift) <= ExitDelayMask);
 }
 
 QTEST_GUILESS_MAIN(TestLayout)
