@@ -358,6 +358,9 @@ void WindowShellTest::windowFitsTheScreen()
     QFETCH(bool, fits);
     auto window = StartWindow();
     window->show();
+    // Once on the screen the window fits its own screen; the screens below come after.
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(20);
     const QSize full = window->size();
     auto *scroller = Find<QScrollArea>(window.get(), "ClientScroller");
     auto *client = Find<QWidget>(window.get(), "ClientArea");
