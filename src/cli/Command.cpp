@@ -82,9 +82,7 @@ bool OpenConfigFile(const QString &fileName, ProgramState &state)
 {
     QFile file;
     ConfigFileReadResult result;
-    if (!OpenNative(file, fileName, result.openError))
-        result.ok = false;
-    else
+    if (OpenNative(file, fileName, result.openError))
         result = ReadConfigFile(file, state);
     if (!result.ok) {
         Err((result.message ? result.message->text : ShownName(fileName) + QStringLiteral(": ") + result.openError)
