@@ -1,14 +1,19 @@
 #include "CliTestSupport.h"
+#include "GoldenFiles.h"
 
 #include "files/ConfigFile.h"
 #include "files/Cp1251.h"
 #include "files/ShlfList.h"
 #include "model/DeviceCatalogue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <dirent.h>
+#include <unistd.h>
 
 using namespace kv717;
 using namespace kv717::test;
@@ -17,6 +22,22 @@ namespace {
 
 const QByteArray Zh8File = Header("KV717ZH8", 0x17)
                            + Hex("7E 44 08 05 2D 00 07 17 13 06 15 06 15 05 14 05 14 02 0F 83 04 83 04 00 00 55");
+
+/// The names in a folder as the system's bytes, without "." and "..".
+QSet<QByteArray> NativeEntries(const QByteArray &folder)
+{
+    QSet<QByteArray> names;
+    DIR *listing = ::opendir(folder.constData());
+    if (!listing)
+        return names;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.insert(name);
+    }
+    ::closedir(listing);
+    return names;
+}
 
 } // namespace
 
@@ -29,6 +50,8 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void unknownModelListsTheIds();
+    void modelIdsInAnyLetterCase();
+    void fileNamesAsTheSystemGivesThem();
     void newIntoMissingFolderFails();
     void showPrintsEverySetting_data();
     void showPrintsEverySetting();
@@ -54,31 +77,39 @@ void TestCli::init()
 void TestCli::newWritesTheFactoryFile_data()
 {
     QTest::addColumn<QString>("model");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("LD worked example") << "KV717LD" << Header("KV717LD", 0x0A) + Hex("7E 44 08 05 2D 00 01 00 00 00 00 00 64");
-    QTest::newRow("ZH8 worked example") << "KV717ZH8" << Zh8File;
-    for (const char *id : {"KV717ZC8", "KV717Q8", "KV717Q2", "KV717LM"}) {
-        ProgramState state;
-        LoadDefaultImage(state, QString::fromLatin1(id));
-        QTest::newRow(id) << QString::fromLatin1(id) << ConfigFileBytes(state);
-    }
+    for (const DeviceModel &model : DeviceCatalogue())
+        QTest::newRow(model.id) << model.Id();
 }
 
 void TestCli::newWritesTheFactoryFile()
 {
     QFETCH(QString, model);
-    QFETCH(QByteArray, expected);
+    const QByteArray expected = GoldenFile(model);
+    QVERIFY2(!expected.isEmpty(), qPrintable(GoldenFilePath(model)));
     const CliRun run = Cli({QStringLiteral("new"), model, QStringLiteral("-o"), file});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     const QByteArray written = ReadAll(file);
-    QCOMPARE(written, expected);
+    QCOMPARE(written.toHex(' '), expected.toHex(' '));
     QCOMPARE(written.size(), 149 + FindModel(model)->imageSize);
 
     // The written file reads back with the program's own reader, and show names its model first.
     const CliRun show = Cli({QStringLiteral("show"), file});
     QCOMPARE(show.exitCode, 0);
     QCOMPARE(show.out.split('\n').first(), model.toLatin1());
+
+    // report lists the loops of every model that has them and refuses the others.
+    const bool hasLoops = FindModel(model)->loops != LoopSet::None;
+    const CliRun report = Cli({QStringLiteral("report"), file});
+    if (hasLoops) {
+        QCOMPARE(report.exitCode, 0);
+        QVERIFY(!report.out.isEmpty());
+        QCOMPARE(report.err, QByteArray());
+    } else {
+        QCOMPARE(report.exitCode, 1);
+        QCOMPARE(report.out, QByteArray());
+        QVERIFY(report.err.contains(model.toLatin1()));
+    }
 }
 
 void TestCli::usageErrors_data()
@@ -90,8 +121,11 @@ void TestCli::usageErrors_data()
     QTest::newRow("new without model") << QStringList{"new", "-o", "x.cf8"};
     QTest::newRow("new with two models") << QStringList{"new", "KV717ZC8", "KV717LD", "-o", "x.cf8"};
     QTest::newRow("new with unknown option") << QStringList{"new", "KV717ZC8", "-o", "x.cf8", "--colour"};
-    QTest::newRow("new model in lower case") << QStringList{"new", "kv717zc8", "-o", "x.cf8"};
+    QTest::newRow("new into an empty name") << QStringList{"new", "KV717ZC8", "-o", ""};
     QTest::newRow("show without file") << QStringList{"show"};
+    QTest::newRow("show an empty name") << QStringList{"show", ""};
+    QTest::newRow("report into an empty name") << QStringList{"report", "a.cf8", "-o", ""};
+    QTest::newRow("write an empty name") << QStringList{"write", "--port", "COM1", ""};
     QTest::newRow("report with -o but no name") << QStringList{"report", "a.cf8", "-o"};
     QTest::newRow("read without --port") << QStringList{"read", "--model", "KV717ZC8", "-o", "x.cf8"};
     QTest::newRow("read without --model") << QStringList{"read", "--port", "COM1", "-o", "x.cf8"};
@@ -111,6 +145,8 @@ void TestCli::usageErrors()
     const CliRun run = Cli(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(!run.err.isEmpty());
+    // The command's own words, not a toolkit warning about a file without a name.
+    QVERIFY2(!run.err.contains("QFSFileEngine") && !run.err.contains("QFile"), run.err.constData());
     QCOMPARE(run.out, QByteArray());
     QVERIFY(!QFile::exists(QStringLiteral("x.cf8")));
 }
@@ -126,6 +162,46 @@ void TestCli::unknownModelListsTheIds()
             QVERIFY2(run.err.contains(id.toLatin1()), qPrintable(id));
         QVERIFY(!QFile::exists(file));
     }
+}
+
+void TestCli::modelIdsInAnyLetterCase()
+{
+    const CliRun run = Cli({QStringLiteral("new"), QStringLiteral("kv717Zh8"), QStringLiteral("-o"), file});
+    QCOMPARE(run.exitCode, 0);
+    // The file keeps the catalogue's id.
+    QCOMPARE(ReadAll(file), Zh8File);
+}
+
+void TestCli::fileNamesAsTheSystemGivesThem()
+{
+    // Names in Windows-1251, as a folder copied from a Windows disk has them: not UTF-8.
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray config = folder + ToCp1251(QStringLiteral("Настройки объекта.cf8"));
+    const QByteArray report = folder + ToCp1251(QStringLiteral("Шлейфы.txt"));
+    QVERIFY(QString::fromUtf8(config).toUtf8() != config);
+
+    QCOMPARE(CliBytes({"new", "KV717ZH8", "-o", config}).exitCode, 0);
+    QCOMPARE(ReadNative(config), Zh8File);
+
+    const CliRun shown = CliBytes({"show", config});
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY(shown.out.startsWith("KV717ZH8"));
+
+    const CliRun reported = CliBytes({"report", config, "-o", report});
+    QCOMPARE(reported.exitCode, 0);
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717ZH8"));
+    QCOMPARE(ReadNative(report), ToCp1251(*LoopListText(state.TxFrame, *state.Model())));
+
+    // Nothing was written under another name. The toolkit cannot name these files, so
+    // they are listed and removed by their bytes.
+    QCOMPARE(NativeEntries(folder), (QSet<QByteArray>{config.mid(folder.size()), report.mid(folder.size())}));
+    QCOMPARE(::unlink(config.constData()), 0);
+    QCOMPARE(::unlink(report.constData()), 0);
+
+    const CliRun missing = CliBytes({"show", folder + ToCp1251(QStringLiteral("нет.cf8"))});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY(missing.err.contains(".cf8: "));
 }
 
 void TestCli::newIntoMissingFolderFails()
@@ -245,6 +321,16 @@ void TestCli::reportToFileAndStdout()
     const CliRun toStdout = Cli({QStringLiteral("report"), file});
     QCOMPARE(toStdout.exitCode, 0);
     QCOMPARE(toStdout.out, text.toUtf8());
+
+    // "-" and /dev/stdout: the file's own bytes, for a pipe.
+    for (const char *stdoutName : {"-", "/dev/stdout"}) {
+        const CliRun piped = Cli({QStringLiteral("report"), file, QStringLiteral("-o"), QString::fromLatin1(stdoutName)});
+        QCOMPARE(piped.exitCode, 0);
+        QCOMPARE(piped.out, bytes);
+    }
+    const CliRun newPiped = Cli({QStringLiteral("new"), QStringLiteral("KV717ZH8"), QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(newPiped.exitCode, 0);
+    QCOMPARE(newPiped.out, Zh8File);
 }
 
 void TestCli::reportOfTransmitterFails()

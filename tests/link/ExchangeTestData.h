@@ -39,16 +39,22 @@ inline QByteArray FactoryImage(const QString &id)
     return QByteArray(reinterpret_cast<const char *>(image.data()), qsizetype(image.size()));
 }
 
-/// A reply in the form that a device of this model sends.
-inline QByteArray ReplyOf(const QString &id, const QByteArray &image, int kind = 0, int version = 0)
+/// A valid reply of the given form around an image.
+inline QByteArray ReplyInForm(ReplyForm form, const QByteArray &image, int kind = 0, int version = 0)
 {
     QByteArray reply;
     reply.append(char(frame::StartByte)).append(char(frame::ReplyLetter));
-    if (FindModel(id)->replyForm == ReplyForm::Long)
+    if (form == ReplyForm::Long)
         reply.append(char(kind)).append(char(version));
     reply.append(image);
     reply.append(char(Crc8Of(reinterpret_cast<const quint8 *>(reply.constData()), int(reply.size()))));
     return reply.append("\r\n");
+}
+
+/// A reply in the form that a device of this model sends.
+inline QByteArray ReplyOf(const QString &id, const QByteArray &image, int kind = 0, int version = 0)
+{
+    return ReplyInForm(FindModel(id)->replyForm, image, kind, version);
 }
 
 } // namespace kv717::test

@@ -51,6 +51,17 @@ QByteArray Replaced(QByteArray bytes, int at, char value)
     return bytes;
 }
 
+/// One row per catalogue model and direction, so a new model is tested without new rows.
+void AddEveryModelRows()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("write");
+    for (const DeviceModel &model : DeviceCatalogue()) {
+        QTest::addRow("%s read", model.id) << model.Id() << false;
+        QTest::addRow("%s write", model.id) << model.Id() << true;
+    }
+}
+
 /// What happens to the window between the request and its reply.
 enum Disturbance { Nothing, EditImage, OverwriteCommandByte, SwitchWindowModel };
 
@@ -73,6 +84,10 @@ private slots:
     void retransmissionsBelongToTheExchange_data();
     void retransmissionsBelongToTheExchange();
     void givesUpAfterThreeTransmissions();
+    void silentDeviceOfEveryModel_data();
+    void silentDeviceOfEveryModel();
+    void garbageFromEveryModel_data();
+    void garbageFromEveryModel();
     void modelSwitch_data();
     void modelSwitch();
     void writeVerification_data();
@@ -88,6 +103,7 @@ private slots:
 
     void silentDeviceWithRealTimers_data();
     void silentDeviceWithRealTimers();
+    void blinkStepsWithRealTimer();
     void shortReplyWaitsForCollectionWindow();
     void garbledReplyThenGoodOneWithRealTimers();
     void collectionWindowOpensOnceWithTheFirstDelivery();
@@ -458,6 +474,79 @@ void ExchangeControllerTest::givesUpAfterThreeTransmissions()
     QCOMPARE(port->sent.size(), 3);
 }
 
+void ExchangeControllerTest::silentDeviceOfEveryModel_data() { AddEveryModelRows(); }
+
+void ExchangeControllerTest::silentDeviceOfEveryModel()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, write);
+    QVERIFY(Start(model, write));
+    const QByteArray image = Image();
+    const QByteArray request = port->sent.at(0);
+    QCOMPARE(request.mid(2, state->ImageSize), image);
+    QCOMPARE(Crc8Of(reinterpret_cast<const quint8 *>(request.constData()), int(request.size()) - 2), quint8(0));
+
+    exchange->AttemptTimerTimer();
+    exchange->AttemptTimerTimer();
+    QVERIFY(exchange->isBusy());
+    exchange->AttemptTimerTimer();
+    QCOMPARE(port->sent, (QList<QByteArray>{request, request, request}));
+    QCOMPARE(statuses, (QStringList{PortOpened, AttemptText(2), AttemptText(3), NoAnswer}));
+    QCOMPARE(events, (QStringList{"busy:1", "busy:0", "gaveup", "finished:0"}));
+    QVERIFY(!port->isOpen());
+    QCOMPARE(exchange->barColor(), BarColor::Red);
+    QCOMPARE(state->CurrentDevice, model);
+    QCOMPARE(Image(), image);
+
+    exchange->AttemptTimerTimer();
+    QCOMPARE(port->sent.size(), 3);
+}
+
+void ExchangeControllerTest::garbageFromEveryModel_data() { AddEveryModelRows(); }
+
+void ExchangeControllerTest::garbageFromEveryModel()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, write);
+    // Settings that differ from the window's, in replies that are each wrong in one way.
+    const QByteArray reply = ReplyOf(model, DeviceImage(model), 10, 1);
+    const ReplyForm otherForm = Model(model).replyForm == ReplyForm::Long ? ReplyForm::Short : ReplyForm::Long;
+    QByteArray noise(reply.size(), Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char(i * 37 + 11);
+    const QList<QByteArray> garbage = {
+        Flipped(reply, int(reply.size()) - 3),                  // check byte
+        Flipped(reply, int(reply.size()) / 2),                  // image byte
+        Replaced(reply, 0, 0x7F),                               // start byte
+        Replaced(reply, 1, 0x64),                               // letter
+        Replaced(reply, int(reply.size()) - 1, 0x0D),           // line end
+        reply.chopped(1),
+        reply + '\n',
+        QByteArray(1, '\0') + reply,
+        reply + reply,
+        ReplyInForm(otherForm, DeviceImage(model), 10, 1),
+        noise,
+    };
+
+    QVERIFY(Start(model, write));
+    const QByteArray image = Image();
+    for (int transmission = 1; transmission <= 3; ++transmission) {
+        for (const QByteArray &bytes : garbage) {
+            port->deliver(bytes);
+            if (exchange->phase() == ExchangeController::Phase::Collecting)
+                exchange->RxTimerTimer();
+            QCOMPARE(state->RxLength, 0);
+        }
+        exchange->AttemptTimerTimer();
+    }
+
+    QCOMPARE(port->sent.size(), 3);
+    QCOMPARE(events, (QStringList{"busy:1", "busy:0", "gaveup", "finished:0"}));
+    QCOMPARE(statuses.last(), NoAnswer);
+    QCOMPARE(state->CurrentDevice, model);
+    QCOMPARE(Image(), image);
+}
+
 void ExchangeControllerTest::modelSwitch_data()
 {
     QTest::addColumn<QString>("current");
@@ -730,6 +819,26 @@ void ExchangeControllerTest::silentDeviceWithRealTimers()
                                     "Нет связи, проверьте соединение или тип прибора"}));
     QTRY_VERIFY(!exchange->isBlinking());
     QCOMPARE(colors, (QList<BarColor>{BarColor::Red, BarColor::Normal, BarColor::Red, BarColor::Normal}));
+}
+
+void ExchangeControllerTest::blinkStepsWithRealTimer()
+{
+    // The step as shipped: a coarse timer would let it wander by 5 % either way.
+    const int step = ExchangeTimings{}.blinkStep;
+    QElapsedTimer clock;
+    QList<qint64> changedAt;
+    connect(exchange.get(), &ExchangeController::barColorChanged, this, [&] { changedAt << clock.elapsed(); });
+    clock.start();
+    exchange->StartBlink(BarColor::Red, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!exchange->isBlinking(), 5000);
+    QCOMPARE(changedAt.size(), 4);
+    for (int i = 1; i < changedAt.size(); ++i) {
+        // Step i ends i steps after the start: never early, late only by the few
+        // milliseconds a busy machine takes to get round to it.
+        const qint64 sinceStart = changedAt.at(i) - changedAt.at(0);
+        QVERIFY2(sinceStart >= i * step && sinceStart <= i * step + 25,
+                 qPrintable(QStringLiteral("step %1 ended after %2 ms").arg(i).arg(sinceStart)));
+    }
 }
 
 void ExchangeControllerTest::shortReplyWaitsForCollectionWindow()
