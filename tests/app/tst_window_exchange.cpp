@@ -28,7 +28,8 @@
 #endif
 #endif
 #ifdef KV717_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's own count; its header is not installed everywhere.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
