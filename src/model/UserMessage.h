@@ -13,6 +13,9 @@ struct UserMessage {
     QString text;
     QString caption;
     MessageIcon icon = MessageIcon::Error;
+    /// A further line under the text, such as the file the message is about; the window
+    /// shows it as the box's informative text.
+    QString detail = {};
 };
 
 } // namespace kv717
