@@ -1,165 +1,67 @@
-// progkv717-bench: how long a read takes, from SendData to its result, against
-// progkv717-sim pacing its line at 9600 bit/s, compared with the time the
-// request and the reply need on the wire.
+// progkv717-bench: the read ratio against the simulator at the real line rate, the
+// window's start-up beside an empty main window, and a soak of reads through the window.
 
-#include "link/ExchangeController.h"
-#include "link/Frames.h"
-#include "link/QtSerialPortAdapter.h"
+#include "BenchSupport.h"
+#include "Benchmarks.h"
+
 #include "model/DeviceCatalogue.h"
-#include "model/ProgramState.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
-#include <QTimer>
+#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <optional>
 
 namespace {
 
-using namespace kv717;
-
 constexpr int UsageError = 2;
-constexpr int RunError = 1;
-constexpr double BitsPerByte = 10;  // start bit, 8 data bits, stop bit
-constexpr double BitsPerSecond = 9600;
-constexpr double Target = 1.1;
-constexpr int SimStartMs = 5000;
-constexpr int ReadTimeoutMs = 10'000;
+const QStringList Benchmarks = {QStringLiteral("read"), QStringLiteral("startup"), QStringLiteral("soak")};
 
-double WireMs(int bytes) { return bytes * BitsPerByte * 1000 / BitsPerSecond; }
-
-/// The least a read can take: a long reply is handled the moment it is
-/// complete; a short one only when the collection window opened by its first
-/// byte closes.
-double FloorMs(const DeviceModel &model, const ExchangeTimings &timings)
+int PositiveValue(const QCommandLineParser &parser, const QString &name)
 {
-    const int request = frame::RequestLength(model.imageSize);
-    if (model.replyForm == ReplyForm::Long)
-        return WireMs(request + ReplyLength(model));
-    return WireMs(request + 1) + timings.collect;
-}
-
-/// progkv717-sim as a child process for one model; stopped with the object.
-class Simulator {
-public:
-    Simulator() { m_process.setStandardErrorFile(QProcess::nullDevice()); }
-    ~Simulator()
-    {
-        m_process.kill();
-        m_process.waitForFinished(SimStartMs);
-    }
-    Simulator(const Simulator &) = delete;
-    Simulator &operator=(const Simulator &) = delete;
-
-    /// Starts the simulator and returns its terminal's path, or an empty string.
-    QString start(const QString &program, const QString &model)
-    {
-        m_process.start(program, {QStringLiteral("--model"), model, QStringLiteral("--pace")});
-        if (!m_process.waitForStarted(SimStartMs))
-            return {};
-        const QDeadlineTimer deadline(SimStartMs);
-        while (!m_process.canReadLine()) {
-            if (deadline.hasExpired() || !m_process.waitForReadyRead(int(deadline.remainingTime())))
-                return {};
-        }
-        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-
-private:
-    QProcess m_process;
-};
-
-/// One read through a fresh port and controller with the real timings; the
-/// milliseconds it took, or nothing when it failed.
-std::optional<double> TimedRead(const QString &portPath, const DeviceModel &model)
-{
-    ProgramState state;
-    LoadDefaultImage(state, model.Id());
-    QtSerialPortAdapter port;
-    port.setPortName(portPath);
-    ExchangeController controller(state, port);
-
-    QEventLoop loop;
     bool ok = false;
-    QObject::connect(&controller, &ExchangeController::finished, &loop, [&](bool success) {
-        ok = success;
-        loop.quit();
-    });
-    QTimer::singleShot(ReadTimeoutMs, &loop, &QEventLoop::quit);
-    QElapsedTimer clock;
-    clock.start();
-    if (!controller.SendData(false))
-        return std::nullopt;
-    loop.exec();
-    const double elapsedMs = double(clock.nsecsElapsed()) / 1e6;
-    if (!ok)
-        return std::nullopt;
-    return elapsedMs;
-}
-
-double Median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype mid = values.size() / 2;
-    return values.size() % 2 ? values.at(mid) : (values.at(mid - 1) + values.at(mid)) / 2;
-}
-
-/// Measures runs reads of one model and prints them; false when a read failed.
-bool Measure(const QString &simProgram, const DeviceModel &model, int runs)
-{
-    Simulator sim;
-    const QString path = sim.start(simProgram, model.Id());
-    if (path.isEmpty()) {
-        std::fprintf(stderr, "progkv717-bench: cannot start %s\n", qPrintable(simProgram));
-        return false;
-    }
-    const int request = frame::RequestLength(model.imageSize);
-    const int reply = ReplyLength(model);
-    const double wireMs = WireMs(request + reply);
-    std::printf("%s: request %d + reply %d bytes, wire time %.1f ms\n", model.id, request, reply, wireMs);
-
-    QList<double> ratios;
-    for (int run = 1; run <= runs; ++run) {
-        const std::optional<double> ms = TimedRead(path, model);
-        if (!ms) {
-            std::printf("  run %d: the read failed\n", run);
-            return false;
-        }
-        ratios << *ms / wireMs;
-        std::printf("  run %d: %.1f ms, ratio %.3f\n", run, *ms, ratios.last());
-        std::fflush(stdout);
-    }
-    const double median = Median(ratios);
-    const double floor = FloorMs(model, ExchangeTimings{}) / wireMs;
-    std::printf("  median ratio %.3f, least possible %.3f", median, floor);
-    if (model.replyForm == ReplyForm::Long)
-        std::printf(", target at most %.1f: %s\n", Target, median <= Target ? "met" : "missed");
-    else
-        std::printf(" (set by the %d ms collection window)\n", ExchangeTimings{}.collect);
-    return true;
+    const int value = parser.value(name).toInt(&ok);
+    return ok && value >= 1 ? value : 0;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--startup-child") == 0)
+        return bench::StartupChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    // The windows need no screen unless one is asked for, and they read and store their
+    // settings like the program does: in a private store here, never the user's. The
+    // start-up children inherit both.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "progkv717-bench: cannot make a temporary folder\n");
+        return bench::RunError;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("progkv717-bench"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Times reads from SendData to the result against progkv717-sim pacing its line at\n"
-        "9600 bit/s, and prints each as a ratio to the wire time of request plus reply."));
+        "read: times reads from SendData to the result against progkv717-sim pacing its line at\n"
+        "9600 bit/s, each as a ratio to the wire time of request plus reply.\n"
+        "startup: the window's start-up (time to first paint, resident memory) beside an empty\n"
+        "main window with a menu bar.\n"
+        "soak: reads through the window against progkv717-sim, resident memory every 100 reads.\n"
+        "The windows are offscreen unless QT_QPA_PLATFORM names another platform."));
     parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("benchmark"), QStringLiteral("read, startup or soak (default all three)."),
+                                 QStringLiteral("[benchmark...]"));
     parser.addOptions({
-        {QStringLiteral("model"), QStringLiteral("Model to read; may be repeated (default KV717ZC8 and KV717LD)."), QStringLiteral("ID")},
-        {QStringLiteral("runs"), QStringLiteral("Reads per model (default 5)."), QStringLiteral("N"), QStringLiteral("5")},
+        {QStringLiteral("model"), QStringLiteral("read: model to read; may be repeated (default KV717ZC8 and KV717LD)."), QStringLiteral("ID")},
+        {QStringLiteral("runs"), QStringLiteral("read: reads per model; startup: starts of each window (default 5)."), QStringLiteral("N"), QStringLiteral("5")},
+        {QStringLiteral("reads"), QStringLiteral("soak: reads through the window (default 1000)."), QStringLiteral("N"), QStringLiteral("1000")},
         {QStringLiteral("sim"), QStringLiteral("The simulator to run (default the one built with this program)."), QStringLiteral("PATH"), QStringLiteral(PROGKV717_SIM)},
     });
     parser.process(app);
@@ -168,26 +70,37 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "progkv717-bench: %s\nTry 'progkv717-bench --help'.\n", qPrintable(message));
         return UsageError;
     };
-    if (!parser.positionalArguments().isEmpty())
-        return usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    bool runsOk = false;
-    const int runs = parser.value(QStringLiteral("runs")).toInt(&runsOk);
-    if (!runsOk || runs < 1)
+    QStringList chosen = parser.positionalArguments();
+    for (const QString &name : chosen) {
+        if (!Benchmarks.contains(name))
+            return usage(QStringLiteral("unknown benchmark '%1'; choose %2").arg(name, Benchmarks.join(QStringLiteral(", "))));
+    }
+    if (chosen.isEmpty())
+        chosen = Benchmarks;
+    const int runs = PositiveValue(parser, QStringLiteral("runs"));
+    if (runs == 0)
         return usage(QStringLiteral("--runs needs a whole number of at least 1"));
+    const int reads = PositiveValue(parser, QStringLiteral("reads"));
+    if (reads == 0)
+        return usage(QStringLiteral("--reads needs a whole number of at least 1"));
     QStringList ids = parser.values(QStringLiteral("model"));
     if (ids.isEmpty())
         ids = {QStringLiteral("KV717ZC8"), QStringLiteral("KV717LD")};
-    QList<const DeviceModel *> models;
+    QList<const kv717::DeviceModel *> models;
     for (const QString &id : ids) {
-        const DeviceModel *model = FindModel(id);
+        const kv717::DeviceModel *model = kv717::FindModel(id);
         if (!model)
-            return usage(QStringLiteral("unknown model '%1'; choose one of %2").arg(id, CatalogueIds().join(QStringLiteral(", "))));
+            return usage(QStringLiteral("unknown model '%1'; choose one of %2").arg(id, kv717::CatalogueIds().join(QStringLiteral(", "))));
         models << model;
     }
 
-    for (const DeviceModel *model : models) {
-        if (!Measure(parser.value(QStringLiteral("sim")), *model, runs))
-            return RunError;
+    const QString sim = parser.value(QStringLiteral("sim"));
+    for (const QString &name : chosen) {
+        const bool ok = name == Benchmarks[0]   ? bench::RunReadRatio(sim, models, runs)
+                        : name == Benchmarks[1] ? bench::RunStartup(QCoreApplication::applicationFilePath(), runs)
+                                                : bench::RunSoak(sim, reads);
+        if (!ok)
+            return bench::RunError;
     }
     return 0;
 }

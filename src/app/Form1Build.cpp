@@ -4,6 +4,7 @@
 #include "app/DeviceProfiles.h"
 #include "app/Form1.h"
 #include "app/LoopTypeIcons.h"
+#include "app/PortBox.h"
 #include "app/SpinButtons.h"
 
 #include "model/EventCatalogue.h"
@@ -201,7 +202,7 @@ void TForm1::BuildSidePanel(QWidget *central)
     panel->setFrameShadow(QFrame::Raised);
 
     MakeLabel(panel, "Label1", "Порт", 12, 12);
-    PortNameBox = Place(new QComboBox(panel), QStringLiteral("PortNameBox"), 12, 28, 97, 21);
+    PortNameBox = Place(new PortBox(panel), QStringLiteral("PortNameBox"), 12, 28, 97, 21);
     PortNameBox->setEditable(true);
     // Every keystroke is a port choice of its own: no completion, no items added on Return.
     PortNameBox->setCompleter(nullptr);

@@ -19,7 +19,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
-#include <QSerialPortInfo>
 #include <QSignalBlocker>
 #include <QStatusBar>
 
@@ -85,12 +84,6 @@ void TForm1::FormCreate()
         const QSignalBlocker silent(PortNameBox);
         for (int n = 1; n <= ComPortItems; ++n)
             PortNameBox->addItem(QStringLiteral("COM%1").arg(n));
-#ifndef Q_OS_WIN
-        for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
-            if (PortNameBox->findText(port.systemLocation()) < 0)
-                PortNameBox->addItem(port.systemLocation());
-        }
-#endif
         PortNameBox->setEditText(storedPort);
     }
     ApplyPortName(storedPort);

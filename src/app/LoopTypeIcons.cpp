@@ -2,6 +2,7 @@
 
 #include "model/EventCatalogue.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -122,6 +123,15 @@ void DrawDoor(QPainter &p)
 const std::array<Painter, kv717::LoopTypeCount> Painters = {DrawOff,     DrawAlarm, DrawSilentAlarm, DrawFire,
                                                             DrawService, DrawGuard, DrawInternal,    DrawDoor};
 
+/// The icons of the type boxes, drawn once and shared by every item: a fresh icon per
+/// item would have its pictures cached anew at each paint, and the boxes are refilled
+/// at every refresh.
+std::array<QIcon, kv717::LoopTypeCount> &SharedIcons()
+{
+    static std::array<QIcon, kv717::LoopTypeCount> icons;
+    return icons;
+}
+
 } // namespace
 
 QPixmap LoopTypePixmap(int typeCode)
@@ -136,6 +146,18 @@ QPixmap LoopTypePixmap(int typeCode)
     return pixmap;
 }
 
-QIcon LoopTypeIcon(int typeCode) { return QIcon(LoopTypePixmap(typeCode)); }
+QIcon LoopTypeIcon(int typeCode)
+{
+    if (typeCode < 0 || typeCode >= kv717::LoopTypeCount)
+        return {};
+    std::array<QIcon, kv717::LoopTypeCount> &icons = SharedIcons();
+    if (icons.front().isNull()) {
+        for (int code = 0; code < kv717::LoopTypeCount; ++code)
+            icons[std::size_t(code)] = QIcon(LoopTypePixmap(code));
+        // Pictures may not outlive the application that drew them.
+        qAddPostRoutine([] { SharedIcons().fill(QIcon()); });
+    }
+    return icons[std::size_t(typeCode)];
+}
 
 } // namespace kv717app

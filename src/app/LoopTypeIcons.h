@@ -12,7 +12,7 @@ inline constexpr int LoopTypeIconSize = 16;
 /// guard, internal, door); a null pixmap for any other code.
 QPixmap LoopTypePixmap(int typeCode);
 
-/// The picture of a loop type as an icon for the type boxes.
+/// The picture of a loop type as an icon for the type boxes, made once and shared.
 QIcon LoopTypeIcon(int typeCode);
 
 } // namespace kv717app

@@ -28,6 +28,10 @@ QString ReadSetting(const QString &name, const QString &fallback)
 bool WriteSetting(const QString &name, const QString &value)
 {
     QSettings store(QString::fromLatin1(Organisation), QString::fromLatin1(Application));
+    // The model step stores its model at every start; the same value again would only
+    // rewrite the store.
+    if (store.contains(name) && store.value(name).toString() == value)
+        return store.status() == QSettings::NoError;
     store.setValue(name, value);
     store.sync();
     return store.status() == QSettings::NoError;

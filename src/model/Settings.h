@@ -13,7 +13,8 @@ inline constexpr char SettingFilePath[] = "filepath";
 /// fallback, which is stored. When the store cannot be read, fallback is returned.
 QString ReadSetting(const QString &name, const QString &fallback);
 
-/// Stores value under name. Returns false when the store cannot be written.
+/// Stores value under name; a value already stored is not written again. Returns false
+/// when the store cannot be written.
 bool WriteSetting(const QString &name, const QString &value);
 
 } // namespace kv717

@@ -9,6 +9,7 @@
 #include "SerialSimProcess.h"
 
 #include "model/EventCatalogue.h"
+#include "model/ImageLayout.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -18,6 +19,20 @@
 #include <QTabWidget>
 
 #include <optional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV717_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV717_ASAN 1
+#endif
+#endif
+#ifdef KV717_ASAN
+// The sanitizer's own count; its header is not installed everywhere.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace fixture;
 using namespace kv717::test;
@@ -106,6 +121,17 @@ void TypePort(TForm1 &window, const QString &text)
     QTest::keyClicks(box->lineEdit(), text);
 }
 
+/// Bytes the program holds on the heap now. Unlike the resident size this is exact, and
+/// under AddressSanitizer it leaves out the freed blocks the sanitizer keeps back.
+qint64 HeapInUse()
+{
+#ifdef KV717_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    return qint64(mallinfo2().uordblks);
+#endif
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ImageEdits)
@@ -126,6 +152,7 @@ private slots:
     void modelChosenDuringReadFollowsDevice();
     void portLostEndsExchange();
     void exitDuringExchangeClosesPort();
+    void refreshesKeepMemoryFlat();
 
     void readsSimulatorThroughTypedPort();
     void writeToSimulatorWithDifferingEcho();
@@ -382,6 +409,55 @@ void WindowExchangeTest::exitDuringExchangeClosesPort()
     QVERIFY(Click(Find<QPushButton>(bench.window.get(), "BtnClose")));
     QVERIFY(!bench.port.isOpen());
     QVERIFY(!bench.window->isVisible());
+}
+
+void WindowExchangeTest::refreshesKeepMemoryFlat()
+{
+    Bench bench(ZC8);
+    TForm1 &window = *bench.window;
+    // Blinks too short to hold up the next read.
+    window.Exchange().setTimings({.writeAttempt = 400, .readAttempt = 300, .collect = 100, .blinkStep = 1});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Every zone expander on, so every view can be shown.
+    const QByteArray device = Edited(FactoryImage(ZC8), {{kv717::layout::ExpanderMask, 0xFF}});
+
+    // One round, painted after each step as the user would see it: a model selection, a
+    // read and its refresh, the nine views, and the 2-loop model with its own type lists.
+    const auto round = [&] {
+        if (!ChooseModel(window, ZC8) || !bench.press("ButtonRead"))
+            return false;
+        bench.port.deliver(Reply(ZC8, device, 0, 1));
+        if (window.Exchange().isBusy())
+            return false;
+        // What the test itself records must not count as growth.
+        bench.port.sent.clear();
+        bench.bar.texts.clear();
+        bench.bar.colors.clear();
+        QCoreApplication::processEvents();
+        for (int view = 1; view <= kv717::layout::Expanders; ++view) {
+            if (!Click(Find<QRadioButton>(&window, "SwExpZone", view)))
+                return false;
+            QCoreApplication::processEvents();
+        }
+        if (!Click(Find<QRadioButton>(&window, "SwPanel")) || !ChooseModel(window, Q2))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
+    };
+    // The first rounds make what every later one reuses.
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(round());
+    const qint64 before = HeapInUse();
+    constexpr int Rounds = 40;
+    for (int i = 0; i < Rounds; ++i)
+        QVERIFY(round());
+    const qint64 grown = HeapInUse() - before;
+    // Twelve refreshes and ten paints a round. Type boxes refilled with freshly drawn pictures
+    // grew by over 100 KB a round; the allocator's own caches add a few kilobytes in all.
+    constexpr qint64 Bound = 256 * 1024;
+    QVERIFY2(grown < Bound, qPrintable(QStringLiteral("the heap grew by %1 bytes in %2 rounds").arg(grown).arg(Rounds)));
+    QVERIFY(bench.boxes.messages.empty());
 }
 
 void WindowExchangeTest::readsSimulatorThroughTypedPort()

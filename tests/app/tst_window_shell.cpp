@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -80,6 +81,7 @@ private slots:
     void aboutBox();
     void typingPortNameFormsNameOnEachChange();
     void choosingPortFromList();
+    void openingPortListAddsSystemPorts();
     void portNameReachesThePort();
     void exitClosesPort_data();
     void exitClosesPort();
@@ -511,6 +513,34 @@ void WindowShellTest::choosingPortFromList()
     QVERIFY(Choose(Find<QComboBox>(window.get(), "PortNameBox"), QStringLiteral("COM10")));
     QCOMPARE(window->PortName(), QStringLiteral("\\\\.\\COM10"));
     QCOMPARE(Setting(QStringLiteral("comportname")), QStringLiteral("COM10"));
+}
+
+void WindowShellTest::openingPortListAddsSystemPorts()
+{
+    const QString typed = QStringLiteral("/dev/kv717-typed");
+    auto window = StartWindow({{QStringLiteral("comportname"), typed}});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *box = Find<QComboBox>(window.get(), "PortNameBox");
+    QStringList comPorts;
+    for (int n = 1; n <= 16; ++n)
+        comPorts << QStringLiteral("COM%1").arg(n);
+    // The system is asked only when the list is opened.
+    QCOMPARE(box->count(), comPorts.size());
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        box->showPopup();
+        box->hidePopup();
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QCOMPARE(items.mid(0, comPorts.size()), comPorts);
+        for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
+            QCOMPARE(items.count(port.systemLocation()), 1);
+        QCOMPARE(box->currentText(), typed);
+        QCOMPARE(window->PortName(), typed);
+        QCOMPARE(Setting(QStringLiteral("comportname")), typed);
+    }
 }
 
 void WindowShellTest::portNameReachesThePort()

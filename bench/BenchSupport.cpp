@@ -1,0 +1,60 @@
+#include "BenchSupport.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+namespace bench {
+namespace {
+
+constexpr int SimStartMs = 5000;
+
+} // namespace
+
+Simulator::Simulator() { m_process.setStandardErrorFile(QProcess::nullDevice()); }
+
+Simulator::~Simulator()
+{
+    m_process.kill();
+    m_process.waitForFinished(SimStartMs);
+}
+
+QString Simulator::start(const QString &program, const QString &model, bool paced)
+{
+    QStringList arguments{QStringLiteral("--model"), model};
+    if (paced)
+        arguments << QStringLiteral("--pace");
+    m_process.start(program, arguments);
+    if (!m_process.waitForStarted(SimStartMs))
+        return {};
+    const QDeadlineTimer deadline(SimStartMs);
+    while (!m_process.canReadLine()) {
+        if (deadline.hasExpired() || !m_process.waitForReadyRead(int(deadline.remainingTime())))
+            return {};
+    }
+    return QString::fromLocal8Bit(m_process.readLine()).trimmed();
+}
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype mid = values.size() / 2;
+    return values.size() % 2 ? values.at(mid) : (values.at(mid - 1) + values.at(mid)) / 2;
+}
+
+qint64 ResidentBytes()
+{
+    // statm: total size, then resident size, in pages.
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    bool ok = false;
+    const qint64 pages = fields.size() > 1 ? fields.at(1).toLongLong(&ok) : 0;
+    return ok ? pages * sysconf(_SC_PAGESIZE) : -1;
+}
+
+} // namespace bench

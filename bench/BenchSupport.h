@@ -1,0 +1,40 @@
+#pragma once
+
+// What the benchmarks share: the simulator as a child process, the median, and the
+// process's resident memory.
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+namespace bench {
+
+/// Exit status of a benchmark that could not measure.
+inline constexpr int RunError = 1;
+
+/// progkv717-sim as a child process for one model; stopped with the object.
+class Simulator {
+public:
+    Simulator();
+    ~Simulator();
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+
+    /// Starts the simulator, at the real line's pace or as fast as it can answer, and
+    /// returns its terminal's path, or an empty string.
+    QString start(const QString &program, const QString &model, bool paced);
+
+private:
+    QProcess m_process;
+};
+
+/// The middle value (the mean of the two middle ones for an even count).
+double Median(QList<double> values);
+
+/// The resident memory of this process in bytes, or -1 where the system does not say.
+qint64 ResidentBytes();
+
+/// Bytes as mebibytes, for printing.
+inline double MiB(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
+} // namespace bench

@@ -1,0 +1,30 @@
+#pragma once
+
+// The benchmarks of progkv717-bench; each prints its figures and returns false when it
+// could not measure.
+
+#include <QList>
+#include <QString>
+
+namespace kv717 {
+struct DeviceModel;
+}
+
+namespace bench {
+
+/// Reads of each model from SendData to the result against the simulator at 9600 bit/s,
+/// as ratios to the wire time of request plus reply.
+bool RunReadRatio(const QString &simProgram, const QList<const kv717::DeviceModel *> &models, int runs);
+
+/// Start-up of the window beside an empty main window with a menu bar: time from creating
+/// the application to the first paint, and resident memory then, each in its own process.
+bool RunStartup(const QString &benchProgram, int runs);
+
+/// The child process of RunStartup: builds one window ("window" or "empty") and prints
+/// its figures. The clock runs from before the application exists.
+int StartupChild(int &argc, char **argv, const QString &which);
+
+/// Reads through the window against the simulator, with resident memory every 100 reads.
+bool RunSoak(const QString &simProgram, int reads);
+
+} // namespace bench
