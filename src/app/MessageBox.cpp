@@ -24,6 +24,7 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(message.icon == kv717::MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                     message.caption, text, QMessageBox::Ok, parent);
+    box.setDetailedText(message.details);
     box.exec();
 }
 

@@ -13,6 +13,8 @@ struct UserMessage {
     QString text;
     QString caption;
     MessageIcon icon = MessageIcon::Error;
+    /// Shown under the text on request (the box's details); empty for none.
+    QString details = {};
 };
 
 } // namespace kv717
