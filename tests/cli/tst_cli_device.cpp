@@ -280,7 +280,7 @@ void TestCliDevice::verifyComparesWithTheDevice()
     QFETCH(int, loop3Type);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
-    const QByteArray contents = FactoryFile("KV717ZH8");
+    const QByteArray contents = GoldenFile(QStringLiteral("KV717ZH8"));
     WriteAll(file, contents);
     ProgramState held;
     LoadDefaultImage(held, QStringLiteral("KV717ZH8"));
@@ -301,7 +301,7 @@ void TestCliDevice::verifyComparesWithTheDevice()
 
 void TestCliDevice::verifyWithoutAnswer()
 {
-    WriteAll(file, FactoryFile("KV717LD"));
+    WriteAll(file, GoldenFile(QStringLiteral("KV717LD")));
     QVERIFY(sim.start({QStringLiteral("--silent")}));
     const CliRun silent = Cli({"verify", "--port", sim.path(), file});
     QCOMPARE(silent.exitCode, 1);
