@@ -14,12 +14,9 @@ int RunVerify(const QStringList &arguments)
                        "differing setting, \"place: name: value in FILE → value in the device\".\n"
                        "Exit code 0: equal; 4: they differ; 3: the port cannot be opened;\n"
                        "1: no answer or a refused file."));
-    AddDeviceOptions(parser);
     QString fileName;
-    if (const auto stop = ParseFileCommand(parser, arguments, fileName))
-        return *stop;
     DeviceArguments device;
-    if (const auto stop = TakeDeviceOptions(parser, device))
+    if (const auto stop = ParseDeviceFileCommand(parser, arguments, fileName, device))
         return *stop;
 
     ProgramState expected;
