@@ -88,6 +88,6 @@ void TForm1::ExchangeWriteVerified(int count, const kv717::ImageComparison &comp
     if (count == 0)
         return;
     kv717::UserMessage message = kv717::exchange::WriteErrorsMessage(count);
-    message.details = kv717::exchange::WriteErrorsDetails(comparison);
+    message.detailedText = kv717::exchange::WriteErrorsDetails(comparison);
     kv717app::ShowMessage(this, message);
 }

@@ -1,9 +1,14 @@
 #include "app/MessageBox.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace kv717app {
 namespace {
+
+/// Room the title bar keeps beside the caption: the window menu and close buttons, margins.
+constexpr int TitleBarButtonsWidth = 120;
 
 MessageHook &Hook()
 {
@@ -24,7 +29,16 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(message.icon == kv717::MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                     message.caption, text, QMessageBox::Ok, parent);
-    box.setDetailedText(message.details);
+    box.setInformativeText(message.detail);
+    // Before the spacer below: setting details lays the box out anew.
+    if (!message.detailedText.isEmpty())
+        box.setDetailedText(message.detailedText);
+    // The box is as wide as its text; a longer caption would be cut in the title bar.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int captionWidth = box.fontMetrics().horizontalAdvance(message.caption) + TitleBarButtonsWidth;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
 }
 

@@ -321,7 +321,7 @@ void WindowExchangeTest::writeVerification()
     QCOMPARE(box.text, QStringLiteral("Есть ошибки записи в прибор. ( 3 )\r\nпроверьте конфигурацию"));
     QCOMPARE(box.icon, kv717::MessageIcon::None);
     // Its details name the settings behind the three bytes, as sent and as echoed.
-    QCOMPARE(box.details, QStringLiteral("Отправлено → ответ прибора:\n"
+    QCOMPARE(box.detailedText, QStringLiteral("Отправлено → ответ прибора:\n"
                                          "Радиоканал: число посылок по тревоге: 8 → 9\n"
                                          "Прибор, шлейф 6 (зона 06): тип: Тихий тревожный → Пожарный\n"
                                          "Прочие байты: байт 22: 0 → 85"));
