@@ -15,3 +15,19 @@ kv717_install_deps() {
     "${sudo[@]}" apt-get update
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
+
+# What the fuzz targets need besides the above: clang and its libFuzzer runtime.
+kv717_fuzz_packages=(clang libclang-rt-dev)
+
+# True when clang++ can build and link a libFuzzer target here.
+kv717_fuzz_toolchain_ready() {
+    command -v clang++ >/dev/null 2>&1 || return 1
+    local dir
+    dir=$(mktemp -d)
+    printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+        'extern "C" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }' >"$dir/probe.cpp"
+    clang++ -fsanitize=fuzzer,address,undefined "$dir/probe.cpp" -o "$dir/probe" >/dev/null 2>&1
+    local status=$?
+    rm -rf "$dir"
+    return $status
+}

@@ -86,12 +86,21 @@ ConfigFileReadResult ReadConfigFile(const QString &fileName, ProgramState &state
 
 ConfigFileReadResult ReadConfigFile(QIODevice &file, ProgramState &state)
 {
-    // A shorter file reads as if padded with zero bytes.
     QByteArray content(cf8::ReadLimit, '\0');
     const qint64 got = file.read(content.data(), cf8::ReadLimit);
     file.close();
     if (got < 0)
         return Refused(NotReadable());
+    content.truncate(got);
+    return ReadConfigBytes(content, state);
+}
+
+ConfigFileReadResult ReadConfigBytes(const QByteArray &bytes, ProgramState &state)
+{
+    // A shorter file reads as if padded with zero bytes.
+    const qsizetype got = std::min<qsizetype>(bytes.size(), cf8::ReadLimit);
+    QByteArray content = bytes.left(got);
+    content.append(cf8::ReadLimit - got, '\0');
 
     if (content.mid(cf8::FamilyOffset, cf8::FamilyCheckedLength) != QByteArray(cf8::Family))
         return Refused(BadFormat());
@@ -117,6 +126,10 @@ ConfigFileReadResult ReadConfigFile(QIODevice &file, ProgramState &state)
     const int frameLength = cf8::StoredFrameLength(size);
     std::copy_n(reinterpret_cast<const quint8 *>(content.constData()) + cf8::FrameOffset, frameLength,
                 scratch.begin());
+    // The check byte alone passes a zeroed frame (the CRC of zeros is 0) and some
+    // shifted ones; every file ever written starts its frame with '~' and 'D'.
+    if (scratch[0] != frame::StartByte || scratch[1] != frame::ReplyLetter)
+        return Refused(Damaged());
     const int checked = frameLength - 1;
     if (Crc8Of(scratch.data(), checked) != scratch[checked])
         return Refused(Damaged());

@@ -71,4 +71,8 @@ ConfigFileReadResult ReadConfigFile(const QString &fileName, ProgramState &state
 /// the system's own bytes can spell).
 ConfigFileReadResult ReadConfigFile(QIODevice &file, ProgramState &state);
 
+/// The check and load of ReadConfigFile over the bytes a file holds; only the
+/// first cf8::ReadLimit of them count. Never leaves an open error.
+ConfigFileReadResult ReadConfigBytes(const QByteArray &bytes, ProgramState &state);
+
 } // namespace kv717

@@ -184,15 +184,17 @@ void ExchangeController::ResetCollection()
 
 const DeviceModel &ExchangeController::ReportedModel(const QByteArray &reply) const
 {
-    // Only the models that report a kind switch, and only among each other;
-    // they share one image size and reply form, so the reply's offsets hold.
+    // Only the models that report a kind switch, and only among each other. The
+    // catalogue makes sure at compile time that they share one image size and
+    // reply form; the check here keeps the reply's offsets valid whatever the table.
     if (m_model->deviceKind < 0)
         return *m_model;
     const int index = CatalogueIndexOfKind(quint8(reply.at(frame::LongReplyKind)));
     if (index < 0)
         return *m_model;
     const DeviceModel &reported = DeviceCatalogue()[index];
-    Q_ASSERT(reported.imageSize == m_model->imageSize && reported.replyForm == m_model->replyForm);
+    if (reported.imageSize != m_model->imageSize || reported.replyForm != m_model->replyForm)
+        return *m_model;
     return reported;
 }
 

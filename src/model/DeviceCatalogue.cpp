@@ -74,6 +74,21 @@ static_assert(
     "every row sits at its key's position, every factory image has its model's image size, "
     "and its frames fit the buffers");
 
+// A device that reports its kind may turn out to be any other model that does:
+// the window switches to it and reads the same reply, so they must agree on its shape.
+static_assert(
+    [] {
+        for (const DeviceModel &a : Catalogue) {
+            for (const DeviceModel &b : Catalogue) {
+                if (a.deviceKind >= 0 && b.deviceKind >= 0 && &a != &b
+                    && (a.deviceKind == b.deviceKind || a.imageSize != b.imageSize || a.replyForm != b.replyForm))
+                    return false;
+            }
+        }
+        return true;
+    }(),
+    "the models that report a kind have distinct kinds, one image size and one reply form");
+
 } // namespace
 
 std::span<const DeviceModel> DeviceCatalogue() { return Catalogue; }

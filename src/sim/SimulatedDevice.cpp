@@ -83,19 +83,28 @@ QList<Answer> SimulatedDevice::receive(QByteArrayView bytes)
     return answers;
 }
 
+QByteArray SimulatedDevice::ReplyImage() const
+{
+    // A valid frame of another length: the stored image cut or padded with zero bytes.
+    if (m_misbehaviour.replyImageSize < 0)
+        return m_image;
+    return m_image.left(m_misbehaviour.replyImageSize).leftJustified(m_misbehaviour.replyImageSize, '\0');
+}
+
 Answer SimulatedDevice::answer(QByteArrayView request)
 {
     Answer result;
     result.command = quint8(request[1]);
     // A silent device behaves like one that is not there: it stores nothing either.
-    if (m_misbehaviour.silent)
+    ++m_requests;
+    if (m_misbehaviour.silent || m_requests < m_misbehaviour.answerFrom)
         return result;
     if (result.command == frame::WriteCommand) {
         m_image = request.sliced(layout::ImageInFrame, m_model.imageSize).toByteArray();
         for (int i = 0; i < qMin(m_misbehaviour.changedOnWrite, m_model.imageSize); ++i)
             m_image[i] = char(quint8(m_image[i]) ^ ChangeMask);
     }
-    result.reply = BuildReply(m_model, m_kind, m_version, m_image);
+    result.reply = BuildReply(m_model, m_kind, m_version, ReplyImage());
     if (m_misbehaviour.garbledReplies > 0) {
         --m_misbehaviour.garbledReplies;
         const int crcAt = int(result.reply.size()) - 3;

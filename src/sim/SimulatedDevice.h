@@ -15,6 +15,8 @@ struct Misbehaviour {
     int garbledReplies = 0;    ///< the first N replies carry a wrong CRC
     int strayReplies = 0;      ///< the first N replies are preceded by one stray byte
     int changedOnWrite = 0;    ///< every write is stored with its first N image bytes changed
+    int answerFrom = 1;        ///< requests before the Nth get no answer (and store nothing)
+    int replyImageSize = -1;   ///< replies carry an image of this size instead of the model's; -1: the model's
 };
 
 /// What the device did with one request it recognised.
@@ -53,6 +55,7 @@ public:
 
 private:
     bool isValidRequest(QByteArrayView frame) const;
+    QByteArray ReplyImage() const;
     Answer answer(QByteArrayView request);
 
     const DeviceModel &m_model;
@@ -61,6 +64,7 @@ private:
     QByteArray m_image;
     QByteArray m_pending;
     Misbehaviour m_misbehaviour;
+    int m_requests = 0;
 };
 
 } // namespace kv717

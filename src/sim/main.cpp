@@ -3,8 +3,11 @@
 #include "files/ConfigFile.h"
 #include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
+#include "model/ImageLayout.h"
+#include "sim/EndlessStream.h"
 #include "sim/LinePacer.h"
 #include "sim/PseudoTerminal.h"
+#include "sim/ReplyDelivery.h"
 #include "sim/SimulatedDevice.h"
 
 #include <QCommandLineParser>
@@ -13,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -29,6 +33,9 @@ struct SimSettings {
     int delayMs = 0;
     bool paced = false;
     Misbehaviour misbehaviour;
+    DeliveryShape shape;
+    bool endless = false;
+    std::optional<quint8> endlessByte;  ///< nothing: random bytes
 };
 
 [[noreturn]] void FailUsage(const QString &message)
@@ -80,6 +87,14 @@ SimSettings Parse(const QCoreApplication &app)
         {QStringLiteral("change"), QStringLiteral("Store every write with its first N image bytes changed."), QStringLiteral("N"), QStringLiteral("0")},
         {QStringLiteral("delay"), QStringLiteral("Answer MS milliseconds after a request has arrived."), QStringLiteral("MS"), QStringLiteral("0")},
         {QStringLiteral("pace"), QStringLiteral("Take and send bytes at the real line's pace, 9600 bit/s with 10 bits a byte.")},
+        {QStringLiteral("split"), QStringLiteral("Send each reply in deliveries of N bytes (see --gap)."), QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("gap"), QStringLiteral("Pause MS milliseconds between the deliveries of --split."), QStringLiteral("MS"), QStringLiteral("0")},
+        {QStringLiteral("trailing"), QStringLiteral("Send these bytes, in hex, after each reply's CR LF (see --trailing-after)."), QStringLiteral("HEX")},
+        {QStringLiteral("trailing-after"), QStringLiteral("Send the --trailing bytes MS milliseconds after the reply; 0 (default): in the same delivery."), QStringLiteral("MS"), QStringLiteral("0")},
+        {QStringLiteral("reply-size"), QStringLiteral("Reply with a valid frame carrying an image of N bytes instead of the model's own (cut, or padded with zero bytes)."), QStringLiteral("N")},
+        {QStringLiteral("endless"), QStringLiteral("From the first request on, send bytes without end: 'random', or the byte N (0 to 255) over and over."), QStringLiteral("random|N")},
+        {QStringLiteral("hang-up-after"), QStringLiteral("Send only the first N bytes of the first reply, then close the line and end, like a device unplugged mid-reply."), QStringLiteral("N")},
+        {QStringLiteral("answer-from"), QStringLiteral("Answer nothing before the Nth request (counting from 1), then answer as usual."), QStringLiteral("N"), QStringLiteral("1")},
     });
     if (!parser.parse(app.arguments()))
         FailUsage(parser.errorText());
@@ -112,6 +127,25 @@ SimSettings Parse(const QCoreApplication &app)
     settings.misbehaviour.changedOnWrite = NumberOption(parser, QStringLiteral("change"), settings.model->imageSize);
     settings.delayMs = NumberOption(parser, QStringLiteral("delay"), 600'000);
     settings.paced = parser.isSet(QStringLiteral("pace"));
+    settings.misbehaviour.answerFrom = NumberOption(parser, QStringLiteral("answer-from"), 1000);
+    if (parser.isSet(QStringLiteral("reply-size")))
+        settings.misbehaviour.replyImageSize = NumberOption(parser, QStringLiteral("reply-size"), layout::MaxImageSize);
+    settings.shape.pieceBytes = NumberOption(parser, QStringLiteral("split"), 1000);
+    settings.shape.gapMs = NumberOption(parser, QStringLiteral("gap"), 600'000);
+    settings.shape.trailingAfterMs = NumberOption(parser, QStringLiteral("trailing-after"), 600'000);
+    if (parser.isSet(QStringLiteral("trailing"))) {
+        const QString hex = parser.value(QStringLiteral("trailing"));
+        settings.shape.trailing = QByteArray::fromHex(hex.toLatin1());
+        if (settings.shape.trailing.isEmpty() || settings.shape.trailing.toHex() != hex.toLatin1().toLower())
+            FailUsage(QStringLiteral("--trailing needs bytes in hex such as 0D0A, not '%1'").arg(hex));
+    }
+    if (parser.isSet(QStringLiteral("hang-up-after")))
+        settings.shape.hangUpAfter = NumberOption(parser, QStringLiteral("hang-up-after"), 1000);
+    if (parser.isSet(QStringLiteral("endless"))) {
+        settings.endless = true;
+        if (parser.value(QStringLiteral("endless")) != QLatin1String("random"))
+            settings.endlessByte = quint8(NumberOption(parser, QStringLiteral("endless"), 255));
+    }
     return settings;
 }
 
@@ -135,17 +169,31 @@ int main(int argc, char *argv[])
     }
     LinePacer incoming(settings.paced);
     LinePacer outgoing(settings.paced);
+    ReplyDelivery delivery(settings.shape);
+    EndlessStream stream(settings.endlessByte);
     QObject::connect(&line, &PseudoTerminal::received, &incoming, &LinePacer::push);
     QObject::connect(&outgoing, &LinePacer::released, &line, &PseudoTerminal::write);
+    QObject::connect(&delivery, &ReplyDelivery::bytes, &outgoing, &LinePacer::push);
+    QObject::connect(&stream, &EndlessStream::bytes, &outgoing, &LinePacer::push);
+    // The line going down takes the simulator with it: its terminal goes away.
+    QObject::connect(&delivery, &ReplyDelivery::hangUp, &app, [] {
+        Log(QStringLiteral("hanging up in the middle of a reply"));
+        QCoreApplication::exit(0);
+    });
     QObject::connect(&incoming, &LinePacer::released, &app, [&](const QByteArray &bytes) {
         for (const Answer &answer : device.receive(bytes)) {
             const char *what = answer.command == frame::WriteCommand ? "write" : "read";
+            if (settings.endless) {
+                Log(QStringLiteral("%1 request, answering with an endless stream").arg(QLatin1String(what)));
+                QTimer::singleShot(settings.delayMs, &stream, &EndlessStream::start);
+                continue;
+            }
             if (answer.reply.isEmpty()) {
                 Log(QStringLiteral("%1 request, no answer").arg(QLatin1String(what)));
                 continue;
             }
             Log(QStringLiteral("%1 request, answering with %2 bytes").arg(QLatin1String(what)).arg(answer.reply.size()));
-            QTimer::singleShot(settings.delayMs, &outgoing, [&outgoing, reply = answer.reply] { outgoing.push(reply); });
+            QTimer::singleShot(settings.delayMs, &delivery, [&delivery, reply = answer.reply] { delivery.send(reply); });
         }
     });
 

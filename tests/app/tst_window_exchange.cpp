@@ -5,9 +5,9 @@
 #include "WindowFixture.h"
 
 #include "ExchangeTestData.h"
+#include "FakePort.h"
 #include "SerialSimProcess.h"
 
-#include "link/Crc8.h"
 #include "model/EventCatalogue.h"
 
 #include <QAction>
@@ -24,37 +24,6 @@ using namespace kv717::test;
 
 namespace {
 
-/// A port whose device the test plays: it records what is sent and delivers what the test says.
-class ScriptedPort : public kv717::SerialPort {
-public:
-    bool openSucceeds = true;
-    QList<QByteArray> sent;
-
-    void setPortName(const QString &name) override { name_ = name; }
-    QString portName() const override { return name_; }
-    bool open() override { return open_ = open_ || openSucceeds; }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    void flush() override {}
-    qint64 send(const QByteArray &bytes) override
-    {
-        sent << bytes;
-        return bytes.size();
-    }
-
-    void deliver(const QByteArray &bytes) { emit dataReceived(bytes); }
-    /// The adapter is pulled out.
-    void lose()
-    {
-        open_ = false;
-        emit portLost();
-    }
-
-private:
-    QString name_;
-    bool open_ = false;
-};
-
 const QColor Red(255, 0, 0);
 const QColor Green(0, 128, 0);
 
@@ -69,17 +38,6 @@ QByteArray Edited(QByteArray image, const ImageEdits &edits)
     for (const auto &[offset, value] : edits)
         image[offset] = char(value);
     return image;
-}
-
-/// The reply a device sends: kind and version only in the long form of the models that have them.
-QByteArray Reply(const QString &id, const QByteArray &image, int kind = 0, int version = 0)
-{
-    QByteArray frame = QByteArray::fromHex("7E44");
-    if (kv717::FindModel(id)->replyForm == kv717::ReplyForm::Long)
-        frame.append(char(kind)).append(char(version));
-    frame.append(image);
-    frame.append(char(kv717::Crc8Of(reinterpret_cast<const quint8 *>(frame.constData()), int(frame.size()))));
-    return frame + "\r\n";
 }
 
 /// What a control shows: a drop-down's text, a button's check state or a field's text.
@@ -123,7 +81,7 @@ struct BarRecorder {
 
 /// A window on a model, exchanging through a scripted port with shortened timings.
 struct Bench {
-    ScriptedPort port;  // outlives the window
+    FakePort port;  // outlives the window
     std::unique_ptr<TForm1> window;
     BarRecorder bar;
     MessageCatcher boxes;
@@ -212,7 +170,7 @@ void WindowExchangeTest::readShowsDeviceSettings()
     QVERIFY(Find<QPushButton>(&window, "BtnClose")->isEnabled());
     QCOMPARE(bench.bar.texts, QStringList{PortOpened});
 
-    bench.port.deliver(Reply(model, deviceImage, 0, 7));
+    bench.port.deliver(ReplyOf(model, deviceImage, 0, 7));
     QCOMPARE(window.Exchange().isBusy(), !atOnce);
     QTRY_VERIFY(bench.idle());
 
@@ -304,7 +262,7 @@ void WindowExchangeTest::writeVerification()
     QCOMPARE(bench.port.sent[0].left(2), QByteArray("\x7E" "W"));
     const QByteArray sentImage = bench.port.sent[0].mid(2, 23);
     const QByteArray echo = Edited(sentImage, echoEdits);
-    bench.port.deliver(Reply(ZH8, echo, 10, 1));
+    bench.port.deliver(ReplyOf(ZH8, echo, 10, 1));
     QTRY_VERIFY(bench.idle());
 
     QCOMPARE(window.StatusText(), doneText);
@@ -358,7 +316,7 @@ void WindowExchangeTest::reportedModelReshapesWindow()
 
     QVERIFY(bench.press(write ? "ButtonWrite" : "ButtonRead"));
     const QByteArray deviceImage = write ? bench.port.sent[0].mid(2, 23) : Edited(FactoryImage(reported), {{17, 0x01}});
-    bench.port.deliver(Reply(reported, deviceImage, kind, 3));
+    bench.port.deliver(ReplyOf(reported, deviceImage, kind, 3));
     QTRY_VERIFY(bench.idle());
 
     auto *list = Find<QComboBox>(&window, "DeviceTypeList");
@@ -392,7 +350,7 @@ void WindowExchangeTest::modelChosenDuringReadFollowsDevice()
     QCOMPARE(window.State().CurrentDevice, LD);
 
     const QByteArray deviceImage = Edited(FactoryImage(ZC8), {{17, 0x01}});
-    bench.port.deliver(Reply(ZC8, deviceImage, 0, 2));
+    bench.port.deliver(ReplyOf(ZC8, deviceImage, 0, 2));
     QTRY_VERIFY(bench.idle());
 
     // The settings read are the panel's: the window goes back to its model to show them.

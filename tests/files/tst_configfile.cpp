@@ -23,13 +23,14 @@ QByteArray Header(const QByteArray &id, int size)
            + QByteArray(32 - id.size(), ' ') + QByteArray(49, '\0') + char(size);
 }
 
-/// A stored frame: '~', 'D', the image and its check byte.
-QByteArray StoredFrame(const QByteArray &image)
+/// The bytes followed by their CRC-8.
+QByteArray WithCheckByte(QByteArray bytes)
 {
-    QByteArray frame = QByteArray("~D") + image;
-    frame.append(char(Crc8Of(reinterpret_cast<const quint8 *>(frame.constData()), int(frame.size()))));
-    return frame;
+    return bytes.append(char(Crc8Of(reinterpret_cast<const quint8 *>(bytes.constData()), int(bytes.size()))));
 }
+
+/// A stored frame: '~', 'D', the image and its check byte.
+QByteArray StoredFrame(const QByteArray &image) { return WithCheckByte(QByteArray("~D") + image); }
 
 /// A stored frame whose check byte is 0, so a reader that pads a cut file with
 /// zeros would find it intact without its last byte.
@@ -247,6 +248,14 @@ void TestConfigFile::refusals_data()
     QByteArray startByte = valid;
     startByte[146] = 'x';
     QTest::newRow("start byte changed") << startByte << damaged << fileError;
+    // A check byte over the frame cannot tell these from good ones: the CRC of
+    // zeros is zero, and a frame whose first bytes moved may still fit its check.
+    QTest::newRow("frame zeroed") << Header("KV717LD", 10) + QByteArray(13, '\0') << damaged << fileError;
+    QTest::newRow("KV717ZC8 frame zeroed") << Header("KV717ZC8", 167) + QByteArray(170, '\0') << damaged << fileError;
+    QTest::newRow("start bytes swapped, check byte fits")
+        << Header("KV717LD", 10) + WithCheckByte("D~" + DefaultImage("KV717LD")) << damaged << fileError;
+    QTest::newRow("frame rotated by a byte, check byte fits")
+        << Header("KV717LD", 10) + WithCheckByte("D" + DefaultImage("KV717LD") + "~") << damaged << fileError;
     QTest::newRow("cut inside the frame") << valid.left(160) << damaged << fileError;
     // Zero bytes in place of a missing frame would pass the check byte.
     QTest::newRow("only the header") << valid.left(146) << damaged << fileError;

@@ -3,6 +3,8 @@
 // What the exchange tests of the link and of the window both check against: the model
 // ids, the status texts as the user reads them, and the factory images.
 
+#include "link/Crc8.h"
+#include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QByteArray>
@@ -35,6 +37,24 @@ inline QByteArray FactoryImage(const QString &id)
 {
     const auto image = FindModel(id)->defaultImage;
     return QByteArray(reinterpret_cast<const char *>(image.data()), qsizetype(image.size()));
+}
+
+/// A valid reply of the given form around an image.
+inline QByteArray ReplyInForm(ReplyForm form, const QByteArray &image, int kind = 0, int version = 0)
+{
+    QByteArray reply;
+    reply.append(char(frame::StartByte)).append(char(frame::ReplyLetter));
+    if (form == ReplyForm::Long)
+        reply.append(char(kind)).append(char(version));
+    reply.append(image);
+    reply.append(char(Crc8Of(reinterpret_cast<const quint8 *>(reply.constData()), int(reply.size()))));
+    return reply.append("\r\n");
+}
+
+/// A reply in the form that a device of this model sends.
+inline QByteArray ReplyOf(const QString &id, const QByteArray &image, int kind = 0, int version = 0)
+{
+    return ReplyInForm(FindModel(id)->replyForm, image, kind, version);
 }
 
 } // namespace kv717::test

@@ -3,70 +3,24 @@
 // with short intervals to show the handlers are wired and paced as intended.
 
 #include "ExchangeTestData.h"
+#include "FakePort.h"
 
 #include "link/Crc8.h"
 #include "link/ExchangeController.h"
 #include "link/ExchangeTexts.h"
 #include "link/Frames.h"
-#include "link/SerialPort.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ProgramState.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 using namespace kv717;
 using namespace kv717::test;
 
 namespace {
-
-/// A port that records what the controller does with it and delivers what the test scripts.
-class FakePort : public SerialPort {
-public:
-    bool openSucceeds = true;
-    QStringList calls;
-    QList<QByteArray> sent;
-    /// Runs inside send, like a device that answers while the request is still going out.
-    std::function<void(const QByteArray &)> respond;
-
-    void setPortName(const QString &name) override { m_name = name; }
-    QString portName() const override { return m_name; }
-    bool open() override
-    {
-        calls << QStringLiteral("open");
-        m_open = m_open || openSucceeds;
-        return m_open;
-    }
-    void close() override
-    {
-        calls << QStringLiteral("close");
-        m_open = false;
-    }
-    bool isOpen() const override { return m_open; }
-    void flush() override { calls << QStringLiteral("flush"); }
-    qint64 send(const QByteArray &bytes) override
-    {
-        calls << QStringLiteral("send");
-        sent << bytes;
-        if (respond)
-            respond(bytes);
-        return bytes.size();
-    }
-
-    void deliver(const QByteArray &bytes) { emit dataReceived(bytes); }
-    void lose()
-    {
-        m_open = false;
-        emit portLost();
-    }
-
-private:
-    QString m_name;
-    bool m_open = false;
-};
 
 const DeviceModel &Model(const QString &id) { return *FindModel(id); }
 
@@ -83,24 +37,6 @@ QByteArray DeviceImage(const QString &id)
     image[0] = 3;
     image[image.size() - 1] = char(image.at(image.size() - 1) ^ 0x5A);
     return image;
-}
-
-/// A valid reply of the given form around an image.
-QByteArray ReplyInForm(ReplyForm form, const QByteArray &image, int kind = 0, int version = 0)
-{
-    QByteArray frame;
-    frame.append(char(frame::StartByte)).append(char(frame::ReplyLetter));
-    if (form == ReplyForm::Long)
-        frame.append(char(kind)).append(char(version));
-    frame.append(image);
-    frame.append(char(Crc8Of(reinterpret_cast<const quint8 *>(frame.constData()), int(frame.size()))));
-    return frame.append("\r\n");
-}
-
-/// A reply in the form that a device of this model sends.
-QByteArray ReplyOf(const QString &id, const QByteArray &image, int kind = 0, int version = 0)
-{
-    return ReplyInForm(Model(id).replyForm, image, kind, version);
 }
 
 QByteArray Flipped(QByteArray bytes, int at)
@@ -170,6 +106,10 @@ private slots:
     void blinkStepsWithRealTimer();
     void shortReplyWaitsForCollectionWindow();
     void garbledReplyThenGoodOneWithRealTimers();
+    void collectionWindowOpensOnceWithTheFirstDelivery();
+    void defaultTimings();
+    void defaultTimingsRunAsSet_data();
+    void defaultTimingsRunAsSet();
 
 private:
     bool Start(const QString &model, bool write);
@@ -936,6 +876,81 @@ void ExchangeControllerTest::garbledReplyThenGoodOneWithRealTimers()
     QCOMPARE(statuses, (QStringList{"Порт открыт", "Данные получены", "Проверка данных", "Попытка 2",
                                     "Данные получены", "Проверка данных", "Настройки прочитаны, версия прибора - 4"}));
     QCOMPARE(Image(), DeviceImage(ZH8));
+}
+
+void ExchangeControllerTest::collectionWindowOpensOnceWithTheFirstDelivery()
+{
+    // A window restarted by the second piece would close at 500 ms, not at 300.
+    const int window = 300;
+    const int secondPieceAt = 200;
+    exchange->setTimings({.writeAttempt = 5000, .readAttempt = 5000, .collect = window, .blinkStep = 10});
+    const QByteArray reply = ReplyOf(LM, DeviceImage(LM));
+    QElapsedTimer clock;
+    qint64 judgedAt = -1;
+    connect(exchange.get(), &ExchangeController::finished, this, [&] { judgedAt = clock.elapsed(); });
+    QVERIFY(Start(LM, false));
+    clock.start();
+    port->deliver(reply.left(5));
+    QTimer::singleShot(secondPieceAt, Qt::PreciseTimer, port.get(), [&] { port->deliver(reply.mid(5)); });
+    QTRY_VERIFY(Finished());
+
+    QVERIFY2(judgedAt >= window && judgedAt < window + 100, qPrintable(QString::number(judgedAt)));
+    QCOMPARE(statuses.count(QStringLiteral("Данные получены")), 1);
+    QCOMPARE(statuses.last(), QStringLiteral("Настройки прочитаны."));
+}
+
+void ExchangeControllerTest::defaultTimings()
+{
+    const ExchangeTimings timings;
+    QCOMPARE(timings.writeAttempt, 3000);
+    QCOMPARE(timings.readAttempt, 1500);
+    QCOMPARE(timings.collect, 600);
+    QCOMPARE(timings.blinkStep, 400);
+    QCOMPARE(exchange->timings().writeAttempt, 3000);
+    QCOMPARE(exchange->timings().readAttempt, 1500);
+    QCOMPARE(exchange->timings().collect, 600);
+    QCOMPARE(exchange->timings().blinkStep, 400);
+}
+
+void ExchangeControllerTest::defaultTimingsRunAsSet_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("earliest");
+    // The exchange's timers are precise; the blink's may come up to 5 % early.
+    QTest::newRow("read attempt") << "read" << 1500 << 1500;
+    QTest::newRow("write attempt") << "write" << 3000 << 3000;
+    QTest::newRow("collection window") << "collect" << 600 << 600;
+    QTest::newRow("blink step") << "blink" << 400 << 380;
+}
+
+void ExchangeControllerTest::defaultTimingsRunAsSet()
+{
+    QFETCH(QString, what);
+    QFETCH(int, interval);
+    QFETCH(int, earliest);
+
+    QElapsedTimer clock;
+    qint64 at = -1;
+    if (what == "blink") {
+        exchange->StartBlink(BarColor::Green, 1);
+        clock.start();
+        connect(exchange.get(), &ExchangeController::barColorChanged, this, [&] { at = clock.elapsed(); });
+    } else if (what == "collect") {
+        connect(exchange.get(), &ExchangeController::finished, this, [&] { at = clock.elapsed(); });
+        QVERIFY(Start(LD, false));
+        clock.start();
+        port->deliver(ReplyOf(LD, DeviceImage(LD)));
+    } else {
+        port->respond = [&](const QByteArray &) {
+            if (port->sent.size() == 2)
+                at = clock.elapsed();
+        };
+        clock.start();
+        QVERIFY(Start(ZH8, what == "write"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(at >= 0, interval + 1000);
+    QVERIFY2(at >= earliest && at < interval + 50, qPrintable(QString::number(at)));
 }
 
 QTEST_GUILESS_MAIN(ExchangeControllerTest)

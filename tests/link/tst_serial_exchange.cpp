@@ -102,6 +102,9 @@ private slots:
     void reportedKindSwitchesModel_data();
     void reportedKindSwitchesModel();
     void deviceGoneDuringExchange();
+    void lineMisbehaviour_data();
+    void lineMisbehaviour();
+    void hangUpInTheMiddleOfAReply();
 };
 
 void TestSerialExchange::readsEachReplyForm_data()
@@ -420,6 +423,88 @@ void TestSerialExchange::deviceGoneDuringExchange()
     QCOMPARE(p.texts, (QStringList{PortOpened, NoAnswer}));
     QVERIFY(!p.controller.isBusy());
     QVERIFY(!p.port.isOpen());
+}
+
+void TestSerialExchange::lineMisbehaviour_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("transmissions");
+
+    const auto args = [](const char *text) { return QString::fromLatin1(text).split(u' '); };
+    // Shortened: attempts of 700 ms (read) and 900 ms (write), a collection window of 300 ms.
+    QTest::newRow("long reply in 29-byte pieces") << ZC8 << args("--split 29 --gap 40") << false << true << 1;
+    QTest::newRow("short reply in pieces within the window") << LD << args("--split 5 --gap 100") << true << true << 1;
+    // The window opened by the first piece closes before the last arrives.
+    QTest::newRow("short reply in pieces beyond the window") << LD << args("--split 5 --gap 200") << false << false << 3;
+    QTest::newRow("long reply, a byte behind it in the same delivery") << ZH8 << args("--trailing 00") << false << false << 3;
+    QTest::newRow("short reply, CR LF again behind it") << LM << args("--trailing 0D0A") << false << false << 3;
+    // A long reply is judged the moment it is whole; what comes later finds no exchange.
+    QTest::newRow("long reply, bytes behind it after a pause")
+        << ZH8 << args("--trailing 7E44 --trailing-after 100") << true << true << 1;
+    QTest::newRow("short reply, bytes behind it inside the window")
+        << LD << args("--trailing 7E --trailing-after 100") << false << false << 3;
+    QTest::newRow("23-byte device answering with a 167-byte image") << ZH8 << args("--reply-size 167") << false << false << 3;
+    QTest::newRow("167-byte device answering with a 23-byte image") << ZC8 << args("--reply-size 23") << true << false << 3;
+    QTest::newRow("endless random bytes") << ZC8 << args("--endless random") << false << false << 3;
+    QTest::newRow("endless start bytes") << LD << args("--endless 126") << true << false << 3;
+    QTest::newRow("answers the third request") << ZH8 << args("--answer-from 3") << false << true << 3;
+    QTest::newRow("answers the third request, write") << LM << args("--answer-from 3") << true << true << 3;
+    QTest::newRow("answers only the fourth request") << ZH8 << args("--answer-from 4") << false << false << 3;
+    QTest::newRow("late, in pieces, from the second request")
+        << ZC8 << args("--delay 150 --split 40 --gap 30 --answer-from 2") << false << true << 2;
+}
+
+void TestSerialExchange::lineMisbehaviour()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, simArguments);
+    QFETCH(bool, write);
+    QFETCH(bool, ok);
+    QFETCH(int, transmissions);
+
+    SerialSimProcess sim;
+    QVERIFY(sim.start(QStringList{QStringLiteral("--model"), model} + simArguments));
+    Programmer p(sim.path(), model, Shortened);
+    const QByteArray before = p.image();
+    QVERIFY(p.controller.SendData(write));
+    QTRY_VERIFY_WITH_TIMEOUT(p.result.has_value(), 3 * Shortened.writeAttempt + 2000);
+
+    QCOMPARE(*p.result, ok);
+    QCOMPARE(p.gaveUp, !ok);
+    QCOMPARE(p.frames.size(), transmissions);
+    for (const QByteArray &frame : p.frames)
+        QCOMPARE(frame, p.frames.first());
+    QCOMPARE(p.texts.last(), ok ? (write ? WriteDone : FindModel(model)->replyForm == ReplyForm::Short ? ShortReadDone : LongReadDone(1)) : NoAnswer);
+    // A read fetches the factory image the simulator holds; a failure leaves the window's as it was.
+    QCOMPARE(p.image(), ok ? FactoryImage(model) : before);
+    QCOMPARE(p.state.CurrentDevice, model);
+    QVERIFY(p.state.RxLength <= int(p.state.RxBuffer.size()));
+    QVERIFY(!p.controller.isBusy());
+    QVERIFY(!p.port.isOpen());
+}
+
+void TestSerialExchange::hangUpInTheMiddleOfAReply()
+{
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), ZC8, QStringLiteral("--hang-up-after"), QStringLiteral("40")}));
+    Programmer p(sim.path(), ZC8);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(p.controller.SendData(false));
+    // Ends as soon as the port vanishes, long before the first attempt would run out.
+    QTRY_VERIFY_WITH_TIMEOUT(p.result.has_value(), ExchangeTimings{}.readAttempt - 200);
+    QVERIFY(!*p.result);
+    QVERIFY(p.gaveUp);
+    QCOMPARE(p.frames.size(), 1);
+    QVERIFY2(p.received.size() <= 40, qPrintable(QString::number(p.received.size())));
+    QCOMPARE(p.texts.first(), PortOpened);
+    QCOMPARE(p.texts.last(), NoAnswer);
+    QCOMPARE(p.image(), FactoryImage(ZC8));
+    QVERIFY(!p.port.isOpen());
+    QVERIFY(clock.elapsed() < ExchangeTimings{}.readAttempt);
 }
 
 QTEST_GUILESS_MAIN(TestSerialExchange)

@@ -18,10 +18,12 @@ private slots:
     void loopTypeByteRules_data();
     void loopTypeByteRules();
     void loopTypeByteEncoding();
-    void delayByte_data();
-    void delayByte();
+    void delayByteDecoder_data();
+    void delayByteDecoder();
     void radioCheckPeriod_data();
     void radioCheckPeriod();
+    void delayByte_data();
+    void delayByte();
 };
 
 void TestLayout::loopOffsets_data()
@@ -139,7 +141,7 @@ void TestLayout::loopTypeByteEncoding()
     QCOMPARE(LoopTypeByte{0x13}.WithFireReset(true), quint8(0x93));
 }
 
-void TestLayout::delayByte_data()
+void TestLayout::delayByteDecoder_data()
 {
     QTest::addColumn<int>("raw");
     QTest::addColumn<int>("entry");
@@ -152,7 +154,35 @@ void TestLayout::delayByte_data()
     QTest::newRow("0x2C") << 0x2C << 12 << 2 << 0 << 0x2C << 0x2C;
 }
 
+void TestLayout::delayByte_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("entrySeconds");
+    QTest::addColumn<int>("exitSeconds");
+    QTest::newRow("nothing") << 0x00 << 0 << 0;
+    QTest::newRow("15 s in, 30 s out") << 0x13 << 15 << 30;
+    QTest::newRow("60 s in, 60 s out") << 0x2C << 60 << 60;
+    QTest::newRow("40 s in") << 0x08 << 40 << 0;
+    QTest::newRow("55 s in, 30 s out") << 0x1B << 55 << 30;
+    // Bits 6 and 7 belong to neither delay.
+    QTest::newRow("60 s in, 30 s out, bits 6 and 7 set") << 0xDC << 60 << 30;
+    QTest::newRow("15 s in, 60 s out") << 0x23 << 15 << 60;
+}
+
 void TestLayout::delayByte()
+{
+    QFETCH(int, byte);
+    QFETCH(int, entrySeconds);
+    QFETCH(int, exitSeconds);
+    QCOMPARE((byte & EntryDelayMask) * EntryDelayStepSeconds, entrySeconds);
+    QCOMPARE(((byte & ExitDelayMask) >> ExitDelayShift) * ExitDelayStepSeconds, exitSeconds);
+    // Composed back from the two delays, the byte is the same but for bits 6 and 7.
+    const int composed = (entrySeconds / EntryDelayStepSeconds) | ((exitSeconds / ExitDelayStepSeconds) << ExitDelayShift);
+    QCOMPARE(composed, byte & 0x3F);
+    QVERIFY(EntryDelayIndexMax <= EntryDelayMask && (ExitDelayIndexMax << ExitDelayShift) <= ExitDelayMask);
+}
+
+void TestLayout::delayByteDecoder()
 {
     QFETCH(int, raw);
     const Delays delays{quint8(raw)};
