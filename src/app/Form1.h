@@ -115,7 +115,7 @@ private:
     void ExchangeBusyChanged(bool busy);
     void ExchangeBarColorChanged(kv717::BarColor color);
     void ExchangeModelSwitched(int catalogueIndex);
-    void ExchangeWriteVerified(int count);
+    void ExchangeWriteVerified(int count, const kv717::ImageComparison &comparison);
 
     // Building (Form1Build.cpp)
     void BuildWindow();
@@ -144,6 +144,8 @@ private:
     void N2Click();
     void N3Click();
     void N10Click();
+    /// Compares the window's settings with a file's; changes nothing.
+    void CompareFileItemClick();
     void OpenCommandLineFile();
     /// Writes the configuration file; a failure is reported in a box and changes nothing.
     bool SaveConfigFile(const QString &fileName);
@@ -237,4 +239,5 @@ private:
     QAction *N8 = nullptr;
     QAction *N6 = nullptr;
     QAction *N10 = nullptr;
+    QAction *CompareFileItem = nullptr;
 };

@@ -189,6 +189,7 @@ void TForm1::BuildMenu()
     QMenu *service = bar->addMenu(QStringLiteral("С&ервис"));
     service->setObjectName(QStringLiteral("N9"));
     N10 = item(service, "N10", "Список шлейфов...");
+    CompareFileItem = item(service, "CompareFileItem", "Сравнить с файлом...");
 
     QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
     help->setObjectName(QStringLiteral("N5"));
@@ -381,6 +382,7 @@ void TForm1::ConnectHandlers()
     connect(findChild<QAction *>(QStringLiteral("N2")), &QAction::triggered, this, &TForm1::N2Click);
     connect(findChild<QAction *>(QStringLiteral("N3")), &QAction::triggered, this, &TForm1::N3Click);
     connect(N10, &QAction::triggered, this, &TForm1::N10Click);
+    connect(CompareFileItem, &QAction::triggered, this, &TForm1::CompareFileItemClick);
 
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
         auto *type = Series<QComboBox>("FShlfType", r);

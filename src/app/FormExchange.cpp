@@ -83,8 +83,11 @@ void TForm1::ExchangeModelSwitched(int catalogueIndex)
     DeviceTypeListChange();
 }
 
-void TForm1::ExchangeWriteVerified(int count)
+void TForm1::ExchangeWriteVerified(int count, const kv717::ImageComparison &comparison)
 {
-    if (count > 0)
-        kv717app::ShowMessage(this, kv717::exchange::WriteErrorsMessage(count));
+    if (count == 0)
+        return;
+    kv717::UserMessage message = kv717::exchange::WriteErrorsMessage(count);
+    message.detailedText = kv717::exchange::WriteErrorsDetails(comparison);
+    kv717app::ShowMessage(this, message);
 }

@@ -1,6 +1,8 @@
-// Open, Save and Save as, the file named on the command line, and the loop list report.
+// Open, Save and Save as, the file named on the command line, the loop list report
+// and the comparison with a file.
 
 #include "app/AppTitle.h"
+#include "app/CompareDialog.h"
 #include "app/DesktopOpen.h"
 #include "app/FileDialogs.h"
 #include "app/Form1.h"
@@ -10,6 +12,7 @@
 #include "files/ConfigFile.h"
 #include "files/ShlfList.h"
 #include "model/DeviceCatalogue.h"
+#include "model/ImageSettings.h"
 #include "model/Settings.h"
 
 #include <QComboBox>
@@ -70,6 +73,15 @@ kv717app::FileDialogRequest DialogRequest(Purpose purpose)
     return request;
 }
 
+/// What to tell about a file the reader refused. A file that cannot be opened at all
+/// (no read access) gets its reason; the reader itself only reports files it could look into.
+kv717::UserMessage RefusalMessage(const QString &fileName, const kv717::ConfigFileReadResult &read)
+{
+    return read.message ? *read.message
+                        : ErrorMessage(QStringLiteral("Невозможно открыть файл\r\n%1\r\n%2")
+                                           .arg(QDir::toNativeSeparators(fileName), read.openError));
+}
+
 /// The name a configuration file is saved under: ".cf8" is added unless the file's own
 /// name already ends in it, in any letter case; the folders on the way do not count.
 QString WithConfigSuffix(const QString &fileName)
@@ -112,12 +124,7 @@ void TForm1::N4Click()
         return;
     const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, state_);
     if (!read.ok) {
-        // A file that cannot be opened at all (no read access) gets its reason; the reader
-        // itself only reports files it could look into.
-        kv717app::ShowMessage(this, read.message ? *read.message
-                                                 : ErrorMessage(QStringLiteral("Невозможно открыть файл\r\n%1\r\n%2")
-                                                                    .arg(QDir::toNativeSeparators(fileName),
-                                                                         read.openError)));
+        kv717app::ShowMessage(this, RefusalMessage(fileName, read));
         return;
     }
     SelectLoadedModel(read.modelIndex);
@@ -199,4 +206,23 @@ void TForm1::N10Click()
                                          .arg(shown, reason),
                                      QStringLiteral("Список шлейфов"), kv717::MessageIcon::None});
     });
+}
+
+void TForm1::CompareFileItemClick()
+{
+    // The file is asked for as Open asks, but read into a state of its own: the
+    // window's image, title, current file and remembered folder stay as they are.
+    const QString fileName = kv717app::AskFileName(this, DialogRequest(Purpose::Open));
+    const kv717::DeviceModel *model = state_.Model();
+    if (fileName.isEmpty() || !model)
+        return;
+    kv717::ProgramState file;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, file);
+    if (!read.ok) {
+        kv717app::ShowMessage(this, RefusalMessage(fileName, read));
+        return;
+    }
+    const kv717::DeviceModel &fileModel = kv717::DeviceCatalogue()[read.modelIndex];
+    kv717app::ShowComparison(
+        this, {fileName, kv717::CompareImages(*model, state_.ConfigImage(), fileModel, file.ConfigImage())});
 }

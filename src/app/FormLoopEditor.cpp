@@ -5,6 +5,7 @@
 #include "app/Form1.h"
 
 #include "model/EventCatalogue.h"
+#include "model/ImageFields.h"
 #include "model/ImageLayout.h"
 
 #include <QCheckBox>
@@ -14,9 +15,6 @@
 namespace L = kv717::layout;
 
 namespace {
-
-/// Bits of an expander row's type byte that pick the type box item.
-constexpr quint8 ExpanderTypeIndexMask = 0x0F;
 
 /// The row number at the end of a row control's name.
 int RowOf(const QObject *sender) { return sender->objectName().right(1).toInt(); }
@@ -35,7 +33,8 @@ void TForm1::ExtSwitch(int view)
             TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), kv717app::PanelTypesList);
         for (int r = 1; r <= L::PanelLoops; ++r) {
             if (r < L::FirstResetPanelLoop)
-                SetShlfTypeBox(Series<QComboBox>("FShlfType", r), state_.Image(L::PanelLoopTypeOffset(r)));
+                SetShlfTypeBox(Series<QComboBox>("FShlfType", r),
+                               kv717::LoopTypeByte{state_.Image(L::PanelLoopTypeOffset(r))}.WindowPanelType());
             else
                 ShowFlaggedPanelRowType(r);
             ShowRowEvent(r, state_.Image(L::PanelLoopEventOffset(r)));
@@ -44,14 +43,14 @@ void TForm1::ExtSwitch(int view)
         for (int r = 1; r <= L::LoopsPerExpander; ++r)
             TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), kv717app::ExpanderTypesList);
         for (int r = 1; r <= L::LoopsPerExpander; ++r) {
-            const quint8 type = state_.Image(L::ExpanderLoopTypeOffset(view, r));
-            const int index = type & ExpanderTypeIndexMask;
+            const kv717::LoopTypeByte type{state_.Image(L::ExpanderLoopTypeOffset(view, r))};
+            const int index = type.WindowExpanderTypeIndex();
             auto *typeBox = Series<QComboBox>("FShlfType", r);
             typeBox->setCurrentIndex(index < typeBox->count() ? index : -1);
             ShowRowEvent(r, state_.Image(L::ExpanderLoopEventOffset(view, r)));
             auto *reset = Series<QCheckBox>("CheckBoxFire", r);
             reset->setEnabled(index == L::FireLoopType);
-            reset->setChecked(type & L::FireResetFlag);
+            reset->setChecked(type.FireReset());
             reset->show();
         }
     }
@@ -61,12 +60,12 @@ void TForm1::ExtSwitch(int view)
 
 void TForm1::ShowFlaggedPanelRowType(int r)
 {
-    const quint8 type = state_.Image(L::PanelLoopTypeOffset(r));
-    const int code = type & L::LoopTypeBits;
+    const kv717::LoopTypeByte type{state_.Image(L::PanelLoopTypeOffset(r))};
+    const int code = type.WindowFlaggedPanelType();
     SetShlfTypeBox(Series<QComboBox>("FShlfType", r), code);
     auto *reset = Series<QCheckBox>("CheckBoxFire", r);
     reset->setEnabled(code == L::FireLoopType);
-    reset->setChecked(type & L::FireResetFlag);
+    reset->setChecked(type.FireReset());
 }
 
 void TForm1::ShowRowEvent(int r, quint8 code)
@@ -108,12 +107,12 @@ void TForm1::TypeChange(QComboBox *sender)
     auto *reset = Series<QCheckBox>("CheckBoxFire", r);
     reset->setEnabled(fire);
     reset->setChecked(fire);
-    const quint8 flag = fire && (view != 0 || r >= L::FirstResetPanelLoop) ? L::FireResetFlag : 0;
+    const bool flag = fire && (view != 0 || r >= L::FirstResetPanelLoop);
 
     if (r == 1 && view == 0)
         SetDelayInBoxEnabled(type == L::DoorLoopType);
 
-    state_.Image(L::LoopTypeOffset(view, r)) = quint8(type | flag);
+    state_.Image(L::LoopTypeOffset(view, r)) = kv717::LoopTypeByte::Encode(type, flag);
 }
 
 void TForm1::ExpEventChange(QComboBox *sender)
@@ -129,5 +128,5 @@ void TForm1::ExpFireResetChange(QCheckBox *sender)
     if (view == 0 && r < L::FirstResetPanelLoop)
         return;
     quint8 &type = state_.Image(L::LoopTypeOffset(view, r));
-    type = quint8((type & ~L::FireResetFlag) | (sender->isChecked() ? L::FireResetFlag : 0));
+    type = kv717::LoopTypeByte{type}.WithFireReset(sender->isChecked());
 }

@@ -7,6 +7,7 @@
 #include "model/BitOps.h"
 #include "model/DeviceCatalogue.h"
 #include "model/EventCatalogue.h"
+#include "model/ImageFields.h"
 #include "model/ImageLayout.h"
 
 #include <QApplication>
@@ -30,7 +31,7 @@ constexpr int ChangeTxCountFallback = 5;
 
 int RadioCheckPeriod(const kv717::ProgramState &state)
 {
-    return state.Image(L::RadioCheckPeriodLow) | (state.Image(L::RadioCheckPeriodHigh) << 8);
+    return kv717::RadioCheckPeriodOf(state.Image(L::RadioCheckPeriodLow), state.Image(L::RadioCheckPeriodHigh));
 }
 
 /// Puts text into a field only when it differs, so the caret stays where the user types.
@@ -65,9 +66,9 @@ void TForm1::RefreshControls()
         ExtSwitch(0);
         SwPanel->setChecked(true);
         ShowRadioFigures();
-        const quint8 delays = state_.Image(L::DelayByte);
-        const int entry = delays & L::EntryDelayMask;
-        const int exit = (delays & L::ExitDelayMask) >> L::ExitDelayShift;
+        const kv717::Delays delays{state_.Image(L::DelayByte)};
+        const int entry = delays.EntryIndex();
+        const int exit = delays.ExitIndex();
         DelayInBox->setCurrentIndex(entry < DelayInBox->count() ? entry : -1);
         DelayOutBox->setCurrentIndex(exit < DelayOutBox->count() ? exit : -1);
         SetDelayInBoxEnabled(state_.Image(L::PanelLoopTypeOffset(1)) == L::DoorLoopType);
@@ -164,14 +165,14 @@ void TForm1::DelayInBoxChange()
 {
     const int value = DelayInBox->currentText().toInt();
     quint8 &delays = state_.Image(L::DelayByte);
-    delays = quint8((delays & ~L::EntryDelayMask) | (value / L::EntryDelayStepSeconds));
+    delays = kv717::Delays{delays}.WithEntryIndex(value / L::EntryDelayStepSeconds);
 }
 
 void TForm1::DelayOutBoxChange()
 {
     const int value = DelayOutBox->currentText().toInt();
     quint8 &delays = state_.Image(L::DelayByte);
-    delays = quint8((delays & L::EntryDelayMask) | ((value / L::ExitDelayStepSeconds) << L::ExitDelayShift));
+    delays = kv717::Delays{delays}.WithExitIndex(value / L::ExitDelayStepSeconds);
 }
 
 void TForm1::RadioCheckBoxChange()
@@ -183,8 +184,9 @@ void TForm1::RadioCheckBoxChange()
     period = std::min(period, L::RadioCheckPeriodMax);
     ShowText(RadioCheckBox, QString::number(period));
     // No lower limit while typing; a negative period keeps its low byte until the field is left.
-    state_.Image(L::RadioCheckPeriodLow) = quint8(period & 0xFF);
-    state_.Image(L::RadioCheckPeriodHigh) = quint8(std::max(period, 0) >> 8);
+    const auto [low, high] = kv717::RadioCheckPeriodBytes(period);
+    state_.Image(L::RadioCheckPeriodLow) = low;
+    state_.Image(L::RadioCheckPeriodHigh) = high;
 }
 
 void TForm1::RadioCheckBoxExit()

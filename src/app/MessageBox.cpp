@@ -30,6 +30,9 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
     QMessageBox box(message.icon == kv717::MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                     message.caption, text, QMessageBox::Ok, parent);
     box.setInformativeText(message.detail);
+    // Before the spacer below: setting details lays the box out anew.
+    if (!message.detailedText.isEmpty())
+        box.setDetailedText(message.detailedText);
     // The box is as wide as its text; a longer caption would be cut in the title bar.
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
         const int captionWidth = box.fontMetrics().horizontalAdvance(message.caption) + TitleBarButtonsWidth;

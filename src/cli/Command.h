@@ -15,7 +15,13 @@
 namespace kv717::cli {
 
 /// Process exit codes.
-enum ExitCode { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
+enum ExitCode {
+    ExitSuccess = 0,
+    ExitFailure = 1,
+    ExitUsage = 2,
+    ExitPort = 3,     ///< the serial port cannot be opened
+    ExitDiffers = 4,  ///< the compared settings differ
+};
 
 /// One command of the tool.
 struct Command {

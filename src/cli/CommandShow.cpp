@@ -1,6 +1,6 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
-#include "cli/ImageDump.h"
+#include "cli/SettingsOutput.h"
 
 namespace kv717::cli {
 
@@ -8,7 +8,11 @@ int RunShow(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Prints the model id of FILE on the first line, then every setting it holds."));
+        QStringLiteral("Prints the model id of FILE on the first line, then every setting it holds,\n"
+                       "one \"place: name: value\" per line; bytes no setting uses appear as \"байт N\"."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Print a JSON array of settings (place, name, value, offsets, raw)."));
+    parser.addOption(json);
     QString fileName;
     if (const auto stop = ParseFileCommand(parser, arguments, fileName))
         return *stop;
@@ -16,7 +20,7 @@ int RunShow(const QStringList &arguments)
     ProgramState state;
     if (!OpenConfigFile(fileName, state))
         return ExitFailure;
-    Out(DescribeImage(state));
+    Out(parser.isSet(json) ? SettingsJson(state) : SettingsText(state));
     return ExitSuccess;
 }
 

@@ -10,12 +10,9 @@ int RunWrite(const QStringList &arguments)
     parser.setApplicationDescription(
         QStringLiteral("Writes the settings of the configuration file FILE into the device on PORT\n"
                        "and checks them against the device's echo. FILE is never changed."));
-    AddDeviceOptions(parser);
     QString fileName;
-    if (const auto stop = ParseFileCommand(parser, arguments, fileName))
-        return *stop;
     DeviceArguments device;
-    if (const auto stop = TakeDeviceOptions(parser, device))
+    if (const auto stop = ParseDeviceFileCommand(parser, arguments, fileName, device))
         return *stop;
 
     ProgramState state;

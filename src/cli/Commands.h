@@ -14,5 +14,9 @@ int RunReport(const QStringList &arguments);
 int RunRead(const QStringList &arguments);
 /// write --port PORT FILE: a configuration file's settings into the device, verified.
 int RunWrite(const QStringList &arguments);
+/// diff A B: the settings that differ between two configuration files.
+int RunDiff(const QStringList &arguments);
+/// verify --port PORT FILE: the settings that differ between a file and the device.
+int RunVerify(const QStringList &arguments);
 
 } // namespace kv717::cli

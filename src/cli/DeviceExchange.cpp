@@ -50,6 +50,15 @@ std::optional<int> TakeDeviceOptions(const QCommandLineParser &parser, DeviceArg
     return std::nullopt;
 }
 
+std::optional<int> ParseDeviceFileCommand(QCommandLineParser &parser, const QStringList &arguments, QString &fileName,
+                                          DeviceArguments &device)
+{
+    AddDeviceOptions(parser);
+    if (const auto stop = ParseFileCommand(parser, arguments, fileName))
+        return stop;
+    return TakeDeviceOptions(parser, device);
+}
+
 ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write, const QString &switchNote)
 {
     QElapsedTimer clock;

@@ -27,6 +27,12 @@ void AddDeviceOptions(QCommandLineParser &parser);
 /// names no port, is a usage error: it is reported and its exit code returned.
 std::optional<int> TakeDeviceOptions(const QCommandLineParser &parser, DeviceArguments &device);
 
+/// Adds the device options to parser and parses arguments for a device command whose
+/// one positional argument is a configuration file (fileName), as ParseFileCommand
+/// and TakeDeviceOptions do. Returns the exit code when the command must stop here.
+std::optional<int> ParseDeviceFileCommand(QCommandLineParser &parser, const QStringList &arguments, QString &fileName,
+                                          DeviceArguments &device);
+
 /// How an exchange ended.
 enum class ExchangeOutcome {
     Done,           ///< the read succeeded, or the write's echo matched

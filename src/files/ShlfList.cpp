@@ -5,6 +5,7 @@
 #include "model/BitOps.h"
 #include "model/DeviceCatalogue.h"
 #include "model/EventCatalogue.h"
+#include "model/ImageFields.h"
 
 #include <QStringList>
 
@@ -28,17 +29,14 @@ enum class Marker {
     FireWithFlag  ///< zone expander loops: exactly a fire loop with the reset flag
 };
 
-constexpr quint8 HighBits = 0xF0;
-constexpr quint8 FireWithReset = layout::FireLoopType | layout::FireResetFlag;
-
 quint8 ImageByte(const FrameCopy &frame, int offset) { return frame.at(layout::ImageInFrame + offset); }
 
-QString TypeText(quint8 typeByte, Marker marker)
+QString TypeText(LoopTypeByte typeByte, Marker marker)
 {
     if (marker == Marker::Never)
-        return LoopTypeNameOf(typeByte).value_or(QString::number(typeByte));
-    QString text = *LoopTypeNameOf(typeByte & layout::LoopTypeBits);
-    const bool reset = marker == Marker::AnyHighBit ? (typeByte & HighBits) != 0 : typeByte == FireWithReset;
+        return LoopTypeNameOf(typeByte.ListLoop1Type()).value_or(QString::number(typeByte.raw));
+    QString text = *LoopTypeNameOf(typeByte.TypeCode());
+    const bool reset = marker == Marker::AnyHighBit ? typeByte.ListPanelMarker() : typeByte.ListExpanderMarker();
     if (reset)
         text += ResetMarker;
     return text;
@@ -46,7 +44,7 @@ QString TypeText(quint8 typeByte, Marker marker)
 
 QString LoopLine(const QString &prefix, quint8 typeByte, quint8 eventByte, Marker marker)
 {
-    const QString type = TypeText(typeByte, marker);
+    const QString type = TypeText(LoopTypeByte{typeByte}, marker);
     QString line = prefix + AfterPrefix + type;
     // A switched-off loop shows no event.
     if (typeByte != 0) {

@@ -4,6 +4,7 @@
 #include "link/Frames.h"
 #include "link/SerialPort.h"
 #include "model/DeviceCatalogue.h"
+#include "model/ImageSettings.h"
 #include "model/ProgramState.h"
 
 #include <algorithm>
@@ -246,7 +247,8 @@ void ExchangeController::ApplyEcho(const char *echo, const DeviceModel &device)
     if (adopt)
         SelectModel(device);
     // A slot may show a modal box here; what follows uses nothing it could change.
-    emit writeVerified(count);
+    emit writeVerified(count, CompareImages(*m_model, reinterpret_cast<const quint8 *>(sent), device,
+                                            reinterpret_cast<const quint8 *>(echo)));
     if (adopt) {
         std::copy(echo, echo + size, m_state.ConfigImage());
         emit imageReplaced();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ImageSettings.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
@@ -99,9 +101,10 @@ signals:
     /// A read succeeded; version is empty for devices whose reply carries none.
     void readDone(std::optional<int> version);
     /// A write was answered: count image bytes of the echo differ from the image
-    /// sent. Emitted before a differing echo is adopted, so a connected slot can
+    /// sent, and comparison names the settings (the image sent first, the echo
+    /// second). Emitted before a differing echo is adopted, so a connected slot can
     /// show exchange::WriteErrorsMessage first.
-    void writeVerified(int count);
+    void writeVerified(int count, const kv717::ImageComparison &comparison);
     /// No valid reply to any transmission, or the port went away.
     void gaveUp();
     /// The exchange ended: ok for a read or a write whose echo matched.

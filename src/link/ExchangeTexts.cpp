@@ -37,4 +37,9 @@ UserMessage WriteErrorsMessage(int count)
             QStringLiteral("Ошибка"), MessageIcon::None};
 }
 
+QString WriteErrorsDetails(const ImageComparison &comparison)
+{
+    return QStringLiteral("Отправлено → ответ прибора:\n") + ComparisonLines(comparison).join(QLatin1Char('\n'));
+}
+
 } // namespace kv717::exchange

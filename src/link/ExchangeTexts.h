@@ -2,6 +2,7 @@
 
 // Texts of the device exchange, shared by the window and the command line.
 
+#include "model/ImageSettings.h"
 #include "model/UserMessage.h"
 
 #include <QString>
@@ -31,5 +32,8 @@ QString WriteDifferedText();
 UserMessage PortOpenFailedMessage();
 /// The box shown when the echo of a write differs from the image sent in count bytes.
 UserMessage WriteErrorsMessage(int count);
+/// The details of that box: the differing settings, each with the value sent and
+/// the value the device echoed (image sent first in comparison, echo second).
+QString WriteErrorsDetails(const ImageComparison &comparison);
 
 } // namespace kv717::exchange

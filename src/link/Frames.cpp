@@ -2,6 +2,7 @@
 
 #include "link/Crc8.h"
 #include "model/DeviceCatalogue.h"
+#include "model/ImageFields.h"
 
 namespace kv717 {
 
@@ -18,11 +19,7 @@ int ReplyImageOffset(const DeviceModel &model)
 
 namespace {
 
-void KeepTypeBitsUnlessFire(quint8 &typeByte)
-{
-    if ((typeByte & layout::LoopTypeBits) != layout::FireLoopType)
-        typeByte &= layout::LoopTypeBits;
-}
+void KeepTypeBitsUnlessFire(quint8 &typeByte) { typeByte = LoopTypeByte{typeByte}.CleanedForWrite(); }
 
 } // namespace
 

@@ -1,7 +1,37 @@
 #pragma once
 
 // Byte layout of the configuration image of every model family. Every reader
-// and writer of the image computes its offsets here.
+// and writer of the image computes its offsets here; packed fields are decoded
+// and encoded in ImageFields.h.
+//
+// 8-loop family: KV717ZC8 (167 bytes), KV717ZH8, KV717Q8, KV717Q2 (23 bytes)
+//   0        transmissions per alarm (1-15)
+//   1        transmissions per change of state (1-15)
+//   2, 3     radio check period in seconds, low byte first (30-300)
+//   4, 5     panel loop 1: type byte, event code
+//   6        delay byte: bits 0-3 entry index (x 5 s), bits 4-5 exit index (x 30 s), bits 6-7 zero
+//   7 .. 20  panel loops 2-8: type byte at 2n+3, event code at 2n+4
+//            (KV717Q2: its loops 1 and 2 are the loops 7 and 8, bytes 17-20; bytes 4-16 carried)
+//   21       expander mask: bit 8-e switches expander e on (ZC8 zone, ZH8 partition; Q8, Q2 carried)
+//   22       ZH8, Q8, Q2: carried
+//   22..149  ZC8: zone expander e (1-8), loop n (1-8): type byte at 16e+2n+4, event code at 16e+2n+5
+//   150..166 ZC8: tail, carried
+//
+// Transmitter family: KV717LD, KV717LM (10 bytes)
+//   0 .. 3   head as above
+//   4        option flags: bit 0 POW input level '1', bit 1 slow channel check, bits 2-7 carried
+//   5 .. 9   carried
+//
+// Loop type byte:
+//   bit  7   6   5   4   3   2   1   0
+//        R   0   0   0   0   t   t   t     ttt: type code 0-7, R: power reset (fire loops)
+// R means something only on fire loops of panel loops 7, 8 and every zone expander loop.
+// The readers do not agree on a byte with other bits set, and each keeps its rule:
+//   window  panel rows 1-6: the whole byte; rows 7-8 and KV717Q2: ttt; expander rows: bits 0-3
+//   loop list  loop 1: the whole byte; loops 2-8 and KV717Q2: ttt, marker for any of bits 4-7;
+//              expander loops: ttt, marker only for exactly 0x83
+//   pre-write clean-up  loops 7, 8 and expander loops: only ttt unless ttt is 3 (fire)
+//   describer  loop 1: the whole byte; other loops: ttt, R where offered, any other bit named
 
 #include <QtGlobal>
 

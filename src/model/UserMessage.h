@@ -16,6 +16,8 @@ struct UserMessage {
     /// A further line under the text, such as the file the message is about; the window
     /// shows it as the box's informative text.
     QString detail = {};
+    /// Shown under the text on request (the box's details); empty for none.
+    QString detailedText = {};
 };
 
 } // namespace kv717

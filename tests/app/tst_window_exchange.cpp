@@ -305,6 +305,11 @@ void WindowExchangeTest::writeVerification()
     QCOMPARE(box.caption, QStringLiteral("Ошибка"));
     QCOMPARE(box.text, QStringLiteral("Есть ошибки записи в прибор. ( 3 )\r\nпроверьте конфигурацию"));
     QCOMPARE(box.icon, kv717::MessageIcon::None);
+    // Its details name the settings behind the three bytes, as sent and as echoed.
+    QCOMPARE(box.detailedText, QStringLiteral("Отправлено → ответ прибора:\n"
+                                         "Радиоканал: число посылок по тревоге: 8 → 9\n"
+                                         "Прибор, шлейф 6 (зона 06): тип: Тихий тревожный → Пожарный\n"
+                                         "Прочие байты: байт 22: 0 → 85"));
     // The device's bytes are taken only once the box is closed, and then shown.
     QCOMPARE(imageUnderBox, std::optional<QByteArray>(sentImage));
     QCOMPARE(Find<QComboBox>(&window, "FShlfType", 6)->currentText(), QStringLiteral("Пожарный"));

@@ -5,6 +5,7 @@
 
 #include "../files/FileSizeLimit.h"
 
+#include "app/CompareDialog.h"
 #include "app/DesktopOpen.h"
 #include "app/FileDialogs.h"
 #include "app/ReportPlaces.h"
@@ -18,6 +19,7 @@
 #include <QWindow>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -142,6 +144,8 @@ private slots:
     void loopListReportIsReplaced();
     void loopListFallsBackToDataFolder();
     void loopListWrittenNowhere();
+    void compareWithFile_data();
+    void compareWithFile();
     void loopListThatCannotBeShown_data();
     void loopListThatCannotBeShown();
 
@@ -686,6 +690,67 @@ void WindowFilesTest::loopListWrittenNowhere()
     QVERIFY2(message.text.startsWith(QStringLiteral("Невозможно записать список шлейфов\r\n")), qPrintable(message.text));
     QVERIFY(message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/program")))));
     QVERIFY(message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/data")))));
+}
+
+void WindowFilesTest::compareWithFile_data()
+{
+    QTest::addColumn<QString>("fileModel");
+    QTest::addColumn<int>("alarmTxCount");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("same settings") << "KV717ZC8" << 8 << QStringList{"Настройки совпадают"};
+    QTest::newRow("a changed setting") << "KV717ZC8" << 3
+                                       << QStringList{"Радиоканал: число посылок по тревоге: 8 → 3"};
+    QTest::newRow("another model") << "KV717LD" << 8 << QStringList{"Модели различаются: KV717ZC8 и KV717LD"};
+    QTest::newRow("a refused file") << "" << 0 << QStringList{};
+}
+
+void WindowFilesTest::compareWithFile()
+{
+    QFETCH(QString, fileModel);
+    QFETCH(int, alarmTxCount);
+    QFETCH(QStringList, lines);
+    const QString fileName = Path(QStringLiteral("other.cf8"));
+    WriteBytes(fileName, fileModel.isEmpty() ? QByteArray("not a configuration file")
+                                             : kv717::ConfigFileBytes(MarkedState(fileModel, quint8(alarmTxCount))));
+
+    const QString folder = FolderSetting(Path(QStringLiteral("program")));
+    auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717ZC8")}, {FilePathSetting, folder}});
+    window->SetStatusText(QStringLiteral("Настройки прочитаны"));
+    const QByteArray image = ImageBytes(*window);
+    MessageCatcher messages;
+    DialogAnswers dialogs({fileName});
+    std::vector<kv717app::ComparisonView> shown;
+    kv717app::SetComparisonHook([&](const kv717app::ComparisonView &view) { shown.push_back(view); });
+
+    auto *item = Find<QAction>(window.get(), "CompareFileItem");
+    QCOMPARE(item->text(), QStringLiteral("Сравнить с файлом..."));
+    QCOMPARE(Find<QMenu>(window.get(), "N9")->actions().last(), item);
+    QVERIFY(item->isEnabled());
+    item->trigger();
+    kv717app::SetComparisonHook({});
+
+    // Asked for as Open asks.
+    QCOMPARE(dialogs.requests.size(), std::size_t(1));
+    QCOMPARE(dialogs.requests[0].purpose, Purpose::Open);
+    QCOMPARE(dialogs.requests[0].title, QStringLiteral("Открыть файл конфигурации"));
+    QCOMPARE(dialogs.requests[0].filter, Filter);
+    QCOMPARE(dialogs.requests[0].folder, folder);
+    if (lines.isEmpty()) {
+        QVERIFY(shown.empty());
+        QCOMPARE(Shown(messages), QStringList{QStringLiteral("Ошибка|Неверный формат файла")});
+    } else {
+        QVERIFY(messages.messages.empty());
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].fileName, fileName);
+        QCOMPARE(kv717::ComparisonLines(shown[0].comparison), lines);
+    }
+    // Nothing of the window changed.
+    QCOMPARE(window->State().CurrentDevice, QStringLiteral("KV717ZC8"));
+    QCOMPARE(ImageBytes(*window), image);
+    QCOMPARE(window->windowTitle(), Title);
+    QVERIFY(window->State().CurrentFileName.isEmpty());
+    QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
+    QCOMPARE(Setting(FilePathSetting), folder);
 }
 
 void WindowFilesTest::loopListThatCannotBeShown_data()

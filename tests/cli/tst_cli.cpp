@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,6 +59,10 @@ private slots:
     void showPrintsEverySetting_data();
     void showPrintsEverySetting();
     void showNamesValuesWithoutTextByNumber();
+    void showAsJson();
+    void diffFiles_data();
+    void diffFiles();
+    void diffRefusedOrMissing();
     void showRefusesDamagedFiles_data();
     void showRefusesDamagedFiles();
     void reportToFileAndStdout();
@@ -123,6 +130,8 @@ void TestCli::usageErrors_data()
     QTest::newRow("new with unknown option") << QStringList{"new", "KV717ZC8", "-o", "x.cf8", "--colour"};
     QTest::newRow("new into an empty name") << QStringList{"new", "KV717ZC8", "-o", ""};
     QTest::newRow("show without file") << QStringList{"show"};
+    QTest::newRow("verify without port") << QStringList{"verify", "x.cf8"};
+    QTest::newRow("verify with --model") << QStringList{"verify", "--port", "COM1", "--model", "KV717ZC8", "x.cf8"};
     QTest::newRow("show an empty name") << QStringList{"show", ""};
     QTest::newRow("report into an empty name") << QStringList{"report", "a.cf8", "-o", ""};
     QTest::newRow("write an empty name") << QStringList{"write", "--port", "COM1", ""};
@@ -216,23 +225,34 @@ void TestCli::showPrintsEverySetting_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QStringList>("lines");
-    const QStringList head = {"Transmissions per alarm: 8", "Transmissions per change: 5", "Radio check period: 45 s"};
-    const QStringList delays = {"Entry delay: 15 s", "Exit delay: 30 s"};
+    const QStringList head = {"Радиоканал: число посылок по тревоге: 8", "Радиоканал: число посылок по изменению: 5",
+                              "Радиоканал: период контроля канала: 45 с"};
+    const QStringList delays = {"Задержки: вход: 15 с", "Задержки: выход: 30 с"};
     const QStringList panel = {
-        "Loop 1 zone 1: Дверной, event 134 - ВХОД/ВЫХОД",
-        "Loop 6 zone 6: Тихий тревожный, event 122 - Т.К.ТИХАЯ",
-        "Loop 8 zone 8: Пожарный, power reset on, event 110 - ПОЖАР",
+        "Прибор, шлейф 1 (зона 01): тип: Дверной",
+        "Прибор, шлейф 1 (зона 01): событие: 134 - ВХОД/ВЫХОД (код 23)",
+        "Прибор, шлейф 6 (зона 06): тип: Тихий тревожный",
+        "Прибор, шлейф 8 (зона 08): тип: Пожарный",
+        "Прибор, шлейф 8 (зона 08): сброс питания: вкл",
+        "Прибор, шлейф 8 (зона 08): событие: 110 - ПОЖАР (код 4)",
     };
     QTest::newRow("ZC8") << "KV717ZC8"
                          << head + delays + panel
-                                + QStringList{"Zone expanders on: none", "Zone expander 8 (off):",
-                                              "  Loop 8 zone 72: Отключен, power reset off, event 651 - РЕЗЕРВ"};
-    QTest::newRow("ZH8") << "KV717ZH8" << head + delays + panel + QStringList{"Partition expanders on: none"};
+                                + QStringList{"Зонные расширители: расширитель 1: выкл",
+                                              "Расширитель 8, шлейф 8 (зона 72): тип: Отключен",
+                                              "Расширитель 8, шлейф 8 (зона 72): сброс питания: выкл",
+                                              "Расширитель 8, шлейф 8 (зона 72): событие: 651 - РЕЗЕРВ (код 222)",
+                                              "Прочие байты: байт 166: 255"};
+    QTest::newRow("ZH8") << "KV717ZH8" << head + delays + panel + QStringList{"Расширители разделов: расширитель 8: выкл"};
     QTest::newRow("Q2") << "KV717Q2"
                         << head
-                               + QStringList{"Loop 1 zone 1: Тревожный, power reset off, event 123 - Т.К.ГРОМКАЯ",
-                                             "Loop 2 zone 2: Пожарный, power reset on, event 110 - ПОЖАР"};
-    QTest::newRow("LD") << "KV717LD" << head + QStringList{"POW input active level: 1", "Radio channel check: quick"};
+                               + QStringList{"Прибор, шлейф 1 (зона 01): тип: Тревожный",
+                                             "Прибор, шлейф 1 (зона 01): сброс питания: выкл",
+                                             "Прибор, шлейф 1 (зона 01): событие: 123 - Т.К.ГРОМКАЯ (код 16)",
+                                             "Прибор, шлейф 2 (зона 02): тип: Пожарный",
+                                             "Прибор, шлейф 2 (зона 02): сброс питания: вкл"};
+    QTest::newRow("LD") << "KV717LD"
+                        << head + QStringList{"Доп.входы: уровень входа POW: '1'", "Радиоканал: контроль канала связи: Быстрый"};
 }
 
 void TestCli::showPrintsEverySetting()
@@ -260,9 +280,86 @@ void TestCli::showNamesValuesWithoutTextByNumber()
     const CliRun run = Cli({QStringLiteral("show"), file});
     QCOMPARE(run.exitCode, 0);
     const QStringList shown = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
-    for (const char *line : {"Loop 1 zone 1: 12, event 139", "Entry delay: index 15 (not a setting)",
-                             "Exit delay: index 3 (not a setting)", "Zone expanders on: 1, 8", "Zone expander 1 (on):"})
+    for (const char *line : {"Прибор, шлейф 1 (зона 01): тип: код 12 (нет в списке типов)",
+                             "Прибор, шлейф 1 (зона 01): событие: код 139 (нет в каталоге)",
+                             "Задержки: вход: индекс 15 (нет в списке)", "Задержки: выход: индекс 3 (нет в списке)",
+                             "Зонные расширители: расширитель 1: вкл", "Зонные расширители: расширитель 8: вкл"})
         QVERIFY2(shown.contains(QString::fromUtf8(line)), line);
+}
+
+void TestCli::showAsJson()
+{
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717LD"));
+    state.Image(layout::RadioCheckPeriodLow) = 44;
+    state.Image(layout::RadioCheckPeriodHigh) = 1;
+    WriteAll(file, ConfigFileBytes(state));
+    const CliRun run = Cli({QStringLiteral("show"), QStringLiteral("--json"), file});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray settings = QJsonDocument::fromJson(run.out).array();
+    QCOMPARE(settings.size(), 11);
+    const QJsonObject period = settings.at(2).toObject();
+    QCOMPARE(period.value("place").toString(), QStringLiteral("Радиоканал"));
+    QCOMPARE(period.value("name").toString(), QStringLiteral("период контроля канала"));
+    QCOMPARE(period.value("value").toString(), QStringLiteral("300 с"));
+    QCOMPARE(period.value("offsets").toArray(), (QJsonArray{2, 3}));
+    QCOMPARE(period.value("raw").toArray(), (QJsonArray{44, 1}));
+    QCOMPARE(settings.last().toObject().value("name").toString(), QStringLiteral("байт 9"));
+}
+
+void TestCli::diffFiles_data()
+{
+    QTest::addColumn<QString>("secondModel");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("equal") << "KV717ZH8" << 0 << 8 << 0 << "";
+    QTest::newRow("loop 3 event") << "KV717ZH8" << 10 << 131 << 4
+                                  << "Прибор, шлейф 3 (зона 03): событие: 132 - ВНУТРЕННЯЯ (код 21) → код 131 (нет в каталоге)\n";
+    QTest::newRow("loop 7 type bit 4") << "KV717ZH8" << 17 << 0x93 << 4
+                                       << "Прибор, шлейф 7 (зона 07): тип: Пожарный → Пожарный (лишние биты 0x10)\n";
+    QTest::newRow("other model") << "KV717Q8" << 0 << 8 << 4 << "Модели различаются: KV717ZH8 и KV717Q8\n";
+}
+
+void TestCli::diffFiles()
+{
+    QFETCH(QString, secondModel);
+    QFETCH(int, offset);
+    QFETCH(int, value);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    WriteAll(file, Zh8File);
+    ProgramState state;
+    LoadDefaultImage(state, secondModel);
+    state.Image(offset) = quint8(value);
+    const QString second = dir.filePath(QStringLiteral("second.cf8"));
+    WriteAll(second, ConfigFileBytes(state));
+    const CliRun run = Cli({QStringLiteral("diff"), file, second});
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(run.out), out);
+    QCOMPARE(run.err, QByteArray());
+}
+
+void TestCli::diffRefusedOrMissing()
+{
+    WriteAll(file, Zh8File);
+    const QString damaged = dir.filePath(QStringLiteral("damaged.cf8"));
+    QByteArray bytes = Zh8File;
+    bytes[150] = 0x09;
+    WriteAll(damaged, bytes);
+    for (const QStringList &files : {QStringList{file, damaged}, QStringList{damaged, file}}) {
+        const CliRun run = Cli(QStringList{QStringLiteral("diff")} + files);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.errText(), QStringLiteral("Файл поврежден\n"));
+    }
+    const CliRun missing = Cli({QStringLiteral("diff"), file, dir.filePath(QStringLiteral("missing.cf8"))});
+    QCOMPARE(missing.exitCode, 1);
+    QCOMPARE(missing.out, QByteArray());
+    QVERIFY(missing.err.contains("missing.cf8"));
+    QCOMPARE(Cli({QStringLiteral("diff"), file, file}).exitCode, 0);
+    QCOMPARE(Cli({QStringLiteral("diff"), file}).exitCode, 2);
 }
 
 void TestCli::showRefusesDamagedFiles_data()
@@ -347,7 +444,7 @@ void TestCli::help()
 {
     const CliRun run = Cli({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
-    for (const char *command : {"new", "show", "report", "read", "write"})
+    for (const char *command : {"new", "show", "report", "read", "write", "diff", "verify"})
         QVERIFY(run.out.contains(command));
     const CliRun commandHelp = Cli({QStringLiteral("new"), QStringLiteral("--help")});
     QCOMPARE(commandHelp.exitCode, 0);

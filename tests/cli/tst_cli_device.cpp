@@ -65,6 +65,9 @@ private slots:
     void silentDeviceLeavesTheFileAlone();
     void portThatDoesNotOpen_data();
     void portThatDoesNotOpen();
+    void verifyComparesWithTheDevice_data();
+    void verifyComparesWithTheDevice();
+    void verifyWithoutAnswer();
 
 private:
     QTemporaryDir dir;
@@ -256,6 +259,63 @@ void TestCliDevice::portThatDoesNotOpen()
         QVERIFY2(run.errText().startsWith(opening + QLatin1Char('\n') + device + QLatin1Char(':')), run.err.constData());
         QCOMPARE(ReadAll(file), earlier);
     }
+}
+
+void TestCliDevice::verifyComparesWithTheDevice_data()
+{
+    QTest::addColumn<QStringList>("device");
+    QTest::addColumn<int>("loop3Type");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("same settings") << QStringList{"--file", "held.cf8"} << 6 << 0 << "";
+    QTest::newRow("loop 3 changed") << QStringList{"--file", "held.cf8"} << 3 << 4
+                                    << "Прибор, шлейф 3 (зона 03): тип: Внутренний → Пожарный\n";
+    QTest::newRow("the device reports another model")
+        << QStringList{"--model", "KV717ZH8", "--kind", "11"} << 6 << 4 << "Модели различаются: KV717ZH8 и KV717Q8\n";
+}
+
+void TestCliDevice::verifyComparesWithTheDevice()
+{
+    QFETCH(QStringList, device);
+    QFETCH(int, loop3Type);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    const QByteArray contents = GoldenFile(QStringLiteral("KV717ZH8"));
+    WriteAll(file, contents);
+    ProgramState held;
+    LoadDefaultImage(held, QStringLiteral("KV717ZH8"));
+    held.Image(layout::PanelLoopTypeOffset(3)) = quint8(loop3Type);
+    WriteAll(dir.filePath(QStringLiteral("held.cf8")), ConfigFileBytes(held));
+    device.replaceInStrings(QStringLiteral("held.cf8"), dir.filePath(QStringLiteral("held.cf8")));
+
+    QVERIFY(sim.start(device));
+    const CliRun run = Cli({"verify", "--port", sim.path(), "--trace", file});
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(run.out), out);
+    // Only read requests go out, and the file stays as it was.
+    const Output output = Split(run.errText());
+    QCOMPARE(output.sent.size(), 1);
+    QVERIFY(output.sent[0].startsWith(QLatin1String("7E 52 ")));
+    QCOMPARE(ReadAll(file), contents);
+}
+
+void TestCliDevice::verifyWithoutAnswer()
+{
+    WriteAll(file, GoldenFile(QStringLiteral("KV717LD")));
+    QVERIFY(sim.start({QStringLiteral("--silent")}));
+    const CliRun silent = Cli({"verify", "--port", sim.path(), file});
+    QCOMPARE(silent.exitCode, 1);
+    QCOMPARE(silent.out, QByteArray());
+    QVERIFY(silent.errText().contains(exchange::NoAnswerText()));
+
+    const CliRun noPort = Cli({"verify", "--port", "/dev/progkv717-no-such-port", file});
+    QCOMPARE(noPort.exitCode, 3);
+    QVERIFY(noPort.errText().startsWith(exchange::PortOpenFailedMessage().text));
+
+    WriteAll(file, QByteArray("not a configuration file"));
+    const CliRun refused = Cli({"verify", "--port", sim.path(), file});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errText(), QStringLiteral("Неверный формат файла\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCliDevice)

@@ -1,4 +1,5 @@
 #include "model/BitOps.h"
+#include "model/ImageFields.h"
 #include "model/ImageLayout.h"
 
 #include <QtTest>
@@ -14,6 +15,13 @@ private slots:
     void expanderAreaBounds();
     void bitHelpers_data();
     void bitHelpers();
+    void loopTypeByteRules_data();
+    void loopTypeByteRules();
+    void loopTypeByteEncoding();
+    void delayByteDecoder_data();
+    void delayByteDecoder();
+    void radioCheckPeriod_data();
+    void radioCheckPeriod();
     void delayByte_data();
     void delayByte();
 };
@@ -86,6 +94,66 @@ void TestLayout::bitHelpers()
     QCOMPARE(int(cleared), afterClear);
 }
 
+void TestLayout::loopTypeByteRules_data()
+{
+    // Each reader's rule on the same byte, so where they part is visible at a glance.
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<int>("typeCode");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<int>("windowPanel");
+    QTest::addColumn<int>("windowExpander");
+    QTest::addColumn<bool>("listPanelMarker");
+    QTest::addColumn<bool>("listExpanderMarker");
+    QTest::addColumn<int>("cleaned");
+    QTest::addColumn<int>("strayWithReset");
+    QTest::addColumn<int>("strayWithoutReset");
+    QTest::newRow("door") << 7 << 7 << false << 7 << 7 << false << false << 7 << 0 << 0;
+    QTest::newRow("fire with reset") << 0x83 << 3 << true << 0x83 << 3 << true << true << 0x83 << 0 << 0x80;
+    QTest::newRow("fire without reset") << 3 << 3 << false << 3 << 3 << false << false << 3 << 0 << 0;
+    QTest::newRow("0x13") << 0x13 << 3 << false << 0x13 << 3 << true << false << 0x13 << 0x10 << 0x10;
+    QTest::newRow("off with flag") << 0x80 << 0 << true << 0x80 << 0 << true << false << 0 << 0 << 0x80;
+    QTest::newRow("bit 3") << 0x0C << 4 << false << 0x0C << 12 << false << false << 4 << 0x08 << 0x08;
+    QTest::newRow("alarm with flag") << 0x81 << 1 << true << 0x81 << 1 << true << false << 1 << 0 << 0x80;
+}
+
+void TestLayout::loopTypeByteRules()
+{
+    QFETCH(int, raw);
+    const LoopTypeByte type{quint8(raw)};
+    QTEST(type.TypeCode(), "typeCode");
+    QTEST(type.FireReset(), "reset");
+    QTEST(type.WindowPanelType(), "windowPanel");
+    QTEST(type.WindowFlaggedPanelType(), "typeCode");
+    QTEST(type.WindowExpanderTypeIndex(), "windowExpander");
+    QCOMPARE(type.ListLoop1Type(), raw);
+    QTEST(type.ListPanelMarker(), "listPanelMarker");
+    QTEST(type.ListExpanderMarker(), "listExpanderMarker");
+    QTEST(int(type.CleanedForWrite()), "cleaned");
+    QTEST(int(type.StrayBits(true)), "strayWithReset");
+    QTEST(int(type.StrayBits(false)), "strayWithoutReset");
+}
+
+void TestLayout::loopTypeByteEncoding()
+{
+    QCOMPARE(LoopTypeByte::Encode(FireLoopType, true), quint8(131));
+    QCOMPARE(LoopTypeByte::Encode(FireLoopType, false), quint8(3));
+    QCOMPARE(LoopTypeByte{0x83}.WithFireReset(false), quint8(3));
+    QCOMPARE(LoopTypeByte{0x13}.WithFireReset(true), quint8(0x93));
+}
+
+void TestLayout::delayByteDecoder_data()
+{
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<int>("stray");
+    QTest::addColumn<int>("withExit60");
+    QTest::addColumn<int>("withEntry60");
+    QTest::newRow("0x13") << 0x13 << 3 << 1 << 0 << 0x23 << 0x1C;
+    QTest::newRow("0xD3") << 0xD3 << 3 << 1 << 0xC0 << 0x23 << 0xDC;
+    QTest::newRow("0x2C") << 0x2C << 12 << 2 << 0 << 0x2C << 0x2C;
+}
+
 void TestLayout::delayByte_data()
 {
     QTest::addColumn<int>("byte");
@@ -112,6 +180,37 @@ void TestLayout::delayByte()
     const int composed = (entrySeconds / EntryDelayStepSeconds) | ((exitSeconds / ExitDelayStepSeconds) << ExitDelayShift);
     QCOMPARE(composed, byte & 0x3F);
     QVERIFY(EntryDelayIndexMax <= EntryDelayMask && (ExitDelayIndexMax << ExitDelayShift) <= ExitDelayMask);
+}
+
+void TestLayout::delayByteDecoder()
+{
+    QFETCH(int, raw);
+    const Delays delays{quint8(raw)};
+    QTEST(delays.EntryIndex(), "entry");
+    QTEST(delays.ExitIndex(), "exit");
+    QTEST(int(delays.StrayBits()), "stray");
+    QTEST(int(delays.WithExitIndex(60 / ExitDelayStepSeconds)), "withExit60");
+    QTEST(int(delays.WithEntryIndex(60 / EntryDelayStepSeconds)), "withEntry60");
+}
+
+void TestLayout::radioCheckPeriod_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("300 s") << 300 << 44 << 1;
+    QTest::newRow("45 s") << 45 << 45 << 0;
+}
+
+void TestLayout::radioCheckPeriod()
+{
+    QFETCH(int, period);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    const auto [lowByte, highByte] = RadioCheckPeriodBytes(period);
+    QCOMPARE(int(lowByte), low);
+    QCOMPARE(int(highByte), high);
+    QCOMPARE(RadioCheckPeriodOf(quint8(low), quint8(high)), period);
 }
 
 QTEST_GUILESS_MAIN(TestLayout)

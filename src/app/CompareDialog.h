@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/ImageSettings.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kv717app {
+
+/// What the comparison dialog shows: the window's settings against a file's.
+struct ComparisonView {
+    QString fileName;
+    /// The window's image first, the file's second.
+    kv717::ImageComparison comparison;
+};
+
+/// Receives the comparison instead of the dialog while installed (tests see it this way).
+using ComparisonHook = std::function<void(const ComparisonView &)>;
+
+/// Shows the modal comparison dialog, or hands the view to the installed hook.
+void ShowComparison(QWidget *parent, const ComparisonView &view);
+
+/// Installs a hook that replaces the dialog; an empty hook restores it.
+void SetComparisonHook(ComparisonHook hook);
+
+} // namespace kv717app

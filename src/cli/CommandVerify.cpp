@@ -1,0 +1,41 @@
+#include "cli/Command.h"
+#include "cli/Commands.h"
+#include "cli/DeviceExchange.h"
+#include "cli/SettingsOutput.h"
+
+namespace kv717::cli {
+
+int RunVerify(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Reads the settings of the device on PORT (never writes it) and compares them\n"
+                       "with the configuration file FILE, whose model is the one asked for: one line per\n"
+                       "differing setting, \"place: name: value in FILE → value in the device\".\n"
+                       "Exit code 0: equal; 4: they differ; 3: the port cannot be opened;\n"
+                       "1: no answer or a refused file."));
+    QString fileName;
+    DeviceArguments device;
+    if (const auto stop = ParseDeviceFileCommand(parser, arguments, fileName, device))
+        return *stop;
+
+    ProgramState expected;
+    if (!OpenConfigFile(fileName, expected))
+        return ExitFailure;
+    ProgramState read;
+    LoadDefaultImage(read, expected.CurrentDevice);
+    switch (RunExchange(read, device, false, QStringLiteral("Note: the device is a %1, not a %2 as the file says."))) {
+    case ExchangeOutcome::Done:
+        break;
+    case ExchangeOutcome::PortNotOpened:
+        return ExitPort;
+    case ExchangeOutcome::NoAnswer:
+    case ExchangeOutcome::EchoDiffered:
+        return ExitFailure;
+    }
+    const ImageComparison comparison = CompareStates(expected, read);
+    Out(DifferencesText(comparison));
+    return comparison.Equal() ? ExitSuccess : ExitDiffers;
+}
+
+} // namespace kv717::cli
