@@ -82,6 +82,9 @@ void TForm1::OpenCommandLineFile()
     if (commandLine_.isEmpty())
         return;
     const QString fileName = commandLine_.front();
+    if (exchange_->isBusy())
+        return;
+    const kv717::ProgramState before = state_;
     const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, state_);
     if (!read.ok) {
         if (read.message)
@@ -90,6 +93,7 @@ void TForm1::OpenCommandLineFile()
                                                                 "Возможно несоответствие версии или повреждение")));
         return;
     }
+    JournalUnsaved(before);
     SelectLoadedModel(read.modelIndex);
     state_.CurrentFileName = fileName;
     ShowFileInTitle(fileName);
@@ -99,8 +103,10 @@ void TForm1::OpenCommandLineFile()
 void TForm1::N4Click()
 {
     const QString fileName = kv717app::AskFileName(this, DialogRequest(Purpose::Open));
-    if (fileName.isEmpty())
+    // The dialog is modal, but an exchange that ran before it opened goes on underneath.
+    if (fileName.isEmpty() || exchange_->isBusy())
         return;
+    const kv717::ProgramState before = state_;
     const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, state_);
     if (!read.ok) {
         // A file that cannot be opened at all (no read access) gets its reason; the reader
@@ -111,6 +117,7 @@ void TForm1::N4Click()
                                                                          read.openError)));
         return;
     }
+    JournalUnsaved(before);
     SelectLoadedModel(read.modelIndex);
     state_.CurrentFileName = fileName;
     ShowFileInTitle(fileName);
@@ -142,11 +149,13 @@ void TForm1::N3Click()
 
 bool TForm1::SaveConfigFile(const QString &fileName)
 {
+    JournalOverwritten(fileName);
     if (const std::optional<QString> failed = kv717::WriteConfigFile(fileName, state_)) {
         kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно сохранить файл\r\n%1\r\n%2")
                                                      .arg(QDir::toNativeSeparators(fileName), *failed)));
         return false;
     }
+    settled_.Settle(state_);
     ShowFileInTitle(fileName);
     SetStatusText(QString::fromUtf8(SavedText));
     return true;
@@ -160,6 +169,7 @@ void TForm1::SelectLoadedModel(int modelIndex)
         DeviceTypeList->setCurrentIndex(modelIndex);
         SetDevice(kv717::DeviceCatalogue()[modelIndex].Id());
     }
+    settled_.Settle(state_);
     RefreshControls();
 }
 

@@ -40,7 +40,7 @@ int RunRead(const QStringList &arguments)
     const ExchangeOutcome outcome = RunExchange(
         state, device, false, QStringLiteral("Note: the device is a %1, not a %2; the file names %1."));
     if (outcome != ExchangeOutcome::Done)
-        return ExitFailure;
+        return ExitCodeOf(outcome);
     if (const auto reason = WriteConfigFile(parser.value(output), state)) {
         Err(QStringLiteral("%1: %2\n").arg(parser.value(output), *reason));
         return ExitFailure;

@@ -7,12 +7,14 @@
 namespace kv717::cli {
 namespace {
 
-constexpr std::array<Command, 5> Table = {{
+constexpr std::array<Command, 7> Table = {{
     {"new", "Write a configuration file holding a model's factory settings.", RunNew},
     {"show", "Print the settings a configuration file holds.", RunShow},
     {"report", "Write the loop list of a configuration file.", RunReport},
     {"read", "Read a device's settings into a configuration file.", RunRead},
     {"write", "Write a configuration file's settings into a device and verify them.", RunWrite},
+    {"journal", "List the journal: every configuration read, written, overwritten or left unsaved.", RunJournal},
+    {"ports", "List the serial ports the system reports.", RunPorts},
 }};
 
 } // namespace

@@ -14,5 +14,9 @@ int RunReport(const QStringList &arguments);
 int RunRead(const QStringList &arguments);
 /// write --port PORT FILE: a configuration file's settings into the device, verified.
 int RunWrite(const QStringList &arguments);
+/// journal [--model MODEL] [-n N] [--folder]: the journal's entries, newest first.
+int RunJournal(const QStringList &arguments);
+/// ports: the serial ports the system reports.
+int RunPorts(const QStringList &arguments);
 
 } // namespace kv717::cli
