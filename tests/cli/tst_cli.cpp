@@ -1,4 +1,5 @@
 #include "CliTestSupport.h"
+#include "GoldenFiles.h"
 
 #include "files/ConfigFile.h"
 #include "files/Cp1251.h"
@@ -56,31 +57,39 @@ void TestCli::init()
 void TestCli::newWritesTheFactoryFile_data()
 {
     QTest::addColumn<QString>("model");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("LD worked example") << "KV717LD" << Header("KV717LD", 0x0A) + Hex("7E 44 08 05 2D 00 01 00 00 00 00 00 64");
-    QTest::newRow("ZH8 worked example") << "KV717ZH8" << Zh8File;
-    for (const char *id : {"KV717ZC8", "KV717Q8", "KV717Q2", "KV717LM"}) {
-        ProgramState state;
-        LoadDefaultImage(state, QString::fromLatin1(id));
-        QTest::newRow(id) << QString::fromLatin1(id) << ConfigFileBytes(state);
-    }
+    for (const DeviceModel &model : DeviceCatalogue())
+        QTest::newRow(model.id) << model.Id();
 }
 
 void TestCli::newWritesTheFactoryFile()
 {
     QFETCH(QString, model);
-    QFETCH(QByteArray, expected);
+    const QByteArray expected = GoldenFile(model);
+    QVERIFY2(!expected.isEmpty(), qPrintable(GoldenFilePath(model)));
     const CliRun run = Cli({QStringLiteral("new"), model, QStringLiteral("-o"), file});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     const QByteArray written = ReadAll(file);
-    QCOMPARE(written, expected);
+    QCOMPARE(written.toHex(' '), expected.toHex(' '));
     QCOMPARE(written.size(), 149 + FindModel(model)->imageSize);
 
     // The written file reads back with the program's own reader, and show names its model first.
     const CliRun show = Cli({QStringLiteral("show"), file});
     QCOMPARE(show.exitCode, 0);
     QCOMPARE(show.out.split('\n').first(), model.toLatin1());
+
+    // report lists the loops of every model that has them and refuses the others.
+    const bool hasLoops = FindModel(model)->loops != LoopSet::None;
+    const CliRun report = Cli({QStringLiteral("report"), file});
+    if (hasLoops) {
+        QCOMPARE(report.exitCode, 0);
+        QVERIFY(!report.out.isEmpty());
+        QCOMPARE(report.err, QByteArray());
+    } else {
+        QCOMPARE(report.exitCode, 1);
+        QCOMPARE(report.out, QByteArray());
+        QVERIFY(report.err.contains(model.toLatin1()));
+    }
 }
 
 void TestCli::usageErrors_data()

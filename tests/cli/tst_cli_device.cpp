@@ -1,6 +1,7 @@
 // progkv717-cli read and write end to end, against progkv717-sim on a pseudo-terminal.
 
 #include "CliTestSupport.h"
+#include "GoldenFiles.h"
 #include "SerialSimProcess.h"
 
 #include "files/ConfigFile.h"
@@ -46,13 +47,6 @@ Output Split(const QString &err)
         }
     }
     return output;
-}
-
-QByteArray FactoryFile(const char *id)
-{
-    ProgramState state;
-    LoadDefaultImage(state, QString::fromLatin1(id));
-    return ConfigFileBytes(state);
 }
 
 const QString PortOpened = exchange::PortOpenedText();
@@ -112,7 +106,7 @@ void TestCliDevice::readIntoFile_data()
         << Header("KV717LD", 0x0A) + Hex("7E 44 08 05 2D 00 01 00 00 00 00 00 64") << "Настройки прочитаны."
         << "7E 52 08 05 2D 00 01 00 00 00 00 00 42 0D 0A" << "7E 44 08 05 2D 00 01 00 00 00 00 00 64 0D 0A";
     QTest::newRow("ZC8, version 200") << QStringList{"--model", "KV717ZC8", "--version", "200"} << "KV717ZC8"
-                                      << FactoryFile("KV717ZC8") << "Настройки прочитаны, версия прибора - 200"
+                                      << GoldenFile(QStringLiteral("KV717ZC8")) << "Настройки прочитаны, версия прибора - 200"
                                       << QString() << QString();
 }
 
@@ -147,7 +141,7 @@ void TestCliDevice::readFollowsTheDeviceModel()
     QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717Q8")}));
     const CliRun run = Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", file});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(ReadAll(file), FactoryFile("KV717Q8"));
+    QCOMPARE(ReadAll(file), GoldenFile(QStringLiteral("KV717Q8")));
     QCOMPARE(Split(run.errText()).lines,
              (QStringList{PortOpened, Received, Checking,
                           "Note: the device is a KV717Q8, not a KV717ZH8; the file names KV717Q8.",
@@ -225,7 +219,7 @@ void TestCliDevice::writeOfRefusedFileSendsNothing()
 
 void TestCliDevice::silentDeviceLeavesTheFileAlone()
 {
-    const QByteArray earlier = FactoryFile("KV717LM");
+    const QByteArray earlier = GoldenFile(QStringLiteral("KV717LM"));
     WriteAll(file, earlier);
     QVERIFY(sim.start({QStringLiteral("--silent")}));
     const CliRun run = Cli({"read", "--port", sim.path(), "--model", "KV717ZC8", "-o", file, "--trace"});
@@ -257,7 +251,7 @@ void TestCliDevice::portThatDoesNotOpen()
 {
     QFETCH(QString, port);
     QFETCH(QString, device);
-    const QByteArray earlier = FactoryFile("KV717ZH8");
+    const QByteArray earlier = GoldenFile(QStringLiteral("KV717ZH8"));
     WriteAll(file, earlier);
 
     const QString opening = exchange::PortOpenFailedMessage().text;

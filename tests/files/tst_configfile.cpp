@@ -7,9 +7,11 @@
 #include <QtTest>
 
 #include "FileSizeLimit.h"
+#include "GoldenFiles.h"
 #include "WithoutPrivileges.h"
 
 using namespace kv717;
+using namespace kv717::test;
 
 namespace {
 
@@ -72,6 +74,8 @@ private slots:
     void init();
     void workedExamples_data();
     void workedExamples();
+    void goldenFiles_data();
+    void goldenFiles();
     void roundTripEveryModel_data();
     void roundTripEveryModel();
     void writingLeavesTheFrameBufferAlone();
@@ -128,16 +132,42 @@ void TestConfigFile::workedExamples()
     QCOMPARE(written.readAll(), file);
 }
 
+void TestConfigFile::goldenFiles_data()
+{
+    QTest::addColumn<QString>("model");
+    for (const DeviceModel &model : DeviceCatalogue())
+        QTest::newRow(model.id) << model.Id();
+}
+
+void TestConfigFile::goldenFiles()
+{
+    QFETCH(QString, model);
+    const QByteArray golden = GoldenFile(model);
+    QVERIFY2(!golden.isEmpty(), qPrintable(GoldenFilePath(model)));
+
+    // Saving the factory settings writes the golden file.
+    ProgramState state = StateFor(model.toLatin1().constData());
+    QCOMPARE(WriteConfigFile(path, state), std::nullopt);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll().toHex(' '), golden.toHex(' '));
+
+    // And the golden file loads as the factory settings of its model.
+    ProgramState loaded = StateFor(model == QLatin1String("KV717ZC8") ? "KV717LD" : "KV717ZC8");
+    const ConfigFileReadResult result = ReadConfigFile(write(golden), loaded);
+    QVERIFY(result.ok);
+    QCOMPARE(result.modelIndex, CatalogueIndexOf(model));
+    const int size = state.ImageSize;
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(loaded.TxFrame.data()), size + 3), golden.mid(cf8::FrameOffset));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(loaded.ConfigImage()), size), DefaultImage(model.toLatin1().constData()));
+}
+
 void TestConfigFile::roundTripEveryModel_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<int>("fileLength");
-    QTest::newRow("ZC8") << "KV717ZC8" << 316;
-    QTest::newRow("ZH8") << "KV717ZH8" << 172;
-    QTest::newRow("Q8") << "KV717Q8" << 172;
-    QTest::newRow("Q2") << "KV717Q2" << 172;
-    QTest::newRow("LD") << "KV717LD" << 159;
-    QTest::newRow("LM") << "KV717LM" << 159;
+    for (const DeviceModel &model : DeviceCatalogue())
+        QTest::newRow(model.id) << model.Id() << int(GoldenFile(model.Id()).size());
 }
 
 void TestConfigFile::roundTripEveryModel()

@@ -85,16 +85,22 @@ QByteArray DeviceImage(const QString &id)
     return image;
 }
 
-/// A reply in the form that a device of this model sends.
-QByteArray ReplyOf(const QString &id, const QByteArray &image, int kind = 0, int version = 0)
+/// A valid reply of the given form around an image.
+QByteArray ReplyInForm(ReplyForm form, const QByteArray &image, int kind = 0, int version = 0)
 {
     QByteArray frame;
     frame.append(char(frame::StartByte)).append(char(frame::ReplyLetter));
-    if (Model(id).replyForm == ReplyForm::Long)
+    if (form == ReplyForm::Long)
         frame.append(char(kind)).append(char(version));
     frame.append(image);
     frame.append(char(Crc8Of(reinterpret_cast<const quint8 *>(frame.constData()), int(frame.size()))));
     return frame.append("\r\n");
+}
+
+/// A reply in the form that a device of this model sends.
+QByteArray ReplyOf(const QString &id, const QByteArray &image, int kind = 0, int version = 0)
+{
+    return ReplyInForm(Model(id).replyForm, image, kind, version);
 }
 
 QByteArray Flipped(QByteArray bytes, int at)
@@ -107,6 +113,17 @@ QByteArray Replaced(QByteArray bytes, int at, char value)
 {
     bytes[at] = value;
     return bytes;
+}
+
+/// One row per catalogue model and direction, so a new model is tested without new rows.
+void AddEveryModelRows()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("write");
+    for (const DeviceModel &model : DeviceCatalogue()) {
+        QTest::addRow("%s read", model.id) << model.Id() << false;
+        QTest::addRow("%s write", model.id) << model.Id() << true;
+    }
 }
 
 /// What happens to the window between the request and its reply.
@@ -131,6 +148,10 @@ private slots:
     void retransmissionsBelongToTheExchange_data();
     void retransmissionsBelongToTheExchange();
     void givesUpAfterThreeTransmissions();
+    void silentDeviceOfEveryModel_data();
+    void silentDeviceOfEveryModel();
+    void garbageFromEveryModel_data();
+    void garbageFromEveryModel();
     void modelSwitch_data();
     void modelSwitch();
     void writeVerification_data();
@@ -510,6 +531,79 @@ void ExchangeControllerTest::givesUpAfterThreeTransmissions()
     port->deliver(ReplyOf(ZH8, DefaultImage(ZH8), 10, 1));
     QCOMPARE(statuses.size(), 5);
     QCOMPARE(port->sent.size(), 3);
+}
+
+void ExchangeControllerTest::silentDeviceOfEveryModel_data() { AddEveryModelRows(); }
+
+void ExchangeControllerTest::silentDeviceOfEveryModel()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, write);
+    QVERIFY(Start(model, write));
+    const QByteArray image = Image();
+    const QByteArray request = port->sent.at(0);
+    QCOMPARE(request.mid(2, state->ImageSize), image);
+    QCOMPARE(Crc8Of(reinterpret_cast<const quint8 *>(request.constData()), int(request.size()) - 2), quint8(0));
+
+    exchange->AttemptTimerTimer();
+    exchange->AttemptTimerTimer();
+    QVERIFY(exchange->isBusy());
+    exchange->AttemptTimerTimer();
+    QCOMPARE(port->sent, (QList<QByteArray>{request, request, request}));
+    QCOMPARE(statuses, (QStringList{PortOpened, AttemptText(2), AttemptText(3), NoAnswer}));
+    QCOMPARE(events, (QStringList{"busy:1", "busy:0", "gaveup", "finished:0"}));
+    QVERIFY(!port->isOpen());
+    QCOMPARE(exchange->barColor(), BarColor::Red);
+    QCOMPARE(state->CurrentDevice, model);
+    QCOMPARE(Image(), image);
+
+    exchange->AttemptTimerTimer();
+    QCOMPARE(port->sent.size(), 3);
+}
+
+void ExchangeControllerTest::garbageFromEveryModel_data() { AddEveryModelRows(); }
+
+void ExchangeControllerTest::garbageFromEveryModel()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, write);
+    // Settings that differ from the window's, in replies that are each wrong in one way.
+    const QByteArray reply = ReplyOf(model, DeviceImage(model), 10, 1);
+    const ReplyForm otherForm = Model(model).replyForm == ReplyForm::Long ? ReplyForm::Short : ReplyForm::Long;
+    QByteArray noise(reply.size(), Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char(i * 37 + 11);
+    const QList<QByteArray> garbage = {
+        Flipped(reply, int(reply.size()) - 3),                  // check byte
+        Flipped(reply, int(reply.size()) / 2),                  // image byte
+        Replaced(reply, 0, 0x7F),                               // start byte
+        Replaced(reply, 1, 0x64),                               // letter
+        Replaced(reply, int(reply.size()) - 1, 0x0D),           // line end
+        reply.chopped(1),
+        reply + '\n',
+        QByteArray(1, '\0') + reply,
+        reply + reply,
+        ReplyInForm(otherForm, DeviceImage(model), 10, 1),
+        noise,
+    };
+
+    QVERIFY(Start(model, write));
+    const QByteArray image = Image();
+    for (int transmission = 1; transmission <= 3; ++transmission) {
+        for (const QByteArray &bytes : garbage) {
+            port->deliver(bytes);
+            if (exchange->phase() == ExchangeController::Phase::Collecting)
+                exchange->RxTimerTimer();
+            QCOMPARE(state->RxLength, 0);
+        }
+        exchange->AttemptTimerTimer();
+    }
+
+    QCOMPARE(port->sent.size(), 3);
+    QCOMPARE(events, (QStringList{"busy:1", "busy:0", "gaveup", "finished:0"}));
+    QCOMPARE(statuses.last(), NoAnswer);
+    QCOMPARE(state->CurrentDevice, model);
+    QCOMPARE(Image(), image);
 }
 
 void ExchangeControllerTest::modelSwitch_data()
