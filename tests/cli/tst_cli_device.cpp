@@ -316,7 +316,7 @@ void TestCliDevice::unwritableJournalStopsNothing()
     QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717LM")}));
     const CliRun run = Cli({"read", "--port", sim.path(), "--model", "KV717LM", "-o", file}, environment);
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(ReadAll(file), FactoryFile("KV717LM"));
+    QCOMPARE(ReadAll(file), GoldenFile(QStringLiteral("KV717LM")));
     const QStringList lines = Split(run.errText()).lines;
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines.filter(QStringLiteral("Journal not written: ")).size(), 1);
