@@ -1,6 +1,6 @@
 #include "app/DeviceProfiles.h"
 
-#include <array>
+#include <QtGlobal>
 
 namespace kv717app {
 namespace {
@@ -11,27 +11,38 @@ constexpr int Row8Top8Loop = 376;
 constexpr int Row7TopPair = 152;
 constexpr int Row8TopPair = 184;
 
-using enum Visibility;
-
-constexpr std::array<DeviceProfile, 6> Profiles = {{
-    // id        loops  zones  radio  inputs parts  front         list   rows       row7          row8          hide64 hideFire pair   group
-    {"KV717ZC8", true, true, false, false, false, Page::Loops, true, Show, Row7Top8Loop, Row8Top8Loop, false, false, false, false},
-    {"KV717ZH8", true, false, false, false, true, Page::Loops, true, Show, Row7Top8Loop, Row8Top8Loop, false, true, false, false},
-    {"KV717Q8", true, false, false, false, false, Page::Loops, true, Show, Row7Top8Loop, Row8Top8Loop, false, true, false, false},
-    {"KV717Q2", true, false, false, false, false, Page::Loops, true, Hide, Row7TopPair, Row8TopPair, false, true, true, false},
-    {"KV717LD", false, false, true, true, false, Page::Radio, false, Untouched, 0, 0, true, false, false, true},
-    {"KV717LM", false, false, true, true, false, Page::Radio, false, Untouched, 0, 0, true, false, false, true},
-}};
+constexpr DeviceProfile Transmitter = {
+    .radioPage = true,
+    .inputsPage = true,
+    .frontPage = Page::Radio,
+    .hideRadioFigures = true,
+    .showRadioCheckGroup = true,
+};
 
 } // namespace
 
-const DeviceProfile *FindProfile(const QString &id)
+DeviceProfile ProfileOf(const kv717::DeviceModel &model)
 {
-    for (const DeviceProfile &profile : Profiles) {
-        if (id == QLatin1String(profile.id))
-            return &profile;
+    using enum kv717::ModelKey;
+    // No default: a new catalogue row does not compile until it has its shape here.
+    switch (model.key) {
+    case ZC8:
+        return {.loopsPage = true, .zoneSwitch = true, .loopListEnabled = true, .loopRows = Visibility::Show,
+                .row7Top = Row7Top8Loop, .row8Top = Row8Top8Loop};
+    case ZH8:
+        return {.loopsPage = true, .partitionsPage = true, .loopListEnabled = true, .loopRows = Visibility::Show,
+                .row7Top = Row7Top8Loop, .row8Top = Row8Top8Loop, .hideFireBoxes1to6 = true};
+    case Q8:
+        return {.loopsPage = true, .loopListEnabled = true, .loopRows = Visibility::Show, .row7Top = Row7Top8Loop,
+                .row8Top = Row8Top8Loop, .hideFireBoxes1to6 = true};
+    case Q2:
+        return {.loopsPage = true, .loopListEnabled = true, .loopRows = Visibility::Hide, .row7Top = Row7TopPair,
+                .row8Top = Row8TopPair, .hideFireBoxes1to6 = true, .pairTypeLists = true};
+    case LD:
+    case LM:
+        return Transmitter;
     }
-    return nullptr;
+    Q_UNREACHABLE();
 }
 
 } // namespace kv717app

@@ -3,7 +3,7 @@
 // How each model shapes the window. The controls carry bit flags in their "tag"
 // property; SetDevice applies a model's row of this table to every control once.
 
-#include <QString>
+#include "model/DeviceCatalogue.h"
 
 namespace kv717app {
 
@@ -30,26 +30,26 @@ enum class Visibility { Untouched, Show, Hide };
 /// Pages of the tab control in their tab order.
 enum class Page { Loops, Radio, Inputs, Partitions };
 
-/// The shape of the window for one model.
+/// The shape of the window for one model: what SetDevice shows, hides and moves.
+/// Everything not named in a model's entry stays as it is.
 struct DeviceProfile {
-    const char *id;
-    bool loopsPage;
-    bool zoneSwitch;        ///< the zone expander group above the loop rows
-    bool radioPage;
-    bool inputsPage;
-    bool partitionsPage;
-    Page frontPage;
-    bool loopListEnabled;   ///< the loop list command of the menu
-    Visibility loopRows;    ///< controls flagged LoopRowsFlag or DelayControlsFlag
-    int row7Top;            ///< 0: row 7 stays where it is
-    int row8Top;            ///< 0: row 8 stays where it is
-    bool hideRadioFigures;  ///< controls flagged RadioFiguresFlag
-    bool hideFireBoxes1to6; ///< reset boxes of rows 1 to 6 (otherwise left to the loop view)
-    bool pairTypeLists;     ///< rows 7 and 8 offer only the four types of the 2-loop expander
-    bool showRadioCheckGroup;
+    bool loopsPage = false;
+    bool zoneSwitch = false;       ///< the zone expander group above the loop rows
+    bool radioPage = false;
+    bool inputsPage = false;
+    bool partitionsPage = false;
+    Page frontPage = Page::Loops;
+    bool loopListEnabled = false;  ///< the loop list command of the menu
+    Visibility loopRows = Visibility::Untouched;  ///< controls flagged LoopRowsFlag or DelayControlsFlag
+    int row7Top = 0;               ///< 0: row 7 stays where it is
+    int row8Top = 0;               ///< 0: row 8 stays where it is
+    bool hideRadioFigures = false;  ///< controls flagged RadioFiguresFlag
+    bool hideFireBoxes1to6 = false; ///< reset boxes of rows 1 to 6 (otherwise left to the loop view)
+    bool pairTypeLists = false;     ///< rows 7 and 8 offer only the four types of the 2-loop expander
+    bool showRadioCheckGroup = false;
 };
 
-/// The profile of the model with exactly this id, or nullptr.
-const DeviceProfile *FindProfile(const QString &id);
+/// The shape of the window for a catalogue row.
+DeviceProfile ProfileOf(const kv717::DeviceModel &model);
 
 } // namespace kv717app

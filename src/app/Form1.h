@@ -67,6 +67,11 @@ public:
     /// configuration file that is opened when the window is first shown.
     void SetCommandLineArguments(const QStringList &arguments);
 
+    /// Gives the window its fixed size where a screen's available area (in logical pixels)
+    /// holds it with its frame; on a smaller area the window fits the area and its content
+    /// scrolls. Done on the first show and whenever the window moves to another screen.
+    void FitToScreen(const QRect &available);
+
     /// Replaces the one text of the status bar.
     void SetStatusText(const QString &text);
     /// The text the status bar shows.
@@ -221,6 +226,8 @@ private:
     std::unique_ptr<kv717::ExchangeController> exchange_;  // after the ports: it goes before them
     QColor statusColor_;
     bool shown_ = false;
+    QSize fullSize_;  // the window's size when nothing needs to scroll
+    void FitToOwnScreen();
 
     // Controls used by name in the handlers; series are found with Series().
     QComboBox *DeviceTypeList = nullptr;

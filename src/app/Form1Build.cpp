@@ -8,8 +8,10 @@
 #include "app/SpinButtons.h"
 #include "app/WheelGuard.h"
 
+#include "model/EventCatalogue.h"
 #include "model/ImageLayout.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,8 +22,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QStatusBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 using namespace kv717app;
 
@@ -31,7 +38,10 @@ constexpr int ClientWidth = 670;
 constexpr int ClientHeight = 511;
 constexpr int StatusBarHeight = 19;
 constexpr int DialogFontPixels = 11;   // the 8-point dialog font on a 96-dpi screen
-constexpr int RowFontPixels = 15;
+constexpr int RowFontPixels = 16;
+constexpr int TypeItemHeight = 16;
+// Room beside the longest event text in the dropped list: frame, item margins, scroll bar.
+constexpr int EventListMargins = 12;
 
 constexpr int FirstRowTop = 152;
 constexpr int RowPitch = 32;
@@ -76,6 +86,25 @@ QGroupBox *MakeGroup(QWidget *parent, const char *name, const char *title, int l
     return group;
 }
 
+/// The items of a list at a height of their own, whatever the style would give them.
+class FixedItemHeight : public QStyledItemDelegate {
+public:
+    FixedItemHeight(int height, QObject *parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+private:
+    int height_;
+};
+
+/// Gives a box its shown text as its tool tip, also for what does not fit.
+void ShowTextAsToolTip(QComboBox *box)
+{
+    QObject::connect(box, &QComboBox::currentTextChanged, box, &QWidget::setToolTip);
+}
+
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, int left, int top, int tag = 0)
 {
     auto *label = new QLabel(text, parent);
@@ -104,10 +133,16 @@ void TForm1::BuildWindow()
 
     BuildMenu();
 
-    auto *central = new QWidget(this);
+    auto *central = new QWidget;
     central->setObjectName(QStringLiteral("ClientArea"));
     central->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
-    setCentralWidget(central);
+    // The window keeps its fixed size where the screen holds it; on a smaller screen it
+    // fits the screen and its content scrolls (FitToScreen).
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ClientScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(central);
+    setCentralWidget(scroller);
 
     MakeLabel(central, "Label26", "Тип прибора", 8, 12);
     DeviceTypeList = Place(new QComboBox(central), QStringLiteral("DeviceTypeList"), 84, 8, 440, 21);
@@ -130,7 +165,8 @@ void TForm1::BuildWindow()
     bar->addWidget(StatusLabel, 1);
     setStatusBar(bar);
 
-    setFixedSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    fullSize_ = QSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    setFixedSize(fullSize_);
 }
 
 void TForm1::BuildMenu()
@@ -223,9 +259,15 @@ void TForm1::BuildLoopRows(QWidget *page)
     QFont rowFont = font();
     rowFont.setPixelSize(RowFontPixels);
     rowFont.setStretch(QFont::Condensed);
-    // The type names beside their pictures fill the type box; condensed they fit it whole.
+    // The type names beside their pictures fill the type box, and the event texts their
+    // box; condensed they fit them whole.
     QFont typeFont = font();
     typeFont.setStretch(QFont::Condensed);
+    const QFontMetrics typeMetrics(typeFont);
+    int longestEvent = 0;
+    for (const QString &text : kv717::EventCatalogue())
+        longestEvent = std::max(longestEvent, typeMetrics.horizontalAdvance(text));
+    const int eventListWidth = longestEvent + EventListMargins + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
         const int top = RowTop(r);
         const int labelTag = r >= 3 ? LoopRowsFlag : 0;
@@ -241,7 +283,13 @@ void TForm1::BuildLoopRows(QWidget *page)
         type->setIconSize(QSize(LoopTypeIconSize, LoopTypeIconSize));
         type->setFont(typeFont);
         type->setMaxVisibleItems(8);
-        Place(new QComboBox(page), Numbered("ShlfEvent", r), 240, top, 137, 21, rowTag);
+        type->setItemDelegate(new FixedItemHeight(TypeItemHeight, type));
+        ShowTextAsToolTip(type);
+        auto *event = Place(new QComboBox(page), Numbered("ShlfEvent", r), 240, top, 137, 21, rowTag);
+        event->setFont(typeFont);
+        // The dropped list is as wide as the longest text, wider than the box.
+        event->view()->setMinimumWidth(eventListWidth);
+        ShowTextAsToolTip(event);
         auto *reset = Place(new QCheckBox(page), Numbered("CheckBoxFire", r), 392, top + 1, 17, 17, rowTag);
         if (r <= 6)
             reset->hide();

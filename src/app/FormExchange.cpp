@@ -80,7 +80,7 @@ void TForm1::StartExchange(bool write)
     const QString text = PortNameBox->currentText();
     if (!kv717::PortNameFromBoxText(text)) {
         kv717::UserMessage message = kv717::exchange::PortOpenFailedMessage();
-        message.details = kv717::NoSuchPortText(text);
+        message.detail = kv717::NoSuchPortText(text);
         kv717app::ShowMessage(this, message);
         return;
     }
@@ -90,7 +90,7 @@ void TForm1::StartExchange(bool write)
 void TForm1::ExchangePortOpenFailed()
 {
     kv717::UserMessage message = kv717::exchange::PortOpenFailedMessage();
-    message.details = commPort_->lastError();
+    message.detail = commPort_->lastError();
     kv717app::ShowMessage(this, message);
 }
 

@@ -33,6 +33,12 @@ kv717::UserMessage ErrorMessage(const QString &text)
     return {text, QStringLiteral("Ошибка"), kv717::MessageIcon::Error};
 }
 
+kv717::UserMessage AboutFile(kv717::UserMessage message, const QString &detail)
+{
+    message.detail = detail;
+    return message;
+}
+
 /// A folder as the setting keeps it: native form with a trailing separator.
 QString FolderSetting(const QString &folder)
 {
@@ -87,10 +93,13 @@ void TForm1::OpenCommandLineFile()
     const kv717::ProgramState before = state_;
     const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, state_);
     if (!read.ok) {
+        // A file manager started the program: each box says which file it is about.
+        const QString named = QDir::toNativeSeparators(fileName);
         if (read.message)
-            kv717app::ShowMessage(this, *read.message);
-        kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно окрыть файл.\r\n"
-                                                                "Возможно несоответствие версии или повреждение")));
+            kv717app::ShowMessage(this, AboutFile(*read.message, named));
+        kv717app::ShowMessage(this, AboutFile(ErrorMessage(QStringLiteral("Невозможно окрыть файл.\r\n"
+                                                                          "Возможно несоответствие версии или повреждение")),
+                                              read.openError.isEmpty() ? named : named + QStringLiteral("\n") + read.openError));
         return;
     }
     JournalUnsaved(before);
@@ -192,5 +201,12 @@ void TForm1::N10Click()
                                                      .arg(written.failure)));
         return;
     }
-    kv717app::OpenWithDesktop(written.fileName);
+    const QString shown = QDir::toNativeSeparators(written.fileName);
+    kv717app::OpenWithDesktop(written.fileName, this, [this, shown](const QString &reason) {
+        // The file is there all the same: the user is told where to find it.
+        kv717app::ShowMessage(this, {QStringLiteral("Список шлейфов записан в файл\r\n%1\r\n"
+                                                    "но показать его не удалось: %2.")
+                                         .arg(shown, reason),
+                                     QStringLiteral("Список шлейфов"), kv717::MessageIcon::None});
+    });
 }

@@ -16,10 +16,41 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWindow>
 #include <QSignalBlocker>
 #include <QStatusBar>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
+
+/// Runs an action once, from the event loop, after a window first appeared on the screen.
+class AfterFirstExpose : public QObject {
+public:
+    AfterFirstExpose(QWindow *window, QObject *context, std::function<void()> action)
+        : QObject(window), context_(context), action_(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, context_, std::move(action_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QObject *context_;
+    std::function<void()> action_;
+};
 
 constexpr char WindowTitle[] = "Программатор KV-717 v. 1.1";
 constexpr char MakerNotice[] = "© Merovata, 2026";
@@ -72,10 +103,40 @@ void TForm1::FormCreate()
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
+    if (shown_)
+        return;
+    shown_ = true;
+    FitToOwnScreen();
+    QWindow *window = windowHandle();
+    connect(window, &QWindow::screenChanged, this, &TForm1::FitToOwnScreen);
+    // The boxes of the command-line open belong over a window the user can already see;
+    // by then the frame the desktop put round the window is known as well.
+    new AfterFirstExpose(window, this, [this] {
+        FitToOwnScreen();
         FormShow();
-    }
+    });
+}
+
+void TForm1::FitToOwnScreen()
+{
+    if (const QScreen *own = screen())
+        FitToScreen(own->availableGeometry());
+}
+
+void TForm1::FitToScreen(const QRect &available)
+{
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize room = available.size() - frame;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize size = fullSize_.boundedTo(room);
+    // A scroll bar along one side takes room from the other.
+    if (size.height() < fullSize_.height())
+        size.setWidth(std::min(fullSize_.width() + scrollBar, room.width()));
+    if (size.width() < fullSize_.width())
+        size.setHeight(std::min(fullSize_.height() + scrollBar, room.height()));
+    setFixedSize(size);
+    if (isVisible() && !available.contains(frameGeometry()))
+        move(available.topLeft());
 }
 
 void TForm1::FormShow() { OpenCommandLineFile(); }

@@ -44,8 +44,7 @@ void Apply(QWidget *widget, Visibility visibility)
 void TForm1::SetDevice(const QString &id)
 {
     const kv717::DeviceModel *model = kv717::FindModel(id);
-    const DeviceProfile *profile = kv717app::FindProfile(id);
-    if (!model || !profile) {
+    if (!model) {
         kv717::UserMessage error;
         error.caption = QStringLiteral("Внутренняя ошибка 2");
         error.text = QStringLiteral("Ошибка. Прибор в списке не найден:newDevice)\r\nОбратитесь к разработчику");
@@ -55,37 +54,38 @@ void TForm1::SetDevice(const QString &id)
     }
     state_.CurrentDevice = model->Id();
     state_.ImageSize = model->imageSize;
+    const DeviceProfile profile = kv717app::ProfileOf(*model);
 
-    PageMain->setTabVisible(PageMain->indexOf(PageShlf), profile->loopsPage);
-    PageMain->setTabVisible(PageMain->indexOf(PageRadio), profile->radioPage);
-    PageMain->setTabVisible(PageMain->indexOf(PageInput2), profile->inputsPage);
-    PageMain->setTabVisible(PageMain->indexOf(PageRazd), profile->partitionsPage);
+    PageMain->setTabVisible(PageMain->indexOf(PageShlf), profile.loopsPage);
+    PageMain->setTabVisible(PageMain->indexOf(PageRadio), profile.radioPage);
+    PageMain->setTabVisible(PageMain->indexOf(PageInput2), profile.inputsPage);
+    PageMain->setTabVisible(PageMain->indexOf(PageRazd), profile.partitionsPage);
     const std::array<QWidget *, 4> pages = {PageShlf, PageRadio, PageInput2, PageRazd};
-    PageMain->setCurrentWidget(pages[std::size_t(profile->frontPage)]);
-    ZonesShlfSwitch->setVisible(profile->zoneSwitch);
-    N10->setEnabled(profile->loopListEnabled);
+    PageMain->setCurrentWidget(pages[std::size_t(profile.frontPage)]);
+    ZonesShlfSwitch->setVisible(profile.zoneSwitch);
+    N10->setEnabled(profile.loopListEnabled);
 
     for (QWidget *control : findChildren<QWidget *>()) {
         const int tag = control->property("tag").toInt();
         if (tag & (kv717app::LoopRowsFlag | kv717app::DelayControlsFlag))
-            Apply(control, profile->loopRows);
-        if ((tag & kv717app::Row7Flag) && profile->row7Top > 0)
-            control->move(control->x(), profile->row7Top + (control->inherits("QCheckBox") ? 1 : 0));
-        if ((tag & kv717app::Row8Flag) && profile->row8Top > 0)
-            control->move(control->x(), profile->row8Top + (control->inherits("QCheckBox") ? 1 : 0));
-        if ((tag & kv717app::RadioFiguresFlag) && profile->hideRadioFigures)
+            Apply(control, profile.loopRows);
+        if ((tag & kv717app::Row7Flag) && profile.row7Top > 0)
+            control->move(control->x(), profile.row7Top + (control->inherits("QCheckBox") ? 1 : 0));
+        if ((tag & kv717app::Row8Flag) && profile.row8Top > 0)
+            control->move(control->x(), profile.row8Top + (control->inherits("QCheckBox") ? 1 : 0));
+        if ((tag & kv717app::RadioFiguresFlag) && profile.hideRadioFigures)
             control->hide();
     }
 
-    if (profile->hideFireBoxes1to6) {
+    if (profile.hideFireBoxes1to6) {
         for (int r = 1; r <= 6; ++r)
             Series<QCheckBox>("CheckBoxFire", r)->hide();
     }
-    if (profile->pairTypeLists) {
+    if (profile.pairTypeLists) {
         TypeBoxItemsSet(Series<QComboBox>("FShlfType", 7), kv717app::PairTypesList);
         TypeBoxItemsSet(Series<QComboBox>("FShlfType", 8), kv717app::PairTypesList);
     }
-    if (profile->showRadioCheckGroup)
+    if (profile.showRadioCheckGroup)
         RadioCheckGroup->show();
 }
 

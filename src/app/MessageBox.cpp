@@ -1,9 +1,14 @@
 #include "app/MessageBox.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace kv717app {
 namespace {
+
+/// Room the title bar keeps beside the caption: the window menu and close buttons, margins.
+constexpr int TitleBarButtonsWidth = 120;
 
 MessageHook &Hook()
 {
@@ -36,7 +41,13 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
     QString text = message.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(Icon(message.icon), message.caption, text, QMessageBox::Ok, parent);
-    box.setInformativeText(message.details);
+    box.setInformativeText(message.detail);
+    // The box is as wide as its text; a longer caption would be cut in the title bar.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int captionWidth = box.fontMetrics().horizontalAdvance(message.caption) + TitleBarButtonsWidth;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
 }
 

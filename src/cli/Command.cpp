@@ -1,19 +1,26 @@
 #include "cli/Command.h"
 
+#include "cli/NativeNames.h"
+
 #include "files/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace kv717::cli {
 namespace {
 
-void Write(std::FILE *stream, const QString &text)
+constexpr char StdoutName[] = "-";
+
+bool WriteBytes(std::FILE *stream, const QByteArray &bytes)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
+    return std::fflush(stream) == 0 && written;
 }
+
+void Write(std::FILE *stream, const QString &text) { WriteBytes(stream, text.toUtf8()); }
 
 } // namespace
 
@@ -41,6 +48,12 @@ std::optional<int> ParseCommand(QCommandLineParser &parser, const QStringList &a
         problem = parser.errorText();
     else if (parser.positionalArguments().size() != expected.size() + 1)
         problem = QStringLiteral("%1 expects %2 argument(s).").arg(commandWord).arg(expected.size());
+    else {
+        for (qsizetype i = 0; i < expected.size() && problem.isEmpty(); ++i) {
+            if (parser.positionalArguments().at(i + 1).isEmpty())
+                problem = QStringLiteral("%1 is empty.").arg(expected.at(i).name);
+        }
+    }
     if (!problem.isEmpty()) {
         Err(problem + QLatin1Char('\n') + parser.helpText());
         return ExitUsage;
@@ -67,9 +80,12 @@ int UsageError(const QCommandLineParser &parser, const QString &problem)
 
 bool OpenConfigFile(const QString &fileName, ProgramState &state)
 {
-    const ConfigFileReadResult result = ReadConfigFile(fileName, state);
+    QFile file;
+    ConfigFileReadResult result;
+    if (OpenNative(file, fileName, result.openError))
+        result = ReadConfigFile(file, state);
     if (!result.ok) {
-        Err((result.message ? result.message->text : fileName + QStringLiteral(": ") + result.openError)
+        Err((result.message ? result.message->text : ShownName(fileName) + QStringLiteral(": ") + result.openError)
             + QLatin1Char('\n'));
         return false;
     }
@@ -77,6 +93,47 @@ bool OpenConfigFile(const QString &fileName, ProgramState &state)
     state.CurrentDevice = model.Id();
     state.ImageSize = model.imageSize;
     return true;
+}
+
+std::optional<QString> ModelIdOf(const QString &text)
+{
+    for (const DeviceModel &model : DeviceCatalogue()) {
+        if (text.compare(model.Id(), Qt::CaseInsensitive) == 0)
+            return model.Id();
+    }
+    return std::nullopt;
+}
+
+QCommandLineOption OutputOption(const QString &description)
+{
+    return QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                              description + QStringLiteral(" - writes to stdout."), QStringLiteral("OUT"));
+}
+
+std::optional<int> TakeOutput(const QCommandLineParser &parser, const QCommandLineOption &output, bool required,
+                              QString &name)
+{
+    if (!parser.isSet(output))
+        return required ? std::optional<int>(UsageError(parser, QStringLiteral("-o OUT is needed."))) : std::nullopt;
+    name = parser.value(output);
+    if (name.isEmpty())
+        return UsageError(parser, QStringLiteral("-o names no file: give a file name, or - for stdout."));
+    return std::nullopt;
+}
+
+int WriteOutput(const QString &name, const QByteArray &bytes)
+{
+    if (name == QLatin1String(StdoutName)) {
+        if (WriteBytes(stdout, bytes))
+            return ExitSuccess;
+        Err(QStringLiteral("stdout: %1\n").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return ExitFailure;
+    }
+    if (const std::optional<QString> reason = SaveNative(name, bytes)) {
+        Err(QStringLiteral("%1: %2\n").arg(ShownName(name), *reason));
+        return ExitFailure;
+    }
+    return ExitSuccess;
 }
 
 } // namespace kv717::cli

@@ -41,7 +41,7 @@ struct Positional {
 };
 
 /// Parses arguments (program, command word, rest) for a command that takes
-/// exactly the given positional arguments; the parser may carry options.
+/// exactly the given positional arguments, none of them empty; the parser may carry options.
 /// Returns the exit code when the command must stop here (help shown: success;
 /// bad arguments: usage error, reported on stderr); otherwise nothing, and
 /// values holds the positional arguments after the command word.
@@ -58,6 +58,22 @@ int UsageError(const QCommandLineParser &parser, const QString &problem);
 /// Loads a configuration file the way the window opens one: the file's model
 /// becomes current and its image is loaded. On refusal prints the reader's
 /// message (or why the file could not be opened) on stderr and returns false.
+/// The file is found under exactly the bytes of its name on the command line.
 bool OpenConfigFile(const QString &fileName, ProgramState &state);
+
+/// The catalogue id that text names in any letter case, for model arguments.
+std::optional<QString> ModelIdOf(const QString &text);
+
+/// The option -o / --output naming where a command writes; "-" is stdout.
+QCommandLineOption OutputOption(const QString &description);
+
+/// The name given with the output option. Returns the usage error's exit code
+/// when it is missing (and required) or empty.
+std::optional<int> TakeOutput(const QCommandLineParser &parser, const QCommandLineOption &output, bool required,
+                              QString &name);
+
+/// Writes bytes to the output named with the output option: stdout for "-", else
+/// the file under exactly the bytes of its name, replaced whole. Returns the exit code.
+int WriteOutput(const QString &name, const QByteArray &bytes);
 
 } // namespace kv717::cli

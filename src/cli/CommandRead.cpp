@@ -18,8 +18,7 @@ int RunRead(const QStringList &arguments)
     const QString ids = CatalogueIds().join(QStringLiteral(", "));
     const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("The device's model: %1.").arg(ids),
                                    QStringLiteral("MODEL"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The configuration file to write."), QStringLiteral("FILE"));
+    const QCommandLineOption output = OutputOption(QStringLiteral("The configuration file to write;"));
     parser.addOption(model);
     parser.addOption(output);
     QStringList values;
@@ -31,21 +30,19 @@ int RunRead(const QStringList &arguments)
         return *stop;
     if (!parser.isSet(model))
         return UsageError(parser, QStringLiteral("--model MODEL is needed."));
-    if (!parser.isSet(output))
-        return UsageError(parser, QStringLiteral("-o FILE is needed."));
+    QString outputName;
+    if (const auto stop = TakeOutput(parser, output, true, outputName))
+        return *stop;
+    const std::optional<QString> id = ModelIdOf(parser.value(model));
     ProgramState state;
-    if (!LoadDefaultImage(state, parser.value(model)))
+    if (!id || !LoadDefaultImage(state, *id))
         return UsageError(parser, QStringLiteral("Unknown model: %1\nModels: %2").arg(parser.value(model), ids));
 
     const ExchangeOutcome outcome = RunExchange(
         state, device, false, QStringLiteral("Note: the device is a %1, not a %2; the file names %1."));
     if (outcome != ExchangeOutcome::Done)
         return ExitCodeOf(outcome);
-    if (const auto reason = WriteConfigFile(parser.value(output), state)) {
-        Err(QStringLiteral("%1: %2\n").arg(parser.value(output), *reason));
-        return ExitFailure;
-    }
-    return ExitSuccess;
+    return WriteOutput(outputName, ConfigFileBytes(state));
 }
 
 } // namespace kv717::cli

@@ -12,11 +12,13 @@ int RunReport(const QStringList &arguments)
     parser.setApplicationDescription(
         QStringLiteral("Writes the loop list of FILE's settings: to OUT as the report file is written "
                        "(Windows-1251, CR LF), or to stdout as UTF-8."));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The report file to write."), QStringLiteral("OUT"));
+    const QCommandLineOption output = OutputOption(QStringLiteral("The report file to write;"));
     parser.addOption(output);
     QString fileName;
     if (const auto stop = ParseFileCommand(parser, arguments, fileName))
+        return *stop;
+    QString outputName;
+    if (const auto stop = TakeOutput(parser, output, false, outputName))
         return *stop;
 
     ProgramState state;
@@ -28,15 +30,11 @@ int RunReport(const QStringList &arguments)
         Err(QStringLiteral("%1 has no alarm loops to list.\n").arg(model.Id()));
         return ExitFailure;
     }
-    if (!parser.isSet(output)) {
+    if (outputName.isEmpty()) {
         Out(*text);
         return ExitSuccess;
     }
-    if (const auto reason = WriteReportFile(parser.value(output), *text)) {
-        Err(QStringLiteral("%1: %2\n").arg(parser.value(output), *reason));
-        return ExitFailure;
-    }
-    return ExitSuccess;
+    return WriteOutput(outputName, ReportFileBytes(*text));
 }
 
 } // namespace kv717::cli

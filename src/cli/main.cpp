@@ -1,4 +1,5 @@
 #include "cli/Command.h"
+#include "cli/NativeNames.h"
 
 #include <QCoreApplication>
 
@@ -25,7 +26,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("progkv717-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROGKV717_VERSION));
 
-    const QStringList arguments = QCoreApplication::arguments();
+    // The system's own bytes: the toolkit's decoding would lose a name that is not UTF-8.
+    const QStringList arguments = ArgumentsOf(argc, argv);
     const QString word = arguments.value(1);
     if (word == QLatin1String("--help") || word == QLatin1String("-h") || word == QLatin1String("help")) {
         Out(Usage());

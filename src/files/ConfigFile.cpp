@@ -87,6 +87,11 @@ ConfigFileReadResult ReadConfigFile(const QString &fileName, ProgramState &state
         result.openError = file.errorString();
         return result;
     }
+    return ReadConfigFile(file, state);
+}
+
+ConfigFileReadResult ReadConfigFile(QIODevice &file, ProgramState &state)
+{
     // A shorter file reads as if padded with zero bytes.
     QByteArray content(cf8::ReadLimit, '\0');
     const qint64 got = file.read(content.data(), cf8::ReadLimit);

@@ -7,6 +7,7 @@
 #include "model/UserMessage.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <optional>
@@ -68,5 +69,9 @@ std::optional<QString> WriteConfigFile(const QString &fileName, const ProgramSta
 /// Nothing else changes: selecting the model is the caller's work. A refused
 /// file changes nothing at all, and RxBuffer is never used.
 ConfigFileReadResult ReadConfigFile(const QString &fileName, ProgramState &state);
+
+/// As ReadConfigFile, from a file already open for reading (for names that only
+/// the system's own bytes can spell).
+ConfigFileReadResult ReadConfigFile(QIODevice &file, ProgramState &state);
 
 } // namespace kv717

@@ -134,9 +134,11 @@ std::optional<QString> LoopListText(const FrameCopy &frame, const DeviceModel &m
     return std::nullopt;
 }
 
+QByteArray ReportFileBytes(const QString &text) { return ToCp1251(text); }
+
 std::optional<QString> WriteReportFile(const QString &fileName, const QString &text)
 {
-    return SaveWhole(fileName, ToCp1251(text));
+    return SaveWhole(fileName, ReportFileBytes(text));
 }
 
 std::optional<QString> WriteShlfList(const FrameCopy &frame, bool withZoneExpanders, const QString &fileName)

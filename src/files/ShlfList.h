@@ -5,6 +5,7 @@
 
 #include "model/ImageLayout.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,6 +35,9 @@ QString ShlfListQ2Text(const FrameCopy &frame);
 
 /// The report for a model as its catalogue row says; nothing for a model without loops.
 std::optional<QString> LoopListText(const FrameCopy &frame, const DeviceModel &model);
+
+/// A report's text as its file holds it: Windows-1251.
+QByteArray ReportFileBytes(const QString &text);
 
 /// Writes text as Windows-1251 into fileName, replacing the file only once all
 /// of it is written. Returns the reason of a failure.

@@ -24,9 +24,11 @@ ExchangeController::ExchangeController(ProgramState &state, SerialPort &port, QO
     : QObject(parent), m_state(state), m_port(port)
 {
     // Coarse timers may tick up to 5% early: a retransmission would cut a slow
-    // reply short and the collection window would close before its time.
+    // reply short, the collection window would close before its time and the
+    // blink steps would wander around their length.
     m_attemptTimer.setTimerType(Qt::PreciseTimer);
     m_rxTimer.setTimerType(Qt::PreciseTimer);
+    m_indTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_attemptTimer, &QTimer::timeout, this, &ExchangeController::AttemptTimerTimer);
     connect(&m_rxTimer, &QTimer::timeout, this, &ExchangeController::RxTimerTimer);
     connect(&m_indTimer, &QTimer::timeout, this, &ExchangeController::IndTimerTimer);

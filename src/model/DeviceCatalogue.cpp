@@ -45,29 +45,34 @@ constexpr std::array<quint8, Zc8ImageSize> MakeZc8Default()
 constexpr std::array<quint8, Zc8ImageSize> Zc8Default = MakeZc8Default();
 
 constexpr std::array<DeviceModel, 6> Catalogue = {{
-    {"KV717ZC8", "KV-717ZC8   (8 шлейфов + 8 расширителей зон)", Zc8ImageSize, Family::EightLoop,
+    {ModelKey::ZC8, "KV717ZC8", "KV-717ZC8   (8 шлейфов + 8 расширителей зон)", Zc8ImageSize, Family::EightLoop,
      ReplyForm::Long, -1, LoopSet::Panel8, ExpanderRole::Zone, Zc8Default},
-    {"KV717ZH8", "KV-717ZH8   (8 шлейфов, головной прибор с передатчиком)", 23, Family::EightLoop,
+    {ModelKey::ZH8, "KV717ZH8", "KV-717ZH8   (8 шлейфов, головной прибор с передатчиком)", 23, Family::EightLoop,
      ReplyForm::Long, 10, LoopSet::Panel8, ExpanderRole::Partition, EightLoopDefault},
-    {"KV717Q8", "KV-717Q8   (8 шлейфов, расширитель разделов)", 23, Family::EightLoop,
+    {ModelKey::Q8, "KV717Q8", "KV-717Q8   (8 шлейфов, расширитель разделов)", 23, Family::EightLoop,
      ReplyForm::Long, 11, LoopSet::Panel8, ExpanderRole::Carried, EightLoopDefault},
-    {"KV717Q2", "KV-717Q2   (2 шлейфа, расширитель разделов)", 23, Family::EightLoop,
+    {ModelKey::Q2, "KV717Q2", "KV-717Q2   (2 шлейфа, расширитель разделов)", 23, Family::EightLoop,
      ReplyForm::Long, 12, LoopSet::Q2Pair, ExpanderRole::Carried, Q2Default},
-    {"KV717LD", "KV-717LD   (передатчик на 2 шлейфа)", 10, Family::Transmitter,
+    {ModelKey::LD, "KV717LD", "KV-717LD   (передатчик на 2 шлейфа)", 10, Family::Transmitter,
      ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, TransmitterDefault},
-    {"KV717LM", "KV-717LM   (передатчик на 5 шлейфов)", 10, Family::Transmitter,
+    {ModelKey::LM, "KV717LM", "KV-717LM   (передатчик на 5 шлейфов)", 10, Family::Transmitter,
      ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, TransmitterDefault},
 }};
 
 static_assert(
     [] {
+        for (int i = 0; i < int(Catalogue.size()); ++i) {
+            if (Catalogue[i].key != ModelKey(i))
+                return false;
+        }
         for (const DeviceModel &model : Catalogue) {
             if (int(model.defaultImage.size()) != model.imageSize || model.imageSize > layout::MaxImageSize)
                 return false;
         }
         return true;
     }(),
-    "every factory image has its model's image size, and its frames fit the buffers");
+    "every row sits at its key's position, every factory image has its model's image size, "
+    "and its frames fit the buffers");
 
 } // namespace
 

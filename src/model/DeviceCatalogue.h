@@ -28,8 +28,13 @@ enum class ExpanderRole {
     None,       ///< no such byte
 };
 
+/// Names a catalogue row in code, in catalogue order, for switches the compiler checks:
+/// a table keyed by it (the window's shape of each model) cannot miss a new row.
+enum class ModelKey { ZC8, ZH8, Q8, Q2, LD, LM };
+
 /// One row of the device catalogue.
 struct DeviceModel {
+    ModelKey key;         ///< the row's name in code; its position in the catalogue
     const char *id;       ///< names the model everywhere; compared case-sensitively
     const char *caption;  ///< shown in the model list, UTF-8
     int imageSize;        ///< length of the configuration image in bytes

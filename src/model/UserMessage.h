@@ -13,8 +13,9 @@ struct UserMessage {
     QString text;
     QString caption;
     MessageIcon icon = MessageIcon::Error;
-    /// Shown under text in smaller type (the box's informative text); lines end in LF.
-    QString details{};
+    /// Lines under the text, such as the file the message is about or why a port did not
+    /// open; the window shows them as the box's informative text. Lines end in LF.
+    QString detail = {};
 };
 
 } // namespace kv717

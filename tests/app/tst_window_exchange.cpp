@@ -438,7 +438,7 @@ void WindowExchangeTest::portTextFormingNoNameStartsNothing()
     const kv717::UserMessage &box = boxes.messages.front();
     QCOMPARE(box.text, kv717::exchange::PortOpenFailedMessage().text);
     QCOMPARE(box.caption, QStringLiteral("Ошибка открытия порта"));
-    QVERIFY2(box.details.startsWith(QStringLiteral("ttyUSB0: no such port\n")), qPrintable(box.details));
+    QVERIFY2(box.detail.startsWith(QStringLiteral("ttyUSB0: no such port\n")), qPrintable(box.detail));
 
     // A text that forms a name again lets Read go out.
     TypePort(window, QStringLiteral("COM2"));
@@ -570,7 +570,7 @@ void WindowExchangeTest::missingPortShowsErrorBox()
     QCOMPARE(boxes.messages.size(), std::size_t(1));
     QCOMPARE(boxes.messages.front().caption, QStringLiteral("Ошибка открытия порта"));
     // Under the box's own text: the port as the system knows it, why, and the ports there are.
-    QCOMPARE(boxes.messages.front().details, QStringLiteral("/dev/kv717-no-such-port: %1\n%2")
+    QCOMPARE(boxes.messages.front().detail, QStringLiteral("/dev/kv717-no-such-port: %1\n%2")
                                                  .arg(qt_error_string(ENOENT), kv717::ExistingPortsText()));
     QCOMPARE(ExchangeControls(*window), Usable);
     QVERIFY(!window->Exchange().isBusy());

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QWindow>
 #include <QFile>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -57,7 +58,10 @@ class DesktopCatcher {
 public:
     DesktopCatcher()
     {
-        kv717app::SetDesktopOpenHook([this](const QString &fileName) { opened << fileName; });
+        kv717app::SetDesktopOpenHook([this](const QString &fileName) {
+            opened << fileName;
+            return QString();
+        });
     }
     ~DesktopCatcher() { kv717app::SetDesktopOpenHook({}); }
     DesktopCatcher(const DesktopCatcher &) = delete;
@@ -159,6 +163,8 @@ private slots:
     void replacedEditsAreJournalled_data();
     void replacedEditsAreJournalled();
     void unwritableJournalWarnsOnceAndStopsNothing();
+    void loopListThatCannotBeShown_data();
+    void loopListThatCannotBeShown();
 
 private:
     QString Path(const QString &name) const { return dir_->filePath(name); }
@@ -550,10 +556,20 @@ void WindowFilesTest::commandLineOpen()
     window->SetCommandLineArguments({fileName, Path(QStringLiteral("second.cf8"))});
 
     window->show();
+    // The user sees the window first, then what became of the file.
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(window->StatusText(), QString());
 
-    QCOMPARE(Shown(messages), expectedMessages);
-    for (const kv717::UserMessage &message : messages.messages)
+    if (expectedMessages.isEmpty())
+        QTRY_COMPARE(window->StatusText(), Opened);
+    else
+        QTRY_COMPARE(Shown(messages), expectedMessages);
+    QVERIFY(window->windowHandle()->isExposed());
+    for (const kv717::UserMessage &message : messages.messages) {
         QCOMPARE(message.icon, kv717::MessageIcon::Error);
+        // Each box names the file it is about.
+        QVERIFY2(message.detail.startsWith(QDir::toNativeSeparators(fileName)), qPrintable(message.detail));
+    }
     if (expectedMessages.isEmpty()) {
         QCOMPARE(window->State().CurrentDevice, QStringLiteral("KV717Q8"));
         QCOMPARE(Find<QLineEdit>(window.get(), "AlarmTxQuant")->text(), QStringLiteral("3"));
@@ -572,6 +588,7 @@ void WindowFilesTest::commandLineOpen()
     // Showing the window again opens nothing more.
     window->hide();
     window->show();
+    QTest::qWait(50);
     QCOMPARE(Shown(messages), expectedMessages);
 }
 
@@ -583,6 +600,7 @@ void WindowFilesTest::commandLineRelativePathStaysRelative()
     auto window = StartWindow();
     window->SetCommandLineArguments({QStringLiteral("here.cf8")});
     window->show();
+    QTRY_COMPARE(window->StatusText(), Opened);
     QVERIFY(QDir::setCurrent(before));
 
     QCOMPARE(window->State().CurrentFileName, QStringLiteral("here.cf8"));
@@ -800,6 +818,43 @@ void WindowFilesTest::unwritableJournalWarnsOnceAndStopsNothing()
     QCOMPARE(box.caption, QStringLiteral("Журнал"));
     QVERIFY2(box.text.contains(QDir::toNativeSeparators(folder)), qPrintable(box.text));
     QVERIFY2(box.text.endsWith(qt_error_string(ENOTDIR)), qPrintable(box.text));
+}
+
+void WindowFilesTest::loopListThatCannotBeShown_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("reason");
+    // The desktop's own opener, as xdg-open answers on a system without a text viewer.
+    QTest::newRow("no viewer") << "#!/bin/sh\nexit 3\n" << "нет программы для просмотра текстовых файлов";
+    QTest::newRow("no opener at all") << QString() << "не удалось запустить xdg-open";
+}
+
+void WindowFilesTest::loopListThatCannotBeShown()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, reason);
+    const QString bin = Path(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    if (!opener.isEmpty()) {
+        const QString script = QDir(bin).filePath(QStringLiteral("xdg-open"));
+        WriteBytes(script, opener.toUtf8());
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin));
+    auto window = StartWindow();
+    MessageCatcher messages;
+
+    Trigger(*window, "N10");
+    QTRY_COMPARE(messages.messages.size(), std::size_t(1));
+    qputenv("PATH", savedPath);
+
+    // The box says where the file is and why it is not shown; the file is there.
+    const QString fileName = QDir(Path(QStringLiteral("program"))).filePath(QStringLiteral("Shlf.txt"));
+    const kv717::UserMessage &message = messages.messages.front();
+    QVERIFY2(message.text.contains(QDir::toNativeSeparators(fileName)), qPrintable(message.text));
+    QVERIFY2(message.text.contains(reason), qPrintable(message.text));
+    QVERIFY(ReadBytes(fileName).startsWith(kv717::ToCp1251(QStringLiteral("      Конфигурация шлейфов"))));
 }
 
 QTEST_MAIN(WindowFilesTest)

@@ -11,6 +11,13 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -22,6 +29,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTranslator>
+#include <QDate>
+#include <QLocale>
+#include <QMimeDatabase>
 
 using namespace fixture;
 
@@ -60,6 +70,11 @@ private slots:
     void windowShape();
     void groupFramesLeaveTheirControlsClear();
     void captionsShownWhole();
+    void loopRowsAsLaidOut();
+    void eventTextsShownWhole();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
+    void messageBoxCaptionShownWhole();
     void loopTypePictures();
     void menu_data();
     void menu();
@@ -281,6 +296,122 @@ void WindowShellTest::captionsShownWhole()
     }
 }
 
+void WindowShellTest::loopRowsAsLaidOut()
+{
+    auto window = StartWindow();
+    for (int r = 1; r <= 8; ++r) {
+        for (const char *caption : {"LabelShlf", "ZonaLabel"})
+            QCOMPARE(Find<QLabel>(window.get(), caption, r)->font().pixelSize(), 16);
+        auto *type = Find<QComboBox>(window.get(), "FShlfType", r);
+        for (int i = 0; i < type->count(); ++i)
+            QCOMPARE(type->view()->sizeHintForRow(i), 16);
+        // The type box says its type in full when pointed at.
+        QCOMPARE(type->toolTip(), type->currentText());
+    }
+}
+
+void WindowShellTest::eventTextsShownWhole()
+{
+    auto window = StartWindow();
+    window->show();
+    const QStringList texts = kv717::EventCatalogue();
+    for (int r = 1; r <= 8; ++r) {
+        auto *box = Find<QComboBox>(window.get(), "ShlfEvent", r);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.rect = box->rect();
+        const QRect area = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const QFontMetrics metrics(box->font());
+        int longest = 0;
+        for (const QString &text : texts) {
+            const int width = metrics.horizontalAdvance(text);
+            longest = std::max(longest, width);
+            QVERIFY2(width <= area.width(), qPrintable(QStringLiteral("%1 in %2: %3 of %4 pixels")
+                                                           .arg(text, box->objectName())
+                                                           .arg(width)
+                                                           .arg(area.width())));
+        }
+        // The dropped list shows every text whole beside its scroll bar.
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        QVERIFY2(list->viewport()->width() >= longest,
+                 qPrintable(QStringLiteral("%1 of %2 pixels").arg(list->viewport()->width()).arg(longest)));
+        box->hidePopup();
+        box->setCurrentIndex(texts.size() - 1);
+        QCOMPARE(box->toolTip(), texts.last());
+    }
+}
+
+void WindowShellTest::windowFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("fits");
+    // Logical pixels: 1920 × 1080 at 200 % and 1366 × 768 at 125 %, less a panel.
+    QTest::newRow("1920x1080 at 200 %") << QRect(0, 0, 960, 508) << false;
+    QTest::newRow("1280x1024 at 200 %") << QRect(0, 0, 640, 480) << false;
+    QTest::newRow("1366x768 at 125 %") << QRect(0, 0, 1093, 582) << true;
+    QTest::newRow("1600x1200 at 100 %") << QRect(0, 0, 1600, 1168) << true;
+}
+
+void WindowShellTest::windowFitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(bool, fits);
+    auto window = StartWindow();
+    window->show();
+    // Once on the screen the window fits its own screen; the screens below come after.
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(20);
+    const QSize full = window->size();
+    auto *scroller = Find<QScrollArea>(window.get(), "ClientScroller");
+    auto *client = Find<QWidget>(window.get(), "ClientArea");
+
+    window->FitToScreen(available);
+    QApplication::processEvents();
+
+    QVERIFY(available.size().expandedTo(window->size()) == available.size());
+    if (fits) {
+        QCOMPARE(window->size(), full);
+        QVERIFY(!scroller->verticalScrollBar()->isVisible());
+        QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+        return;
+    }
+    // Scrolled to its far corner, the content shows its last controls, the exit button
+    // among them.
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+    auto *exit = Find<QWidget>(window.get(), "BtnClose");
+    const QRect exitInViewport(exit->mapTo(scroller->viewport(), QPoint(0, 0)), exit->size());
+    QVERIFY2(scroller->viewport()->rect().contains(exitInViewport),
+             qPrintable(QStringLiteral("exit at %1,%2").arg(exitInViewport.x()).arg(exitInViewport.y())));
+    QCOMPARE(client->size(), QSize(670, 492));
+
+    // Back on a large screen the window is whole again.
+    window->FitToScreen(QRect(0, 0, 1600, 1168));
+    QCOMPARE(window->size(), full);
+}
+
+void WindowShellTest::messageBoxCaptionShownWhole()
+{
+    auto window = StartWindow();
+    const kv717::UserMessage message{QStringLiteral("Файл поврежден"), QStringLiteral("Ошибка чтения файла"),
+                                     kv717::MessageIcon::Error, QStringLiteral("/tmp/panel.cf8")};
+    int width = 0;
+    QString informative;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        width = box->width();
+        informative = box->informativeText();
+        box->accept();
+    });
+    kv717app::ShowMessage(window.get(), message);
+    QVERIFY2(width > QFontMetrics(QApplication::font()).horizontalAdvance(message.caption) + 100,
+             qPrintable(QString::number(width)));
+    QCOMPARE(informative, message.detail);
+}
+
 void WindowShellTest::loopTypePictures()
 {
     QList<QImage> pictures;
@@ -489,8 +620,16 @@ void WindowShellTest::toolkitTextsInRussian()
     if (!translator)
         QSKIP("this system has no Russian texts for the toolkit");
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
+    QCOMPARE(QCoreApplication::translate("QFileSystemModel", "Date Modified"), QStringLiteral("Дата изменения"));
+    // The test runs under the C locale (CTest starts it without LANG): dates and the file
+    // types' names in the dialogs follow the default locale, not the system's.
+    QCOMPARE(QLocale().toString(QDate(2026, 12, 16), QStringLiteral("d MMMM")), QStringLiteral("16 декабря"));
+    const QString folder = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    QVERIFY2(folder.contains(QChar(u'п')) || folder.contains(QChar(u'к')), qPrintable(folder));
     QCoreApplication::removeTranslator(translator);
     delete translator;
+    QLocale::setDefault(QLocale::c());
 }
 
 QTEST_MAIN(WindowShellTest)

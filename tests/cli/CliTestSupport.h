@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kv717::test {
 
 /// How one run of progkv717-cli ended.
@@ -31,6 +34,40 @@ inline CliRun Cli(const QStringList &arguments,
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+/// Runs progkv717-cli with arguments of any bytes: the toolkit would pass only UTF-8,
+/// so a shell rebuilds each argument from its octal escapes.
+inline CliRun CliBytes(const QList<QByteArray> &arguments)
+{
+    QString script = QStringLiteral("exec \"$0\"");
+    QStringList escaped{QStringLiteral(PROGKV717_CLI)};
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        script += QStringLiteral(" \"$(printf '%b' \"$%1\")\"").arg(i + 1);
+        QString octal;
+        for (char c : arguments.at(i))
+            octal += QStringLiteral("\\0%1").arg(quint8(c), 3, 8, QLatin1Char('0'));
+        escaped << octal;
+    }
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script} + escaped);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+/// The whole content of a file named by the system's own bytes; empty when it cannot be read.
+inline QByteArray ReadNative(const QByteArray &path)
+{
+    QByteArray content;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return content;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+        content.append(chunk, got);
+    ::close(fd);
+    return content;
 }
 
 /// Bytes written as hex pairs separated by blanks.

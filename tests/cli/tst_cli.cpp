@@ -7,10 +7,14 @@
 #include "link/SerialPortList.h"
 #include "model/DeviceCatalogue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <dirent.h>
+#include <unistd.h>
 
 using namespace kv717;
 using namespace kv717::test;
@@ -19,6 +23,22 @@ namespace {
 
 const QByteArray Zh8File = Header("KV717ZH8", 0x17)
                            + Hex("7E 44 08 05 2D 00 07 17 13 06 15 06 15 05 14 05 14 02 0F 83 04 83 04 00 00 55");
+
+/// The names in a folder as the system's bytes, without "." and "..".
+QSet<QByteArray> NativeEntries(const QByteArray &folder)
+{
+    QSet<QByteArray> names;
+    DIR *listing = ::opendir(folder.constData());
+    if (!listing)
+        return names;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.insert(name);
+    }
+    ::closedir(listing);
+    return names;
+}
 
 } // namespace
 
@@ -31,6 +51,8 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void unknownModelListsTheIds();
+    void modelIdsInAnyLetterCase();
+    void fileNamesAsTheSystemGivesThem();
     void newIntoMissingFolderFails();
     void showPrintsEverySetting_data();
     void showPrintsEverySetting();
@@ -101,8 +123,11 @@ void TestCli::usageErrors_data()
     QTest::newRow("new without model") << QStringList{"new", "-o", "x.cf8"};
     QTest::newRow("new with two models") << QStringList{"new", "KV717ZC8", "KV717LD", "-o", "x.cf8"};
     QTest::newRow("new with unknown option") << QStringList{"new", "KV717ZC8", "-o", "x.cf8", "--colour"};
-    QTest::newRow("new model in lower case") << QStringList{"new", "kv717zc8", "-o", "x.cf8"};
+    QTest::newRow("new into an empty name") << QStringList{"new", "KV717ZC8", "-o", ""};
     QTest::newRow("show without file") << QStringList{"show"};
+    QTest::newRow("show an empty name") << QStringList{"show", ""};
+    QTest::newRow("report into an empty name") << QStringList{"report", "a.cf8", "-o", ""};
+    QTest::newRow("write an empty name") << QStringList{"write", "--port", "COM1", ""};
     QTest::newRow("report with -o but no name") << QStringList{"report", "a.cf8", "-o"};
     QTest::newRow("read without --port") << QStringList{"read", "--model", "KV717ZC8", "-o", "x.cf8"};
     QTest::newRow("read without --model") << QStringList{"read", "--port", "COM1", "-o", "x.cf8"};
@@ -122,6 +147,8 @@ void TestCli::usageErrors()
     const CliRun run = Cli(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(!run.err.isEmpty());
+    // The command's own words, not a toolkit warning about a file without a name.
+    QVERIFY2(!run.err.contains("QFSFileEngine") && !run.err.contains("QFile"), run.err.constData());
     QCOMPARE(run.out, QByteArray());
     QVERIFY(!QFile::exists(QStringLiteral("x.cf8")));
 }
@@ -137,6 +164,46 @@ void TestCli::unknownModelListsTheIds()
             QVERIFY2(run.err.contains(id.toLatin1()), qPrintable(id));
         QVERIFY(!QFile::exists(file));
     }
+}
+
+void TestCli::modelIdsInAnyLetterCase()
+{
+    const CliRun run = Cli({QStringLiteral("new"), QStringLiteral("kv717Zh8"), QStringLiteral("-o"), file});
+    QCOMPARE(run.exitCode, 0);
+    // The file keeps the catalogue's id.
+    QCOMPARE(ReadAll(file), Zh8File);
+}
+
+void TestCli::fileNamesAsTheSystemGivesThem()
+{
+    // Names in Windows-1251, as a folder copied from a Windows disk has them: not UTF-8.
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray config = folder + ToCp1251(QStringLiteral("Настройки объекта.cf8"));
+    const QByteArray report = folder + ToCp1251(QStringLiteral("Шлейфы.txt"));
+    QVERIFY(QString::fromUtf8(config).toUtf8() != config);
+
+    QCOMPARE(CliBytes({"new", "KV717ZH8", "-o", config}).exitCode, 0);
+    QCOMPARE(ReadNative(config), Zh8File);
+
+    const CliRun shown = CliBytes({"show", config});
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY(shown.out.startsWith("KV717ZH8"));
+
+    const CliRun reported = CliBytes({"report", config, "-o", report});
+    QCOMPARE(reported.exitCode, 0);
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717ZH8"));
+    QCOMPARE(ReadNative(report), ToCp1251(*LoopListText(state.TxFrame, *state.Model())));
+
+    // Nothing was written under another name. The toolkit cannot name these files, so
+    // they are listed and removed by their bytes.
+    QCOMPARE(NativeEntries(folder), (QSet<QByteArray>{config.mid(folder.size()), report.mid(folder.size())}));
+    QCOMPARE(::unlink(config.constData()), 0);
+    QCOMPARE(::unlink(report.constData()), 0);
+
+    const CliRun missing = CliBytes({"show", folder + ToCp1251(QStringLiteral("нет.cf8"))});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY(missing.err.contains(".cf8: "));
 }
 
 void TestCli::newIntoMissingFolderFails()
@@ -256,6 +323,16 @@ void TestCli::reportToFileAndStdout()
     const CliRun toStdout = Cli({QStringLiteral("report"), file});
     QCOMPARE(toStdout.exitCode, 0);
     QCOMPARE(toStdout.out, text.toUtf8());
+
+    // "-" and /dev/stdout: the file's own bytes, for a pipe.
+    for (const char *stdoutName : {"-", "/dev/stdout"}) {
+        const CliRun piped = Cli({QStringLiteral("report"), file, QStringLiteral("-o"), QString::fromLatin1(stdoutName)});
+        QCOMPARE(piped.exitCode, 0);
+        QCOMPARE(piped.out, bytes);
+    }
+    const CliRun newPiped = Cli({QStringLiteral("new"), QStringLiteral("KV717ZH8"), QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(newPiped.exitCode, 0);
+    QCOMPARE(newPiped.out, Zh8File);
 }
 
 void TestCli::reportOfTransmitterFails()

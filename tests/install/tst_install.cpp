@@ -41,6 +41,7 @@ void TestInstall::programsAreInstalledAndRun()
     const QString cli = Installed(QStringLiteral("bin/progkv717-cli"));
     QVERIFY(QFileInfo(Installed(QStringLiteral("bin/progkv717"))).isExecutable());
     QVERIFY(QFileInfo(cli).isExecutable());
+    QVERIFY(QFileInfo(Installed(QStringLiteral("bin/progkv717-sim"))).isExecutable());
     QProcess help;
     help.start(cli, {QStringLiteral("--help")});
     QVERIFY(help.waitForFinished(10000));

@@ -167,6 +167,7 @@ private slots:
 
     void silentDeviceWithRealTimers_data();
     void silentDeviceWithRealTimers();
+    void blinkStepsWithRealTimer();
     void shortReplyWaitsForCollectionWindow();
     void garbledReplyThenGoodOneWithRealTimers();
 
@@ -878,6 +879,26 @@ void ExchangeControllerTest::silentDeviceWithRealTimers()
                                     "Нет связи, проверьте соединение или тип прибора"}));
     QTRY_VERIFY(!exchange->isBlinking());
     QCOMPARE(colors, (QList<BarColor>{BarColor::Red, BarColor::Normal, BarColor::Red, BarColor::Normal}));
+}
+
+void ExchangeControllerTest::blinkStepsWithRealTimer()
+{
+    // The step as shipped: a coarse timer would let it wander by 5 % either way.
+    const int step = ExchangeTimings{}.blinkStep;
+    QElapsedTimer clock;
+    QList<qint64> changedAt;
+    connect(exchange.get(), &ExchangeController::barColorChanged, this, [&] { changedAt << clock.elapsed(); });
+    clock.start();
+    exchange->StartBlink(BarColor::Red, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!exchange->isBlinking(), 5000);
+    QCOMPARE(changedAt.size(), 4);
+    for (int i = 1; i < changedAt.size(); ++i) {
+        // Step i ends i steps after the start: never early, late only by the few
+        // milliseconds a busy machine takes to get round to it.
+        const qint64 sinceStart = changedAt.at(i) - changedAt.at(0);
+        QVERIFY2(sinceStart >= i * step && sinceStart <= i * step + 25,
+                 qPrintable(QStringLiteral("step %1 ended after %2 ms").arg(i).arg(sinceStart)));
+    }
 }
 
 void ExchangeControllerTest::shortReplyWaitsForCollectionWindow()
