@@ -1,6 +1,10 @@
 #include "app/FileDialogs.h"
 
+#include "files/Journal.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QUrl>
 
 namespace kv717app {
 namespace {
@@ -13,12 +17,27 @@ FileDialogHook &Hook()
 
 } // namespace
 
-QString AskFileName(QWidget *parent, const FileDialogRequest &request)
+QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
 {
+    FileDialogRequest request = asked;
+    if (request.purpose == FileDialogRequest::Purpose::Open) {
+        const QString journal = kv717::Journal::DefaultFolder();
+        // Made here so that the side bar never shows a dead place; failing that, it is left out.
+        if (QDir().mkpath(journal))
+            request.places << journal;
+    }
     if (Hook())
         return Hook()(request);
     QFileDialog dialog(parent, request.title, request.folder, request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.places.isEmpty()) {
+        // Only the toolkit's own dialog has a side bar the program can add to.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QList<QUrl> places = dialog.sidebarUrls();
+        for (const QString &folder : request.places)
+            places << QUrl::fromLocalFile(folder);
+        dialog.setSidebarUrls(places);
+    }
     if (request.purpose == FileDialogRequest::Purpose::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,14 +21,17 @@ struct FileDialogRequest {
     QString filter;
     /// Added by the dialog to a name typed without an extension.
     QString defaultSuffix;
+    /// Folders offered in the dialog's side bar beside the usual places.
+    QStringList places;
 };
 
 /// Answers a file dialog instead of showing it while installed: returns the chosen path,
 /// or an empty string for a cancelled dialog (tests answer dialogs this way).
 using FileDialogHook = std::function<QString(const FileDialogRequest &)>;
 
-/// Shows a modal file dialog, or asks the installed hook. Returns the chosen path, empty
-/// when the dialog was cancelled.
+/// Shows a modal file dialog, or asks the installed hook. A dialog that opens a file also
+/// offers the journal's folder, so that any earlier configuration opens like a file.
+/// Returns the chosen path, empty when the dialog was cancelled.
 QString AskFileName(QWidget *parent, const FileDialogRequest &request);
 
 /// Installs a hook that replaces the dialogs; an empty hook restores them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/Journal.h"
 #include "link/ExchangeController.h"
 #include "link/SerialPort.h"
 #include "model/ProgramState.h"
@@ -23,6 +24,7 @@ class QRadioButton;
 class QTabWidget;
 
 namespace kv717app {
+class PortBox;
 class SpinButtons;
 }
 
@@ -31,7 +33,8 @@ class SpinButtons;
 /// The implementation is split by job: building the controls (Form1Build.cpp), start-up,
 /// model selection and exit (FormLifecycle.cpp), device profiles (FormProfiles.cpp), the
 /// loop editor (FormLoopEditor.cpp), the options with the refresh (FormOptions.cpp), Read and
-/// Write (FormExchange.cpp) and the file commands with the loop list report (FormFileCommands.cpp).
+/// Write (FormExchange.cpp), the file commands with the loop list report (FormFileCommands.cpp)
+/// and the journal of every image read, written, overwritten or left unsaved (FormJournal.cpp).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,7 +46,8 @@ public:
     kv717::ProgramState &State() { return state_; }
     const kv717::ProgramState &State() const { return state_; }
 
-    /// The port name the next exchange opens ("\\.\COMn" or a device path).
+    /// The port name last formed from the port box ("\\.\COMn" or a device path). While the
+    /// box holds a text that forms no name, Read and Write refuse to start.
     QString PortName() const { return portName_; }
 
     /// Makes Read and Write (and exit) use this port from now on, with the current port name
@@ -116,6 +120,9 @@ private:
     void ExchangeBarColorChanged(kv717::BarColor color);
     void ExchangeModelSwitched(int catalogueIndex);
     void ExchangeWriteVerified(int count, const kv717::ImageComparison &comparison);
+    void ExchangePortOpenFailed();
+    /// Read and Write start only when the port box's text forms a port name.
+    void StartExchange(bool write);
 
     // Building (Form1Build.cpp)
     void BuildWindow();
@@ -136,6 +143,8 @@ private:
     void BtnCloseClick();
     void N8Click();
     void N6Click();
+    /// A choice in the model list; choosing the model already selected changes nothing.
+    void DeviceTypeListActivated(int index);
     void PortNameBoxChange(const QString &text);
     void ApplyPortName(const QString &boxText);
 
@@ -153,6 +162,21 @@ private:
     void SelectLoadedModel(int modelIndex);
     void ShowFileInTitle(const QString &fileName);
     QStringList commandLine_;
+
+    // Journal (FormJournal.cpp)
+    /// Records as "unsaved" when it holds edits that the settled image does not have;
+    /// a failure is reported as JournalFailed does.
+    void JournalUnsaved(const kv717::ProgramState &as, bool deferred = true);
+    /// Records a file's bytes before a save replaces them with different ones.
+    void JournalOverwritten(const QString &fileName);
+    /// Records what the device holds after an exchange; it is the settled image now.
+    void JournalDeviceImage(bool written, const QString &modelId, const QByteArray &image);
+    /// Reports a journal that cannot be written, once per run: at once or after the
+    /// running command (deferred), so that the command never waits for the box.
+    void JournalFailed(const QString &reason, bool deferred);
+    kv717::Journal journal_;
+    kv717::SettledImage settled_;
+    bool journalWarned_ = false;
 
     // Loop editor (FormLoopEditor.cpp)
     void RefreshEventByType();
@@ -231,11 +255,12 @@ private:
     kv717app::SpinButtons *ChangeTxQuantSpin = nullptr;
     QRadioButton *Active0Butt = nullptr;
     QRadioButton *Active1Butt = nullptr;
-    QComboBox *PortNameBox = nullptr;
+    kv717app::PortBox *PortNameBox = nullptr;
     QPushButton *BtnClose = nullptr;
     QPushButton *ButtonRead = nullptr;
     QPushButton *ButtonWrite = nullptr;
     QLabel *StatusLabel = nullptr;
+    QAction *N4 = nullptr;
     QAction *N8 = nullptr;
     QAction *N6 = nullptr;
     QAction *N10 = nullptr;

@@ -6,6 +6,7 @@
 #include "app/LoopTypeIcons.h"
 #include "app/PortBox.h"
 #include "app/SpinButtons.h"
+#include "app/WheelGuard.h"
 
 #include "model/EventCatalogue.h"
 #include "model/ImageLayout.h"
@@ -180,7 +181,8 @@ void TForm1::BuildMenu()
 
     QMenu *file = bar->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("N1"));
-    item(file, "N4", "&Открыть...")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N4 = item(file, "N4", "&Открыть...");
+    N4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     item(file, "N2", "&Сохранить")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     item(file, "N3", "Сохранить &как...");
     file->addSeparator()->setObjectName(QStringLiteral("N7"));
@@ -203,7 +205,7 @@ void TForm1::BuildSidePanel(QWidget *central)
     panel->setFrameShadow(QFrame::Raised);
 
     MakeLabel(panel, "Label1", "Порт", 12, 12);
-    PortNameBox = Place(new PortBox(panel), QStringLiteral("PortNameBox"), 12, 28, 97, 21);
+    PortNameBox = Place(new kv717app::PortBox(panel), QStringLiteral("PortNameBox"), 12, 28, 97, 21);
     PortNameBox->setEditable(true);
     // Every keystroke is a port choice of its own: no completion, no items added on Return.
     PortNameBox->setCompleter(nullptr);
@@ -373,12 +375,12 @@ void TForm1::BuildPartitionsPage()
 
 void TForm1::ConnectHandlers()
 {
-    connect(DeviceTypeList, &QComboBox::activated, this, [this] { DeviceTypeListChange(); });
+    connect(DeviceTypeList, &QComboBox::activated, this, &TForm1::DeviceTypeListActivated);
     connect(PortNameBox, &QComboBox::editTextChanged, this, &TForm1::PortNameBoxChange);
     connect(BtnClose, &QPushButton::clicked, this, &TForm1::BtnCloseClick);
     connect(N8, &QAction::triggered, this, &TForm1::N8Click);
     connect(N6, &QAction::triggered, this, &TForm1::N6Click);
-    connect(findChild<QAction *>(QStringLiteral("N4")), &QAction::triggered, this, &TForm1::N4Click);
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(findChild<QAction *>(QStringLiteral("N2")), &QAction::triggered, this, &TForm1::N2Click);
     connect(findChild<QAction *>(QStringLiteral("N3")), &QAction::triggered, this, &TForm1::N3Click);
     connect(N10, &QAction::triggered, this, &TForm1::N10Click);
@@ -423,4 +425,5 @@ void TForm1::ConnectHandlers()
     onSelected(Active1Butt, &TForm1::Active1ButtClick);
     onSelected(QuickRCheck, &TForm1::QuickRCheckClick);
     onSelected(SlowRCheck, &TForm1::SlowRCheckClick);
+    kv717app::GuardWheel(this, {DeviceTypeList});
 }

@@ -4,9 +4,14 @@
 #include "app/Form1.h"
 #include "app/MessageBox.h"
 
+#include "app/PortBox.h"
+
 #include "link/ExchangeTexts.h"
+#include "link/PortDiagnosis.h"
+#include "link/PortName.h"
 #include "link/QtSerialPortAdapter.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -52,25 +57,51 @@ void TForm1::SetCommPort(kv717::SerialPort *port)
     connect(exchange, &kv717::ExchangeController::statusText, this, &TForm1::SetStatusText);
     connect(exchange, &kv717::ExchangeController::barColorChanged, this, &TForm1::ExchangeBarColorChanged);
     connect(exchange, &kv717::ExchangeController::busyChanged, this, &TForm1::ExchangeBusyChanged);
-    connect(exchange, &kv717::ExchangeController::portOpenFailed, this,
-            [this] { kv717app::ShowMessage(this, kv717::exchange::PortOpenFailedMessage()); });
+    connect(exchange, &kv717::ExchangeController::portOpenFailed, this, &TForm1::ExchangePortOpenFailed);
     connect(exchange, &kv717::ExchangeController::modelSwitched, this, &TForm1::ExchangeModelSwitched);
+    // Direct, as the rest: the image must be recorded before the controller replaces it.
+    connect(exchange, &kv717::ExchangeController::aboutToReplaceImage, this, [this] { JournalUnsaved(state_); },
+            Qt::DirectConnection);
     connect(exchange, &kv717::ExchangeController::imageReplaced, this, &TForm1::RefreshControls);
+    connect(exchange, &kv717::ExchangeController::deviceImage, this, &TForm1::JournalDeviceImage);
     // Direct: the box must be closed before the controller adopts a differing echo.
     connect(exchange, &kv717::ExchangeController::writeVerified, this, &TForm1::ExchangeWriteVerified,
             Qt::DirectConnection);
 }
 
-void TForm1::ButtonReadClick() { exchange_->SendData(false); }
+void TForm1::ButtonReadClick() { StartExchange(false); }
 
-void TForm1::ButtonWriteClick() { exchange_->SendData(true); }
+void TForm1::ButtonWriteClick() { StartExchange(true); }
+
+void TForm1::StartExchange(bool write)
+{
+    // A text that forms no name must not leave the exchange talking to the port
+    // formed earlier, which the box no longer shows.
+    const QString text = PortNameBox->currentText();
+    if (!kv717::PortNameFromBoxText(text)) {
+        kv717::UserMessage message = kv717::exchange::PortOpenFailedMessage();
+        message.detail = kv717::NoSuchPortText(text);
+        kv717app::ShowMessage(this, message);
+        return;
+    }
+    exchange_->SendData(write);
+}
+
+void TForm1::ExchangePortOpenFailed()
+{
+    kv717::UserMessage message = kv717::exchange::PortOpenFailedMessage();
+    message.detail = commPort_->lastError();
+    kv717app::ShowMessage(this, message);
+}
 
 void TForm1::ExchangeBusyChanged(bool busy)
 {
-    // Only these wait for the exchange; the model list, the editor and the file
-    // commands stay usable, and the controller keeps its own copy of the request.
-    for (QWidget *control : std::initializer_list<QWidget *>{ButtonRead, ButtonWrite, PortNameBox})
+    // Everything that edits or replaces the image waits for the device too, so what
+    // the window shows is what was sent; saving, the loop list, About and Exit stay.
+    for (QWidget *control : std::initializer_list<QWidget *>{ButtonRead, ButtonWrite, PortNameBox, DeviceTypeList,
+                                                             PageShlf, PageRadio, PageInput2, PageRazd})
         control->setEnabled(!busy);
+    N4->setEnabled(!busy);
 }
 
 void TForm1::ExchangeBarColorChanged(kv717::BarColor color) { SetStatusColor(ShownColor(color)); }

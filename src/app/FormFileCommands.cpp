@@ -100,6 +100,9 @@ void TForm1::OpenCommandLineFile()
     if (commandLine_.isEmpty())
         return;
     const QString fileName = commandLine_.front();
+    if (exchange_->isBusy())
+        return;
+    const kv717::ProgramState before = state_;
     const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, state_);
     if (!read.ok) {
         // A file manager started the program: each box says which file it is about.
@@ -111,6 +114,7 @@ void TForm1::OpenCommandLineFile()
                                               read.openError.isEmpty() ? named : named + QStringLiteral("\n") + read.openError));
         return;
     }
+    JournalUnsaved(before);
     SelectLoadedModel(read.modelIndex);
     state_.CurrentFileName = fileName;
     ShowFileInTitle(fileName);
@@ -120,13 +124,16 @@ void TForm1::OpenCommandLineFile()
 void TForm1::N4Click()
 {
     const QString fileName = kv717app::AskFileName(this, DialogRequest(Purpose::Open));
-    if (fileName.isEmpty())
+    // The dialog is modal, but an exchange that ran before it opened goes on underneath.
+    if (fileName.isEmpty() || exchange_->isBusy())
         return;
+    const kv717::ProgramState before = state_;
     const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, state_);
     if (!read.ok) {
         kv717app::ShowMessage(this, RefusalMessage(fileName, read));
         return;
     }
+    JournalUnsaved(before);
     SelectLoadedModel(read.modelIndex);
     state_.CurrentFileName = fileName;
     ShowFileInTitle(fileName);
@@ -158,11 +165,13 @@ void TForm1::N3Click()
 
 bool TForm1::SaveConfigFile(const QString &fileName)
 {
+    JournalOverwritten(fileName);
     if (const std::optional<QString> failed = kv717::WriteConfigFile(fileName, state_)) {
         kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно сохранить файл\r\n%1\r\n%2")
                                                      .arg(QDir::toNativeSeparators(fileName), *failed)));
         return false;
     }
+    settled_.Settle(state_);
     ShowFileInTitle(fileName);
     SetStatusText(QString::fromUtf8(SavedText));
     return true;
@@ -176,6 +185,7 @@ void TForm1::SelectLoadedModel(int modelIndex)
         DeviceTypeList->setCurrentIndex(modelIndex);
         SetDevice(kv717::DeviceCatalogue()[modelIndex].Id());
     }
+    settled_.Settle(state_);
     RefreshControls();
 }
 

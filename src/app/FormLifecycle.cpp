@@ -3,6 +3,7 @@
 #include "app/AppTitle.h"
 #include "app/Form1.h"
 #include "app/MessageBox.h"
+#include "app/PortBox.h"
 
 #include "link/PortName.h"
 #include "link/SerialPort.h"
@@ -53,7 +54,6 @@ private:
 
 constexpr char WindowTitle[] = "Программатор KV-717 v. 1.1";
 constexpr char MakerNotice[] = "© Merovata, 2026";
-constexpr int ComPortItems = 16;
 
 } // namespace
 
@@ -82,8 +82,7 @@ void TForm1::FormCreate()
         // Filling the box and showing the stored text is no choice of the user's: nothing
         // is stored back here (the first item would otherwise overwrite the stored port).
         const QSignalBlocker silent(PortNameBox);
-        for (int n = 1; n <= ComPortItems; ++n)
-            PortNameBox->addItem(QStringLiteral("COM%1").arg(n));
+        PortNameBox->ListComPorts();
         PortNameBox->setEditText(storedPort);
     }
     ApplyPortName(storedPort);
@@ -150,8 +149,18 @@ void TForm1::DeviceTypeListChange()
     const QString id = kv717::DeviceCatalogue()[index].Id();
     SetDevice(id);
     kv717::LoadDefaultImage(state_, state_.CurrentDevice);
+    settled_.Settle(state_);
     RefreshControls();
     kv717::WriteSetting(QString::fromLatin1(kv717::SettingDeviceType), state_.CurrentDevice);
+}
+
+void TForm1::DeviceTypeListActivated(int index)
+{
+    if (index < 0 || index >= int(kv717::DeviceCatalogue().size())
+        || kv717::DeviceCatalogue()[index].Id() == state_.CurrentDevice)
+        return;
+    JournalUnsaved(state_);
+    DeviceTypeListChange();
 }
 
 void TForm1::ApplyPortName(const QString &boxText)
@@ -186,6 +195,8 @@ void TForm1::N8Click() { BtnCloseClick(); }
 void TForm1::closeEvent(QCloseEvent *event)
 {
     ClosePort();
+    // The program ends here: a warning cannot wait for a later turn.
+    JournalUnsaved(state_, false);
     QMainWindow::closeEvent(event);
 }
 

@@ -16,6 +16,19 @@ MessageHook &Hook()
     return hook;
 }
 
+QMessageBox::Icon Icon(kv717::MessageIcon icon)
+{
+    switch (icon) {
+    case kv717::MessageIcon::Error:
+        return QMessageBox::Critical;
+    case kv717::MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case kv717::MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
 } // namespace
 
 void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
@@ -27,8 +40,7 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
     // Texts keep their CR LF line breaks; the box wants plain ones.
     QString text = message.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QMessageBox box(message.icon == kv717::MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    message.caption, text, QMessageBox::Ok, parent);
+    QMessageBox box(Icon(message.icon), message.caption, text, QMessageBox::Ok, parent);
     box.setInformativeText(message.detail);
     // Before the spacer below: setting details lays the box out anew.
     if (!message.detailedText.isEmpty())

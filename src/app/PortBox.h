@@ -4,17 +4,25 @@
 
 namespace kv717app {
 
-/// The editable port box. It lists the ports the system reports only when it is first
-/// opened: asking the system takes longer than building the rest of the window, and
-/// nobody sees the list before then.
+/// The port box: an editable drop-down offering "COM1" to "COM16" and every serial
+/// port the system reports (with its stable name for USB adapters), each system
+/// port with its description, manufacturer and serial number as its tool tip. The
+/// list is made afresh each time it opens, so an adapter plugged in later appears,
+/// and the open list is wide enough for its longest name.
 class PortBox : public QComboBox {
+    Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    explicit PortBox(QWidget *parent = nullptr);
 
+    /// Lists "COM1" to "COM16" alone: asking the system for its ports costs more than
+    /// building the rest of the window, and nobody sees the list before it opens.
+    void ListComPorts();
+
+    /// Makes the list afresh; the text in the box stays and no signal is raised.
+    void Refill();
+
+    /// Refills the list, then opens it.
     void showPopup() override;
-
-private:
-    bool systemPortsListed_ = false;
 };
 
 } // namespace kv717app

@@ -3,6 +3,8 @@
 // Shared pieces of the command line: the command table, exit codes, output
 // and argument parsing.
 
+#include "cli/ExitCode.h"
+
 #include "model/ProgramState.h"
 
 #include <QCommandLineParser>
@@ -13,15 +15,6 @@
 #include <span>
 
 namespace kv717::cli {
-
-/// Process exit codes.
-enum ExitCode {
-    ExitSuccess = 0,
-    ExitFailure = 1,
-    ExitUsage = 2,
-    ExitPort = 3,     ///< the serial port cannot be opened
-    ExitDiffers = 4,  ///< the compared settings differ
-};
 
 /// One command of the tool.
 struct Command {

@@ -41,7 +41,7 @@ int RunRead(const QStringList &arguments)
     const ExchangeOutcome outcome = RunExchange(
         state, device, false, QStringLiteral("Note: the device is a %1, not a %2; the file names %1."));
     if (outcome != ExchangeOutcome::Done)
-        return ExitFailure;
+        return ExitCodeOf(outcome);
     return WriteOutput(outputName, ConfigFileBytes(state));
 }
 

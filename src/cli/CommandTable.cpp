@@ -7,7 +7,7 @@
 namespace kv717::cli {
 namespace {
 
-constexpr std::array<Command, 7> Table = {{
+constexpr std::array<Command, 9> Table = {{
     {"new", "Write a configuration file holding a model's factory settings.", RunNew},
     {"show", "Print the settings a configuration file holds.", RunShow},
     {"report", "Write the loop list of a configuration file.", RunReport},
@@ -15,6 +15,8 @@ constexpr std::array<Command, 7> Table = {{
     {"write", "Write a configuration file's settings into a device and verify them.", RunWrite},
     {"diff", "Print the settings that differ between two configuration files.", RunDiff},
     {"verify", "Read a device and print the settings that differ from a configuration file.", RunVerify},
+    {"journal", "List the journal: every configuration read, written, overwritten or left unsaved.", RunJournal},
+    {"ports", "List the serial ports the system reports.", RunPorts},
 }};
 
 } // namespace

@@ -28,7 +28,7 @@ int RunVerify(const QStringList &arguments)
     case ExchangeOutcome::Done:
         break;
     case ExchangeOutcome::PortNotOpened:
-        return ExitPort;
+        return ExitPortNotOpened;
     case ExchangeOutcome::NoAnswer:
     case ExchangeOutcome::EchoDiffered:
         return ExitFailure;

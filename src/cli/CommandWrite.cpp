@@ -20,7 +20,7 @@ int RunWrite(const QStringList &arguments)
         return ExitFailure;
     const ExchangeOutcome outcome = RunExchange(
         state, device, true, QStringLiteral("Note: the device is a %1, not a %2 as the file says."));
-    return outcome == ExchangeOutcome::Done ? ExitSuccess : ExitFailure;
+    return ExitCodeOf(outcome);
 }
 
 } // namespace kv717::cli

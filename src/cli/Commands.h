@@ -18,5 +18,9 @@ int RunWrite(const QStringList &arguments);
 int RunDiff(const QStringList &arguments);
 /// verify --port PORT FILE: the settings that differ between a file and the device.
 int RunVerify(const QStringList &arguments);
+/// journal [--model MODEL] [-n N] [--folder]: the journal's entries, newest first.
+int RunJournal(const QStringList &arguments);
+/// ports: the serial ports the system reports.
+int RunPorts(const QStringList &arguments);
 
 } // namespace kv717::cli

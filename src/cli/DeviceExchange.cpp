@@ -2,12 +2,14 @@
 
 #include "cli/Command.h"
 
+#include "files/Journal.h"
 #include "link/ExchangeController.h"
 #include "link/ExchangeTexts.h"
 #include "link/PortName.h"
 #include "link/QtSerialPortAdapter.h"
 #include "model/DeviceCatalogue.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 
@@ -26,7 +28,31 @@ void Trace(const QElapsedTimer &clock, const char *direction, const QByteArray &
             .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
 }
 
+void RecordInJournal(bool written, const QString &modelId, const QByteArray &image)
+{
+    Journal journal;
+    const auto failed = journal.RecordImage(modelId, reinterpret_cast<const quint8 *>(image.constData()),
+                                            int(image.size()), written ? JournalEvent::Written : JournalEvent::Read);
+    if (failed)
+        Err(QStringLiteral("Journal not written: %1: %2\n").arg(QDir::toNativeSeparators(journal.folder()), *failed));
+}
+
 } // namespace
+
+int ExitCodeOf(ExchangeOutcome outcome)
+{
+    switch (outcome) {
+    case ExchangeOutcome::Done:
+        return ExitSuccess;
+    case ExchangeOutcome::PortNotOpened:
+        return ExitPortNotOpened;
+    case ExchangeOutcome::EchoDiffered:
+        return ExitDiffers;
+    case ExchangeOutcome::NoAnswer:
+        break;
+    }
+    return ExitFailure;
+}
 
 void AddDeviceOptions(QCommandLineParser &parser)
 {
@@ -80,8 +106,9 @@ ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, 
     if (device.trace)
         QObject::connect(&controller, &ExchangeController::frameSent, [&clock](const QByteArray &bytes) { Trace(clock, "sent", bytes); });
     QObject::connect(&controller, &ExchangeController::portOpenFailed, [&] {
-        Err(exchange::PortOpenFailedMessage().text + QStringLiteral("\n%1: %2\n").arg(SystemDeviceOf(device.portName), port.lastError()));
+        Err(exchange::PortOpenFailedMessage().text + QLatin1Char('\n') + port.lastError() + QLatin1Char('\n'));
     });
+    QObject::connect(&controller, &ExchangeController::deviceImage, RecordInJournal);
     QObject::connect(&controller, &ExchangeController::modelSwitched, [&](int catalogueIndex) {
         Err(switchNote.arg(DeviceCatalogue()[catalogueIndex].Id(), chosen) + QLatin1Char('\n'));
     });

@@ -41,12 +41,17 @@ enum class ExchangeOutcome {
     EchoDiffered,   ///< the write was answered with an echo that differs
 };
 
+/// The exit code of a command that ended with outcome.
+int ExitCodeOf(ExchangeOutcome outcome);
+
 /// Runs a Read (write false) or a Write of the state's image on the port and
 /// applies the result to the state as the window does. Prints on stderr, as they
 /// happen, the status texts, the window's messages and, with trace, every frame
 /// sent and every delivery received in hex behind the seconds since the start.
 /// switchNote is printed when the device reports another model; %1 is the
-/// device's model, %2 the model chosen.
+/// device's model, %2 the model chosen. What the device holds afterwards (the
+/// image read, or the echo of a write) is recorded in the journal; a journal that
+/// cannot be written is reported in one line and changes nothing else.
 ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write,
                             const QString &switchNote);
 

@@ -49,7 +49,13 @@ QByteArray TrimmedId(const QByteArray &field)
 
 QByteArray ConfigFileBytes(const ProgramState &state)
 {
-    const QByteArray id = ToCp1251(state.CurrentDevice).left(cf8::FieldLength);
+    return ConfigFileBytes(state.CurrentDevice, state.ConfigImage(), state.ImageSize);
+}
+
+QByteArray ConfigFileBytes(const QString &modelId, const quint8 *image, int size)
+{
+    size = std::clamp(size, 0, layout::MaxImageSize);
+    const QByteArray id = ToCp1251(modelId).left(cf8::FieldLength);
     QByteArray bytes;
     bytes.append(cf8::Signature);
     bytes.append(cf8::Family);
@@ -57,14 +63,14 @@ QByteArray ConfigFileBytes(const ProgramState &state)
     bytes.append(id);
     bytes.append(cf8::FieldLength - id.size(), ' ');
     bytes.append(cf8::SizeOffset - cf8::ZeroFillOffset, '\0');
-    bytes.append(char(quint8(state.ImageSize)));
+    bytes.append(char(quint8(size)));
 
     std::array<quint8, layout::FrameBufferSize> frame{};
     frame[0] = frame::StartByte;
     frame[1] = frame::ReplyLetter;
-    std::copy_n(state.ConfigImage(), state.ImageSize, frame.begin() + layout::ImageInFrame);
-    Crc8(frame.data(), layout::ImageInFrame + state.ImageSize);
-    bytes.append(reinterpret_cast<const char *>(frame.data()), cf8::StoredFrameLength(state.ImageSize));
+    std::copy_n(image, size, frame.begin() + layout::ImageInFrame);
+    Crc8(frame.data(), layout::ImageInFrame + size);
+    bytes.append(reinterpret_cast<const char *>(frame.data()), cf8::StoredFrameLength(size));
     return bytes;
 }
 

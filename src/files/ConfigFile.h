@@ -55,6 +55,9 @@ struct ConfigFileReadResult {
 /// Leaves the state alone: the stored frame is composed in a buffer of its own,
 /// so a request frame waiting in TxFrame to be sent again is not disturbed.
 QByteArray ConfigFileBytes(const ProgramState &state);
+/// The bytes of a configuration file holding size image bytes of the model modelId
+/// (at most layout::MaxImageSize are taken).
+QByteArray ConfigFileBytes(const QString &modelId, const quint8 *image, int size);
 
 /// Saves the state's image under fileName. The file is replaced only when the
 /// whole of it has been written; on failure the earlier file stays as it was and

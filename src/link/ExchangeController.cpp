@@ -220,11 +220,13 @@ void ExchangeController::ApplyRead(const QByteArray &reply, const char *image, c
 {
     // The window takes the device's settings under the device's model, also
     // when the model was changed in the window while the read ran.
+    emit aboutToReplaceImage();
     SelectModel(device);
     // The two bytes before the image (start and letter, or kind and version)
     // land in front of ConfigImage, where the next request overwrites them.
     std::copy(image - layout::ImageInFrame, image + m_model->imageSize, m_state.TxFrame.begin());
     emit imageReplaced();
+    emit deviceImage(false, device.Id(), QByteArray(image, m_model->imageSize));
     std::optional<int> version;
     if (m_model->replyForm == ReplyForm::Long)
         version = quint8(reply.at(frame::LongReplyVersion));
@@ -244,8 +246,10 @@ void ExchangeController::ApplyEcho(const char *echo, const DeviceModel &device)
     // A device of another model, or an echo that differs, leaves the window
     // showing what the device now holds, under the device's model.
     const bool adopt = count > 0 || &device != m_model;
-    if (adopt)
+    if (adopt) {
+        emit aboutToReplaceImage();
         SelectModel(device);
+    }
     // A slot may show a modal box here; what follows uses nothing it could change.
     emit writeVerified(count, CompareImages(*m_model, reinterpret_cast<const quint8 *>(sent), device,
                                             reinterpret_cast<const quint8 *>(echo)));
@@ -253,6 +257,7 @@ void ExchangeController::ApplyEcho(const char *echo, const DeviceModel &device)
         std::copy(echo, echo + size, m_state.ConfigImage());
         emit imageReplaced();
     }
+    emit deviceImage(true, device.Id(), QByteArray(echo, size));
     if (count == 0) {
         emit statusText(exchange::WriteDoneText());
         StartBlink(BarColor::Green, SuccessBlinkSteps);

@@ -96,8 +96,15 @@ signals:
     /// now hold that model's default image. The window reshapes for the model at
     /// this catalogue position and stores it as the chosen model.
     void modelSwitched(int catalogueIndex);
+    /// ConfigImage is about to be replaced as a whole by a read or an adopted echo
+    /// (and by the default image of a model the device reports); it still holds the
+    /// window's image.
+    void aboutToReplaceImage();
     /// ConfigImage was replaced by the device's settings; the controls need a refresh.
     void imageReplaced();
+    /// What the device holds now, under the device's model: the image read
+    /// (written false) or the echo of a write (written true).
+    void deviceImage(bool written, const QString &modelId, const QByteArray &image);
     /// A read succeeded; version is empty for devices whose reply carries none.
     void readDone(std::optional<int> version);
     /// A write was answered: count image bytes of the echo differ from the image

@@ -1,5 +1,6 @@
 #include "link/QtSerialPortAdapter.h"
 
+#include "link/PortDiagnosis.h"
 #include "link/PortName.h"
 
 namespace kv717 {
@@ -32,14 +33,21 @@ bool QtSerialPortAdapter::open()
     if (m_port.isOpen())
         return true;
     m_lastError.clear();
-    m_port.setPortName(SystemDeviceOf(m_name));
+    const QString device = SystemDeviceOf(m_name);
+    // A regular file opens and would swallow the request; a folder fails with a
+    // reason that does not say what is wrong.
+    if (const std::optional<QString> notPort = NotASerialPort(device)) {
+        m_lastError = *notPort;
+        return false;
+    }
+    m_port.setPortName(device);
     m_port.setReadBufferSize(ReceiveQueueSize);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_lastError = m_port.errorString();
+        m_lastError = PortFailureText(device, m_port.error(), m_port.errorString());
         return false;
     }
     if (!applyLineSettings()) {
-        m_lastError = m_port.errorString();
+        m_lastError = PortFailureText(device, m_port.error(), m_port.errorString());
         m_port.close();
         return false;
     }

@@ -22,8 +22,8 @@ public:
     QString portName() const override;
 
     /// Opens the system device of portName() exclusively and sets it up; true when
-    /// open. A missing or busy device, or one that refuses the line settings,
-    /// gives false and stays closed.
+    /// open. A missing or busy device, a path that is no device (a file, a folder),
+    /// or one that refuses the line settings gives false and stays closed.
     bool open() override;
     /// Releases the port; does nothing when closed.
     void close() override;
@@ -34,8 +34,9 @@ public:
     /// Queues the bytes; returns how many were accepted (0 when closed).
     qint64 send(const QByteArray &bytes) override;
 
-    /// Why the last open failed, for messages and traces; empty after a success.
-    QString lastError() const;
+    /// Why the last open failed: the system device, the system's reason and a hint
+    /// (see PortFailureText); empty after a success.
+    QString lastError() const override;
 
 private:
     bool applyLineSettings();

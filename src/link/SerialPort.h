@@ -32,6 +32,8 @@ public:
     virtual void flush() = 0;
     /// Queues bytes for sending; returns how many were accepted.
     virtual qint64 send(const QByteArray &bytes) = 0;
+    /// Why the last open failed, in lines for the user; empty when nothing is known.
+    virtual QString lastError() const { return {}; }
 
 signals:
     /// Bytes received since the previous delivery, in arrival order.

@@ -5,7 +5,7 @@
 namespace kv717 {
 
 /// Icon of a modal message box.
-enum class MessageIcon { None, Error };
+enum class MessageIcon { None, Error, Warning };
 
 /// A modal message as the core hands it to whoever talks to the user:
 /// the window shows it in a box, the command line prints its text.
@@ -13,8 +13,8 @@ struct UserMessage {
     QString text;
     QString caption;
     MessageIcon icon = MessageIcon::Error;
-    /// A further line under the text, such as the file the message is about; the window
-    /// shows it as the box's informative text.
+    /// Lines under the text, such as the file the message is about or why a port did not
+    /// open; the window shows them as the box's informative text. Lines end in LF.
     QString detail = {};
     /// Shown under the text on request (the box's details); empty for none.
     QString detailedText = {};

@@ -6,6 +6,7 @@
 #include "app/Form1.h"
 #include "app/MessageBox.h"
 
+#include "files/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,17 @@ inline QByteArray ImageBytes(const TForm1 &window)
 {
     const kv717::ProgramState &state = window.State();
     return QByteArray(reinterpret_cast<const char *>(state.ConfigImage()), state.ImageSize);
+}
+
+/// The image a configuration file holds; empty when the file is refused.
+inline QByteArray FileImage(const QString &path)
+{
+    kv717::ProgramState state;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(path, state);
+    if (!read.ok)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(state.ConfigImage()),
+                      kv717::DeviceCatalogue()[read.modelIndex].imageSize);
 }
 
 /// Offsets at which two images differ.

@@ -8,6 +8,11 @@
 #include "FakePort.h"
 #include "SerialSimProcess.h"
 
+#include "files/ConfigFile.h"
+#include "files/Journal.h"
+#include "link/Crc8.h"
+#include "link/ExchangeTexts.h"
+#include "link/SerialPortList.h"
 #include "model/EventCatalogue.h"
 #include "model/ImageLayout.h"
 
@@ -18,6 +23,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <cerrno>
 #include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -149,7 +155,9 @@ private slots:
     void writeVerification();
     void reportedModelReshapesWindow_data();
     void reportedModelReshapesWindow();
-    void modelChosenDuringReadFollowsDevice();
+    void editorsWaitForExchange();
+    void portTextFormingNoNameStartsNothing();
+    void journalKeepsReadWrittenAndUnsaved();
     void portLostEndsExchange();
     void exitDuringExchangeClosesPort();
     void refreshesKeepMemoryFlat();
@@ -192,8 +200,8 @@ void WindowExchangeTest::readShowsDeviceSettings()
     QCOMPARE(bench.port.sent.size(), 1);
     QCOMPARE(bench.port.sent[0].left(2), QByteArray("\x7E" "R"));
     QCOMPARE(ExchangeControls(window), Locked);
-    // The rest of the window stays usable.
-    QVERIFY(Find<QComboBox>(&window, "DeviceTypeList")->isEnabled());
+    // The model list waits for the device too; Exit stays usable.
+    QVERIFY(!Find<QComboBox>(&window, "DeviceTypeList")->isEnabled());
     QVERIFY(Find<QPushButton>(&window, "BtnClose")->isEnabled());
     QCOMPARE(bench.bar.texts, QStringList{PortOpened});
 
@@ -368,25 +376,102 @@ void WindowExchangeTest::reportedModelReshapesWindow()
     QCOMPARE(Find<QComboBox>(&window, "FShlfType", 7)->currentText(), kv717::LoopTypeNames().at(deviceImage.at(17) & 0x07));
 }
 
-void WindowExchangeTest::modelChosenDuringReadFollowsDevice()
+void WindowExchangeTest::editorsWaitForExchange()
 {
     Bench bench(ZC8);
     TForm1 &window = *bench.window;
+    const QStringList editors{"DeviceTypeList", "PageShlf", "PageRadio", "PageInput2", "PageRazd"};
+    const auto enabled = [&window](const QStringList &names) {
+        QList<bool> states;
+        for (const QString &name : names)
+            states << Find<QWidget>(&window, name)->isEnabled();
+        return states;
+    };
+    const auto actions = [&window](const QStringList &names) {
+        QList<bool> states;
+        for (const QString &name : names)
+            states << Find<QAction>(&window, name)->isEnabled();
+        return states;
+    };
     QVERIFY(bench.press("ButtonRead"));
-    QVERIFY(ChooseModel(window, LD));
-    QCOMPARE(window.State().CurrentDevice, LD);
+
+    // Nothing can edit or replace the image while the device is asked...
+    QCOMPARE(enabled(editors), QList<bool>(editors.size(), false));
+    QVERIFY(!ChooseModel(window, LD));
+    QVERIFY(!Find<QComboBox>(&window, "FShlfType", 7)->isEnabled());
+    QCOMPARE(actions({"N4"}), QList<bool>{false});
+    // ...while saving, the loop list, About and Exit stay.
+    QCOMPARE(actions({"N2", "N3", "N10", "N6", "N8"}), QList<bool>(5, true));
+    QVERIFY(Find<QPushButton>(&window, "BtnClose")->isEnabled());
 
     const QByteArray deviceImage = Edited(FactoryImage(ZC8), {{17, 0x01}});
     bench.port.deliver(ReplyOf(ZC8, deviceImage, 0, 2));
     QTRY_VERIFY(bench.idle());
-
-    // The settings read are the panel's: the window goes back to its model to show them.
-    QCOMPARE(Find<QComboBox>(&window, "DeviceTypeList")->currentIndex(), kv717::CatalogueIndexOf(ZC8));
-    QCOMPARE(window.State().CurrentDevice, ZC8);
-    QCOMPARE(Setting(QStringLiteral("devicetype")), ZC8);
+    QCOMPARE(enabled(editors), QList<bool>(editors.size(), true));
+    QCOMPARE(actions({"N4"}), QList<bool>{true});
     QCOMPARE(ImageBytes(window), deviceImage);
-    QCOMPARE(Find<QComboBox>(&window, "FShlfType", 7)->currentText(), QStringLiteral("Тревожный"));
-    QCOMPARE(window.StatusText(), LongReadDone(2));
+    QVERIFY(Find<QComboBox>(&window, "FShlfType", 7)->isEnabled());
+}
+
+void WindowExchangeTest::portTextFormingNoNameStartsNothing()
+{
+    Bench bench(ZC8);
+    TForm1 &window = *bench.window;
+    MessageCatcher boxes;
+    TypePort(window, QStringLiteral("ttyUSB0"));
+    QCOMPARE(Setting(QStringLiteral("comportname")), QStringLiteral("ttyUSB0"));
+
+    QVERIFY(bench.press("ButtonWrite"));
+    QVERIFY(bench.port.sent.isEmpty());
+    QVERIFY(!bench.port.isOpen());
+    QVERIFY(!window.Exchange().isBusy());
+    QCOMPARE(boxes.messages.size(), std::size_t(1));
+    const kv717::UserMessage &box = boxes.messages.front();
+    QCOMPARE(box.text, kv717::exchange::PortOpenFailedMessage().text);
+    QCOMPARE(box.caption, QStringLiteral("Ошибка открытия порта"));
+    QVERIFY2(box.detail.startsWith(QStringLiteral("ttyUSB0: no such port\n")), qPrintable(box.detail));
+
+    // A text that forms a name again lets Read go out.
+    TypePort(window, QStringLiteral("COM2"));
+    QVERIFY(bench.press("ButtonRead"));
+    QCOMPARE(bench.port.sent.size(), 1);
+    QCOMPARE(bench.port.portName(), QStringLiteral("\\\\.\\COM2"));
+}
+
+void WindowExchangeTest::journalKeepsReadWrittenAndUnsaved()
+{
+    const kv717::Journal journal;
+    Bench bench(ZH8);
+    TForm1 &window = *bench.window;
+    const int before = int(journal.Entries().size());
+    const auto newest = [&journal, before](int count) {
+        QList<kv717::JournalEntry> entries = journal.Entries();
+        return entries.size() - before == count ? entries.mid(0, count) : QList<kv717::JournalEntry>();
+    };
+
+    // An edit, then a Read: the edited image is kept before the device's replaces it.
+    QVERIFY(Choose(Find<QComboBox>(&window, "FShlfType", 6), QStringLiteral("Пожарный")));
+    const QByteArray edited = ImageBytes(window);
+    QVERIFY(bench.press("ButtonRead"));
+    const QByteArray deviceImage = Edited(FactoryImage(ZH8), {{0, 0x11}});
+    bench.port.deliver(Reply(ZH8, deviceImage, 10, 3));
+    QTRY_VERIFY(bench.idle());
+    QList<kv717::JournalEntry> entries = newest(2);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].event, QStringLiteral("read"));
+    QCOMPARE(entries[1].event, QStringLiteral("unsaved"));
+    QCOMPARE(entries[0].model, ZH8);
+    QCOMPARE(FileImage(entries[0].path), deviceImage);
+    QCOMPARE(FileImage(entries[1].path), edited);
+
+    // A Write whose echo matches: what the device holds; nothing unsaved, the image was just read.
+    QVERIFY(bench.press("ButtonWrite"));
+    bench.port.deliver(Reply(ZH8, ImageBytes(window), 10, 3));
+    QTRY_VERIFY(bench.idle());
+    entries = newest(3);
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[0].event, QStringLiteral("written"));
+    QCOMPARE(FileImage(entries[0].path), ImageBytes(window));
 }
 
 void WindowExchangeTest::portLostEndsExchange()
@@ -526,6 +611,9 @@ void WindowExchangeTest::missingPortShowsErrorBox()
     QVERIFY(Click(Find<QPushButton>(window.get(), "ButtonRead")));
     QCOMPARE(boxes.messages.size(), std::size_t(1));
     QCOMPARE(boxes.messages.front().caption, QStringLiteral("Ошибка открытия порта"));
+    // Under the box's own text: the port as the system knows it, why, and the ports there are.
+    QCOMPARE(boxes.messages.front().detail, QStringLiteral("/dev/kv717-no-such-port: %1\n%2")
+                                                 .arg(qt_error_string(ENOENT), kv717::ExistingPortsText()));
     QCOMPARE(ExchangeControls(*window), Usable);
     QVERIFY(!window->Exchange().isBusy());
 }

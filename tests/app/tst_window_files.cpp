@@ -11,6 +11,7 @@
 #include "app/ReportPlaces.h"
 #include "files/ConfigFile.h"
 #include "files/Cp1251.h"
+#include "files/Journal.h"
 #include "model/Settings.h"
 
 #include <QAction>
@@ -105,6 +106,21 @@ QString TitleFor(const QString &fileName) { return Title + QStringLiteral(" : ")
 
 void Trigger(TForm1 &window, const char *action) { Find<QAction>(&window, QString::fromLatin1(action))->trigger(); }
 
+/// A model's factory image.
+QByteArray FactoryImage(const char *id)
+{
+    kv717::ProgramState state;
+    kv717::LoadDefaultImage(state, QString::fromLatin1(id));
+    return ImageOf(state);
+}
+
+/// The whole content of a file; empty when it cannot be read.
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 /// The messages as caption and text, in the order shown.
 QStringList Shown(const MessageCatcher &catcher)
 {
@@ -146,6 +162,11 @@ private slots:
     void loopListWrittenNowhere();
     void compareWithFile_data();
     void compareWithFile();
+    void openDialogOffersJournal();
+    void saveKeepsOverwrittenFileInJournal();
+    void replacedEditsAreJournalled_data();
+    void replacedEditsAreJournalled();
+    void unwritableJournalWarnsOnceAndStopsNothing();
     void loopListThatCannotBeShown_data();
     void loopListThatCannotBeShown();
 
@@ -161,6 +182,10 @@ void WindowFilesTest::init()
     QVERIFY(dir_->isValid());
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("program")));
     kv717app::SetProgramFolder(Path(QStringLiteral("program")));
+    // Each test starts with an empty journal.
+    const QString journal = kv717::Journal::DefaultFolder();
+    QFile::remove(journal);
+    QDir(journal).removeRecursively();
 }
 
 void WindowFilesTest::cleanupTestCase()
@@ -751,6 +776,113 @@ void WindowFilesTest::compareWithFile()
     QVERIFY(window->State().CurrentFileName.isEmpty());
     QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
     QCOMPARE(Setting(FilePathSetting), folder);
+}
+
+void WindowFilesTest::openDialogOffersJournal()
+{
+    DialogAnswers dialogs;
+    auto window = StartWindow();
+    Trigger(*window, "N4");
+    Trigger(*window, "N3");
+    QCOMPARE(dialogs.requests.size(), std::size_t(2));
+    QCOMPARE(dialogs.requests[0].places, QStringList{kv717::Journal::DefaultFolder()});
+    QVERIFY(QFileInfo(kv717::Journal::DefaultFolder()).isDir());
+    QVERIFY(dialogs.requests[1].places.isEmpty());
+}
+
+void WindowFilesTest::saveKeepsOverwrittenFileInJournal()
+{
+    const QString fileName = Path(QStringLiteral("customer.cf8"));
+    const QByteArray customer = kv717::ConfigFileBytes(MarkedState(QStringLiteral("KV717ZC8"), 7));
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(customer) == customer.size());
+    file.close();
+    const kv717::Journal journal;
+
+    // Another model chosen by mistake, then Ctrl+S: the customer's bytes stay in the journal.
+    DialogAnswers dialogs({fileName});
+    auto window = StartWindow();
+    Trigger(*window, "N4");
+    QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q2")));
+    Trigger(*window, "N2");
+    QCOMPARE(FileImage(fileName), FactoryImage("KV717Q2"));
+    QList<kv717::JournalEntry> entries = journal.Entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].event, QStringLiteral("overwritten"));
+    QCOMPARE(entries[0].model, QStringLiteral("KV717ZC8"));
+    QCOMPARE(ReadAll(entries[0].path), customer);
+
+    // Saving the same bytes again replaces nothing worth keeping.
+    Trigger(*window, "N2");
+    QCOMPARE(journal.Entries().size(), 1);
+}
+
+void WindowFilesTest::replacedEditsAreJournalled_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("edited");
+    for (const char *way : {"model selection", "open", "exit"}) {
+        QTest::addRow("%s after an edit", way) << QString::fromLatin1(way) << true;
+        QTest::addRow("%s without edits", way) << QString::fromLatin1(way) << false;
+    }
+}
+
+void WindowFilesTest::replacedEditsAreJournalled()
+{
+    QFETCH(QString, replacement);
+    QFETCH(bool, edited);
+    const QString fileName = Path(QStringLiteral("ld.cf8"));
+    QVERIFY(!kv717::WriteConfigFile(fileName, MarkedState(QStringLiteral("KV717LD"), 3)));
+    DialogAnswers dialogs({fileName});
+    auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717ZH8")}});
+    if (edited)
+        QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 6), QStringLiteral("Пожарный")));
+    const QByteArray before = ImageBytes(*window);
+
+    if (replacement == QLatin1String("model selection"))
+        QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q8")));
+    else if (replacement == QLatin1String("open"))
+        Trigger(*window, "N4");
+    else
+        window->close();
+
+    const QList<kv717::JournalEntry> entries = kv717::Journal().Entries();
+    if (!edited) {
+        QVERIFY(entries.isEmpty());
+        return;
+    }
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].event, QStringLiteral("unsaved"));
+    QCOMPARE(entries[0].model, QStringLiteral("KV717ZH8"));
+    QCOMPARE(FileImage(entries[0].path), before);
+}
+
+void WindowFilesTest::unwritableJournalWarnsOnceAndStopsNothing()
+{
+    const QString folder = kv717::Journal::DefaultFolder();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    MessageCatcher boxes;
+    auto window = StartWindow();
+
+    for (const char *id : {"KV717ZH8", "KV717Q8", "KV717Q2"}) {
+        QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 7), QStringLiteral("Тревожный")));
+        QVERIFY(ChooseModel(*window, QString::fromLatin1(id)));
+        // The choice is made at once, the warning waits for the command to end.
+        QCOMPARE(window->State().CurrentDevice, QString::fromLatin1(id));
+        QCOMPARE(ImageBytes(*window), FactoryImage(id));
+    }
+    QVERIFY(boxes.messages.empty());
+    QTRY_COMPARE(boxes.messages.size(), std::size_t(1));
+    QTest::qWait(50);
+    QCOMPARE(boxes.messages.size(), std::size_t(1));
+    const kv717::UserMessage &box = boxes.messages.front();
+    QCOMPARE(box.icon, kv717::MessageIcon::Warning);
+    QCOMPARE(box.caption, QStringLiteral("Журнал"));
+    QVERIFY2(box.text.contains(QDir::toNativeSeparators(folder)), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(qt_error_string(ENOTDIR)), qPrintable(box.text));
 }
 
 void WindowFilesTest::loopListThatCannotBeShown_data()

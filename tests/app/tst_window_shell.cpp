@@ -6,6 +6,7 @@
 #include "app/LoopTypeIcons.h"
 #include "app/ToolkitTranslation.h"
 #include "link/SerialPort.h"
+#include "link/SerialPortList.h"
 #include "model/EventCatalogue.h"
 
 #include <QAbstractItemView>
@@ -83,6 +84,7 @@ private slots:
     void choosingPortFromList();
     void openingPortListAddsSystemPorts();
     void portNameReachesThePort();
+    void portListOffersSystemPortsWhenOpened();
     void exitClosesPort_data();
     void exitClosesPort();
     void statusBar();
@@ -554,6 +556,44 @@ void WindowShellTest::portNameReachesThePort()
     Find<QComboBox>(window.get(), "PortNameBox")->setEditText(QStringLiteral("lpt1"));
     QCOMPARE(port.portName(), QStringLiteral("\\\\.\\COM2"));
     QCOMPARE(Setting(QStringLiteral("comportname")), QStringLiteral("lpt1"));
+}
+
+void WindowShellTest::portListOffersSystemPortsWhenOpened()
+{
+    auto window = StartWindow({{QStringLiteral("comportname"), QStringLiteral("/dev/ttyUSB7")}});
+    auto *box = Find<QComboBox>(window.get(), "PortNameBox");
+    window->show();
+    int changes = 0;
+    QObject::connect(box, &QComboBox::editTextChanged, [&changes] { ++changes; });
+
+    box->showPopup();
+
+    QStringList expected;
+    for (int n = 1; n <= 16; ++n)
+        expected << QStringLiteral("COM%1").arg(n);
+    QList<QPair<QString, QString>> tips;
+    for (const kv717::SerialPortEntry &port : kv717::SerialPortList()) {
+        for (const QString &name : {port.systemLocation, port.stableName}) {
+            if (name.isEmpty())
+                continue;
+            expected << name;
+            tips.append({name, port.Details()});
+        }
+    }
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    QCOMPARE(items, expected);
+    for (const auto &[name, tip] : tips)
+        QCOMPARE(box->itemData(box->findText(name), Qt::ToolTipRole).toString(), tip);
+    // Making the list afresh is no choice of the user's.
+    QCOMPARE(box->currentText(), QStringLiteral("/dev/ttyUSB7"));
+    QCOMPARE(changes, 0);
+    QCOMPARE(Setting(QStringLiteral("comportname")), QStringLiteral("/dev/ttyUSB7"));
+    // Wide enough for the longest name; the box itself keeps its width.
+    QVERIFY(box->view()->width() >= box->fontMetrics().horizontalAdvance(QStringLiteral("COM16")));
+    QCOMPARE(box->width(), 97);
+    box->hidePopup();
 }
 
 void WindowShellTest::exitClosesPort_data()

@@ -23,10 +23,13 @@ struct CliRun {
     QString errText() const { return QString::fromUtf8(err); }
 };
 
-/// Runs progkv717-cli with arguments and waits for it.
-inline CliRun Cli(const QStringList &arguments)
+/// Runs progkv717-cli with arguments (in the test's own environment unless another
+/// is given) and waits for it.
+inline CliRun Cli(const QStringList &arguments,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PROGKV717_CLI), arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return {};

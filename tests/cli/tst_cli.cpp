@@ -4,6 +4,7 @@
 #include "files/ConfigFile.h"
 #include "files/Cp1251.h"
 #include "files/ShlfList.h"
+#include "link/SerialPortList.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QDir>
@@ -68,6 +69,7 @@ private slots:
     void reportToFileAndStdout();
     void reportOfTransmitterFails();
     void help();
+    void portsListsSystemPorts();
 
 private:
     QTemporaryDir dir;
@@ -450,6 +452,21 @@ void TestCli::help()
     QCOMPARE(commandHelp.exitCode, 0);
     QVERIFY(commandHelp.out.contains("new"));
     QVERIFY(commandHelp.out.contains("KV717LM"));
+}
+
+void TestCli::portsListsSystemPorts()
+{
+    const CliRun run = Cli({"ports"});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QList<SerialPortEntry> ports = SerialPortList();
+    QCOMPARE(lines.size(), ports.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 6);
+        QCOMPARE(fields[1], ports[i].systemLocation);
+    }
+    QCOMPARE(Cli({"ports", "extra"}).exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

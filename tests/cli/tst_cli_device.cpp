@@ -5,7 +5,9 @@
 #include "SerialSimProcess.h"
 
 #include "files/ConfigFile.h"
+#include "files/Journal.h"
 #include "link/ExchangeTexts.h"
+#include "link/SerialPortList.h"
 #include "model/ImageLayout.h"
 
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
 
 using namespace kv717;
 using namespace kv717::test;
@@ -68,6 +72,8 @@ private slots:
     void verifyComparesWithTheDevice_data();
     void verifyComparesWithTheDevice();
     void verifyWithoutAnswer();
+    void journalKeepsWhatDeviceHolds();
+    void unwritableJournalStopsNothing();
 
 private:
     QTemporaryDir dir;
@@ -168,7 +174,7 @@ void TestCliDevice::writeVerifiesTheEcho_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("matching echo") << 0 << 0 << QStringList{PortOpened, Received, Checking, "Настройки записаны"};
-    QTest::newRow("3 bytes differ") << 3 << 1
+    QTest::newRow("3 bytes differ") << 3 << 4
                                     << QStringList{PortOpened, Received, Checking,
                                                    "Есть ошибки записи в прибор. ( 3 )\r",
                                                    "проверьте конфигурацию", "Принято с ошибками"};
@@ -255,8 +261,10 @@ void TestCliDevice::portThatDoesNotOpen()
     for (const QStringList &arguments : {QStringList{"read", "--port", port, "--model", "KV717ZH8", "-o", file},
                                          QStringList{"write", "--port", port, file}}) {
         const CliRun run = Cli(arguments);
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.errText().startsWith(opening + QLatin1Char('\n') + device + QLatin1Char(':')), run.err.constData());
+        QCOMPARE(run.exitCode, 3);
+        // The window's box text, the device as the system knows it with the reason, the ports there are.
+        QCOMPARE(run.errText(), opening + QLatin1Char('\n') + device + QStringLiteral(": ") + qt_error_string(ENOENT)
+                                    + QLatin1Char('\n') + ExistingPortsText() + QLatin1Char('\n'));
         QCOMPARE(ReadAll(file), earlier);
     }
 }
@@ -316,6 +324,64 @@ void TestCliDevice::verifyWithoutAnswer()
     const CliRun refused = Cli({"verify", "--port", sim.path(), file});
     QCOMPARE(refused.exitCode, 1);
     QCOMPARE(refused.errText(), QStringLiteral("Неверный формат файла\n"));
+}
+
+void TestCliDevice::journalKeepsWhatDeviceHolds()
+{
+    QDir(Journal::DefaultFolder()).removeRecursively();
+    QVERIFY(sim.start({"--model", "KV717ZH8", "--change", "2"}));
+    QCOMPARE(Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", file}).exitCode, 0);
+    const QByteArray read = ReadAll(file);
+    QCOMPARE(Cli({"write", "--port", sim.path(), file}).exitCode, 4);
+
+    const QList<JournalEntry> entries = Journal().Entries();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].event, QStringLiteral("written"));
+    QCOMPARE(entries[1].event, QStringLiteral("read"));
+    QCOMPARE(ReadAll(entries[1].path), read);
+    // The echo: what the device holds now, two bytes off what was sent.
+    const QByteArray echo = ReadAll(entries[0].path);
+    QCOMPARE(echo.size(), read.size());
+    int differing = 0;
+    for (int i = cf8::FrameOffset; i < read.size() - 1; ++i)
+        differing += echo[i] != read[i];
+    QCOMPARE(differing, 2);
+
+    const auto line = [](const JournalEntry &entry) {
+        return QStringLiteral("%1\t%2\t%3\t%4")
+            .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event, entry.path);
+    };
+    CliRun listed = Cli({"journal"});
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n') + line(entries[1]) + QLatin1Char('\n'));
+    listed = Cli({"journal", "-n", "1"});
+    QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n'));
+    listed = Cli({"journal", "--model", "KV717LD"});
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.out, QByteArray());
+    listed = Cli({"journal", "--folder"});
+    QCOMPARE(QString::fromUtf8(listed.out), Journal::DefaultFolder() + QLatin1Char('\n'));
+    QCOMPARE(Cli({"journal", "-n", "many"}).exitCode, 2);
+    QCOMPARE(Cli({"journal", "--model", "KV999"}).exitCode, 2);
+}
+
+void TestCliDevice::unwritableJournalStopsNothing()
+{
+    // The data folder is a file: no journal can be made in it.
+    const QString blocked = dir.filePath(QStringLiteral("data"));
+    WriteAll(blocked, "in the way");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), blocked);
+
+    QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717LM")}));
+    const CliRun run = Cli({"read", "--port", sim.path(), "--model", "KV717LM", "-o", file}, environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ReadAll(file), GoldenFile(QStringLiteral("KV717LM")));
+    const QStringList lines = Split(run.errText()).lines;
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.filter(QStringLiteral("Journal not written: ")).size(), 1);
+    QVERIFY2(lines.filter(QStringLiteral("Journal not written: ")).front().contains(blocked), run.err.constData());
+    QCOMPARE(lines.back(), QStringLiteral("Настройки прочитаны."));
 }
 
 QTEST_GUILESS_MAIN(TestCliDevice)

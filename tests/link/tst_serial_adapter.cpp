@@ -1,16 +1,26 @@
 // The QSerialPort adapter against the simulated device on a pseudo-terminal.
 
 #include "SerialSimProcess.h"
+#include "WithoutPrivileges.h"
 
+#include "link/PortName.h"
 #include "link/QtSerialPortAdapter.h"
+#include "link/SerialPortList.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,6 +52,9 @@ private slots:
     void setsTheLineUp();
     void missingPortDoesNotOpen_data();
     void missingPortDoesNotOpen();
+    void pathThatIsNoPortDoesNotOpen_data();
+    void pathThatIsNoPortDoesNotOpen();
+    void portWithoutAccessNamesItsGroup();
     void flushDiscardsUndeliveredBytes();
     void closedPortIgnoresOperations();
     void lostDeviceClosesThePort();
@@ -85,7 +98,9 @@ void TestSerialAdapter::openIsExclusive()
     second.setPortName(m_sim.path());
     QVERIFY(!second.open());
     QVERIFY(!second.isOpen());
-    QVERIFY(!second.lastError().isEmpty());
+    // The reason names the device and what holds it.
+    QVERIFY(second.lastError().startsWith(m_sim.path() + QStringLiteral(": ")));
+    QVERIFY(second.lastError().contains(QStringLiteral("Порт занят другой программой")));
 
     first.close();
     QVERIFY(second.open());
@@ -132,7 +147,70 @@ void TestSerialAdapter::missingPortDoesNotOpen()
     QCOMPARE(port.portName(), name);
     QVERIFY(!port.open());
     QVERIFY(!port.isOpen());
-    QVERIFY(!port.lastError().isEmpty());
+    // The port as the system knows it, the reason, and the ports there are instead.
+    const QStringList lines = port.lastError().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], SystemDeviceOf(name) + QStringLiteral(": ") + qt_error_string(ENOENT));
+    QCOMPARE(lines[1], ExistingPortsText());
+}
+
+void TestSerialAdapter::pathThatIsNoPortDoesNotOpen_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("regular file") << false << QStringLiteral("это обычный файл, а не последовательный порт");
+    QTest::newRow("folder") << true << QStringLiteral("это папка, а не последовательный порт");
+}
+
+void TestSerialAdapter::pathThatIsNoPortDoesNotOpen()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ttyUSB0"));
+    if (folder) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QtSerialPortAdapter port;
+    port.setPortName(path);
+    QVERIFY(!port.open());
+    QVERIFY(!port.isOpen());
+    QCOMPARE(port.lastError(), path + QStringLiteral(": ") + reason);
+    if (!folder)
+        QCOMPARE(QFileInfo(path).size(), qint64(0));  // nothing was written into it
+}
+
+void TestSerialAdapter::portWithoutAccessNamesItsGroup()
+{
+    // A terminal of the superuser's, closed to other users as a serial port is to
+    // those outside its group.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString device = QString::fromLocal8Bit(::ptsname(master));
+    // The ordinary user keeps the superuser's groups, so the device gets one of its own.
+    const struct group *dialout = ::getgrnam("dialout");
+    QVERIFY(dialout);
+    const QString group = QString::fromLocal8Bit(dialout->gr_name);
+    QVERIFY(::chown(::ptsname(master), 0, dialout->gr_gid) == 0);
+    QVERIFY(::chmod(::ptsname(master), 0660) == 0);
+
+    QtSerialPortAdapter port;
+    port.setPortName(device);
+    bool opened = true;
+    {
+        const WithoutPrivileges user;
+        opened = port.open();
+    }
+    ::close(master);
+    QVERIFY(!opened);
+    const QString reason = port.lastError();
+    QVERIFY2(reason.startsWith(device + QStringLiteral(": ") + qt_error_string(EACCES)), qPrintable(reason));
+    QVERIFY2(reason.contains(QStringLiteral("группы %1").arg(group)), qPrintable(reason));
+    QVERIFY2(reason.contains(QStringLiteral("sudo usermod -aG %1 $USER").arg(group)), qPrintable(reason));
 }
 
 void TestSerialAdapter::flushDiscardsUndeliveredBytes()

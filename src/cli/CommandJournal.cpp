@@ -1,0 +1,60 @@
+#include "cli/Command.h"
+#include "cli/Commands.h"
+
+#include "files/Journal.h"
+#include "model/DeviceCatalogue.h"
+
+#include <QDir>
+
+namespace kv717::cli {
+
+int RunJournal(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Lists the journal's entries, newest first, one a line: time, model, event and path,\n"
+                       "separated by tabs. Each entry is a configuration file: show, write or open it\n"
+                       "like any other."));
+    const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Only entries of MODEL."),
+                                   QStringLiteral("MODEL"));
+    const QCommandLineOption count(QStringLiteral("n"), QStringLiteral("Only the newest N entries."),
+                                   QStringLiteral("N"));
+    const QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("Print only the journal's folder."));
+    parser.addOptions({model, count, folder});
+    QStringList values;
+    if (const auto stop = ParseCommand(parser, arguments, {}, values))
+        return *stop;
+
+    const Journal journal;
+    if (parser.isSet(folder)) {
+        Out(QDir::toNativeSeparators(journal.folder()) + QLatin1Char('\n'));
+        return ExitSuccess;
+    }
+    if (parser.isSet(model) && !FindModel(parser.value(model)))
+        return UsageError(parser, QStringLiteral("Unknown model: %1\nModels: %2")
+                                      .arg(parser.value(model), CatalogueIds().join(QStringLiteral(", "))));
+    qsizetype limit = -1;
+    if (parser.isSet(count)) {
+        bool ok = false;
+        limit = parser.value(count).toLongLong(&ok);
+        if (!ok || limit < 0)
+            return UsageError(parser, QStringLiteral("-n expects a number of entries, not %1.").arg(parser.value(count)));
+    }
+
+    QString text;
+    qsizetype listed = 0;
+    for (const JournalEntry &entry : journal.Entries()) {
+        if (listed == limit)
+            break;
+        if (parser.isSet(model) && entry.model != parser.value(model))
+            continue;
+        text += QStringLiteral("%1\t%2\t%3\t%4\n")
+                    .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event,
+                         QDir::toNativeSeparators(entry.path));
+        ++listed;
+    }
+    Out(text);
+    return ExitSuccess;
+}
+
+} // namespace kv717::cli
