@@ -1,5 +1,6 @@
 #include "app/FileDialogs.h"
 
+#include "app/DialogListModel.h"
 #include "files/Journal.h"
 
 #include <QDir>
@@ -30,6 +31,8 @@ QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
         return Hook()(request);
     QFileDialog dialog(parent, request.title, request.folder, request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    // Used by the toolkit's own dialog; a desktop's dialog speaks the desktop's language.
+    dialog.setProxyModel(new DialogListModel(&dialog));
     if (!request.places.isEmpty()) {
         // Only the toolkit's own dialog has a side bar the program can add to.
         dialog.setOption(QFileDialog::DontUseNativeDialog);

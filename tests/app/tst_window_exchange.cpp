@@ -454,7 +454,7 @@ void WindowExchangeTest::journalKeepsReadWrittenAndUnsaved()
     const QByteArray edited = ImageBytes(window);
     QVERIFY(bench.press("ButtonRead"));
     const QByteArray deviceImage = Edited(FactoryImage(ZH8), {{0, 0x11}});
-    bench.port.deliver(Reply(ZH8, deviceImage, 10, 3));
+    bench.port.deliver(ReplyOf(ZH8, deviceImage, 10, 3));
     QTRY_VERIFY(bench.idle());
     QList<kv717::JournalEntry> entries = newest(2);
     QCOMPARE(entries.size(), 2);
@@ -466,7 +466,7 @@ void WindowExchangeTest::journalKeepsReadWrittenAndUnsaved()
 
     // A Write whose echo matches: what the device holds; nothing unsaved, the image was just read.
     QVERIFY(bench.press("ButtonWrite"));
-    bench.port.deliver(Reply(ZH8, ImageBytes(window), 10, 3));
+    bench.port.deliver(ReplyOf(ZH8, ImageBytes(window), 10, 3));
     QTRY_VERIFY(bench.idle());
     entries = newest(3);
     QCOMPARE(entries.size(), 3);
@@ -517,7 +517,7 @@ void WindowExchangeTest::refreshesKeepMemoryFlat()
     const auto round = [&] {
         if (!ChooseModel(window, ZC8) || !bench.press("ButtonRead"))
             return false;
-        bench.port.deliver(Reply(ZC8, device, 0, 1));
+        bench.port.deliver(ReplyOf(ZC8, device, 0, 1));
         if (window.Exchange().isBusy())
             return false;
         // What the test itself records must not count as growth.

@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "app/AppTitle.h"
+#include "app/DialogListModel.h"
 #include "app/LoopTypeIcons.h"
 #include "app/ToolkitTranslation.h"
 #include "link/SerialPort.h"
@@ -29,8 +30,11 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QDate>
+#include <QDateTime>
+#include <QFileSystemModel>
 #include <QLocale>
 #include <QMimeDatabase>
 
@@ -657,6 +661,25 @@ void WindowShellTest::toolkitTextsInRussian()
     QCOMPARE(QLocale().toString(QDate(2026, 12, 16), QStringLiteral("d MMMM")), QStringLiteral("16 декабря"));
     const QString folder = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
     QVERIFY2(folder.contains(QChar(u'п')) || folder.contains(QChar(u'к')), qPrintable(folder));
+
+    // The dialog's list: the toolkit would date it by the system's locale and type it in English.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("customers")));
+    QFile file(dir.filePath(QStringLiteral("shop.cf8")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(9, 5)), QFileDevice::FileModificationTime));
+    file.close();
+    QFileSystemModel files;
+    kv717app::DialogListModel list;
+    list.setSourceModel(&files);
+    const QModelIndex root = list.mapFromSource(files.setRootPath(dir.path()));
+    QTRY_COMPARE(list.rowCount(root), 2);
+    QMap<QString, QStringList> rows;
+    for (int row = 0; row < 2; ++row)
+        rows[list.index(row, 0, root).data().toString()]
+            = {list.index(row, 2, root).data().toString(), list.index(row, 3, root).data().toString()};
+    QCOMPARE(rows.value(QStringLiteral("customers")).value(0), QStringLiteral("Папка"));
+    QCOMPARE(rows.value(QStringLiteral("shop.cf8")), (QStringList{QStringLiteral("Файл cf8"), QStringLiteral("16.12.2026 09:05")}));
     QCoreApplication::removeTranslator(translator);
     delete translator;
     QLocale::setDefault(QLocale::c());
