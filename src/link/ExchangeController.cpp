@@ -228,7 +228,7 @@ void ExchangeController::ApplyRead(const QByteArray &reply, const char *image, c
     emit imageReplaced();
     emit deviceImage(false, device.Id(), QByteArray(image, m_model->imageSize));
     std::optional<int> version;
-    if (m_model->replyForm == ReplyForm::Long)
+    if (ReplyNamesDevice(*m_model))
         version = quint8(reply.at(frame::LongReplyVersion));
     emit statusText(exchange::ReadDoneText(version));
     StartBlink(BarColor::Green, SuccessBlinkSteps);

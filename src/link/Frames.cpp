@@ -6,15 +6,25 @@
 
 namespace kv717 {
 
+bool ReplyNamesDevice(const DeviceModel &model)
+{
+    switch (model.replyForm) {
+    case ReplyForm::Long:
+        return true;
+    case ReplyForm::Short:
+        return false;
+    }
+    Q_UNREACHABLE();
+}
+
 int ReplyLength(const DeviceModel &model)
 {
-    return model.replyForm == ReplyForm::Short ? frame::ShortReplyLength(model.imageSize)
-                                               : frame::LongReplyLength(model.imageSize);
+    return ReplyNamesDevice(model) ? frame::LongReplyLength(model.imageSize) : frame::ShortReplyLength(model.imageSize);
 }
 
 int ReplyImageOffset(const DeviceModel &model)
 {
-    return model.replyForm == ReplyForm::Short ? frame::ShortReplyImage : frame::LongReplyImage;
+    return ReplyNamesDevice(model) ? frame::LongReplyImage : frame::ShortReplyImage;
 }
 
 namespace {
@@ -26,8 +36,14 @@ void KeepTypeBitsUnlessFire(quint8 &typeByte) { typeByte = LoopTypeByte{typeByte
 void ApplyPreWriteCleanup(ProgramState &state)
 {
     const DeviceModel *model = state.Model();
-    if (!model || model->family != Family::EightLoop)
+    if (!model)
         return;
+    switch (model->family) {
+    case Family::EightLoop:
+        break;
+    case Family::Transmitter:
+        return;
+    }
     for (int n = layout::FirstResetPanelLoop; n <= layout::PanelLoops; ++n)
         KeepTypeBitsUnlessFire(state.Image(layout::PanelLoopTypeOffset(n)));
     if (!model->HasZoneExpanderArea())

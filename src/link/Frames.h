@@ -30,6 +30,8 @@ inline constexpr int LongReplyKind = 2;
 inline constexpr int LongReplyVersion = 3;
 } // namespace frame
 
+/// True when this model's replies carry the device kind and firmware version.
+bool ReplyNamesDevice(const DeviceModel &model);
 /// Length of the reply a device of this model sends.
 int ReplyLength(const DeviceModel &model);
 /// Offset of the image inside a reply of this model.

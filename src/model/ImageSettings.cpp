@@ -67,15 +67,38 @@ struct Field {
     int bit = 0;  ///< the expander mask bit of an Expander field
 };
 
+bool HasDelayByte(LoopSet loops)
+{
+    switch (loops) {
+    case LoopSet::Panel8:
+        return true;
+    case LoopSet::Q2Pair:
+    case LoopSet::None:
+        return false;
+    }
+    return false;
+}
+
+bool IsTransmitter(Family family)
+{
+    switch (family) {
+    case Family::Transmitter:
+        return true;
+    case Family::EightLoop:
+        return false;
+    }
+    return false;
+}
+
 bool Applies(Scope scope, const DeviceModel &model)
 {
     switch (scope) {
     case Scope::All:
         return true;
     case Scope::Delays:
-        return model.loops == LoopSet::Panel8;
+        return HasDelayByte(model.loops);
     case Scope::Transmitter:
-        return model.family == Family::Transmitter;
+        return IsTransmitter(model.family);
     }
     return false;
 }

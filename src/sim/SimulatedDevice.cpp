@@ -40,7 +40,7 @@ QByteArray SimulatedDevice::BuildReply(const DeviceModel &model, quint8 kind, qu
     QByteArray reply;
     reply.reserve(ReplyLength(model));
     reply.append(char(frame::StartByte)).append(char(frame::ReplyLetter));
-    if (model.replyForm == ReplyForm::Long)
+    if (ReplyNamesDevice(model))
         reply.append(char(kind)).append(char(version));
     reply.append(image);
     reply.append(char(Crc8Of(Bytes(reply), int(reply.size()))));

@@ -115,7 +115,7 @@ SimSettings Parse(const QCoreApplication &app)
     }
     if (!settings.model)
         FailUsage(QStringLiteral("unknown model '%1'; choose one of %2").arg(parser.value(QStringLiteral("model")), CatalogueIds().join(QStringLiteral(", "))));
-    const bool longReply = settings.model->replyForm == ReplyForm::Long;
+    const bool longReply = ReplyNamesDevice(*settings.model);
     if (!longReply && (parser.isSet(QStringLiteral("kind")) || parser.isSet(QStringLiteral("version"))))
         FailUsage(QStringLiteral("%1 sends short replies, which carry no kind or version").arg(settings.model->Id()));
     settings.kind = quint8(parser.isSet(QStringLiteral("kind")) ? NumberOption(parser, QStringLiteral("kind"), 255)
