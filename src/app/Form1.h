@@ -43,12 +43,12 @@ public:
     ~TForm1() override;
 
     /// The program state shown and edited by the window.
-    kv717::ProgramState &State() { return state_; }
-    const kv717::ProgramState &State() const { return state_; }
+    kv717::ProgramState &State() { return m_state; }
+    const kv717::ProgramState &State() const { return m_state; }
 
     /// The port name last formed from the port box ("\\.\COMn" or a device path). While the
     /// box holds a text that forms no name, Read and Write refuse to start.
-    QString PortName() const { return portName_; }
+    QString PortName() const { return m_portName; }
 
     /// Makes Read and Write (and exit) use this port from now on, with the current port name
     /// applied to it; nullptr returns to the window's own serial port. The window does not take
@@ -58,7 +58,7 @@ public:
 
     /// The controller that carries Read and Write (tests shorten its timings and watch it).
     /// SetCommPort replaces it.
-    kv717::ExchangeController &Exchange() { return *exchange_; }
+    kv717::ExchangeController &Exchange() { return *m_exchange; }
 
     /// Closes the serial port if it is open; closing a closed port does nothing.
     void ClosePort();
@@ -79,7 +79,7 @@ public:
     /// Gives the status bar a background colour; an invalid colour restores the normal one.
     void SetStatusColor(const QColor &color);
     /// The status bar's background colour; invalid while it has the normal one.
-    QColor StatusColor() const { return statusColor_; }
+    QColor StatusColor() const { return m_statusColor; }
 
     /// The model selection step: SetDevice, the model's default image, RefreshControls,
     /// and the model id stored as a setting.
@@ -161,7 +161,7 @@ private:
     /// Shows the model of a file just loaded, without the model's default image.
     void SelectLoadedModel(int modelIndex);
     void ShowFileInTitle(const QString &fileName);
-    QStringList commandLine_;
+    QStringList m_commandLine;
 
     // Journal (FormJournal.cpp)
     /// Records as "unsaved" when it holds edits that the settled image does not have;
@@ -174,9 +174,9 @@ private:
     /// Reports a journal that cannot be written, once per run: at once or after the
     /// running command (deferred), so that the command never waits for the box.
     void JournalFailed(const QString &reason, bool deferred);
-    kv717::Journal journal_;
-    kv717::SettledImage settled_;
-    bool journalWarned_ = false;
+    kv717::Journal m_journal;
+    kv717::SettledImage m_settled;
+    bool m_journalWarned = false;
 
     // Loop editor (FormLoopEditor.cpp)
     void RefreshEventByType();
@@ -201,6 +201,11 @@ private:
     void AlarmTxQuantChange();
     void ChangeTxQuantChange();
     void TxCountChange(QLineEdit *field, int offset, int fallback);
+    // RefreshControls, one part for each value of a catalogue trait
+    void ShowExpanderMask(bool zone);
+    void ShowPanelLoopsAndDelays();
+    void ShowPairLoops();
+    void ShowTransmitterOptions();
     /// The period and the two counts from the image, each stored back by its field's rule.
     void ShowRadioFigures();
     void ShowSpinPosition(kv717app::SpinButtons *spin, int value);
@@ -221,14 +226,14 @@ private:
         return findChild<T *>(QString::fromLatin1(prefix) + QString::number(number));
     }
 
-    kv717::ProgramState state_;
-    QString portName_;
-    std::unique_ptr<kv717::SerialPort> ownPort_;  // the real port, used unless SetCommPort hands another
-    kv717::SerialPort *commPort_ = nullptr;
-    std::unique_ptr<kv717::ExchangeController> exchange_;  // after the ports: it goes before them
-    QColor statusColor_;
-    bool shown_ = false;
-    QSize fullSize_;  // the window's size when nothing needs to scroll
+    kv717::ProgramState m_state;
+    QString m_portName;
+    std::unique_ptr<kv717::SerialPort> m_ownPort;  // the real port, used unless SetCommPort hands another
+    kv717::SerialPort *m_commPort = nullptr;
+    std::unique_ptr<kv717::ExchangeController> m_exchange;  // after the ports: it goes before them
+    QColor m_statusColor;
+    bool m_shown = false;
+    QSize m_fullSize;  // the window's size when nothing needs to scroll
     void FitToOwnScreen();
 
     // Controls used by name in the handlers; series are found with Series().

@@ -89,14 +89,14 @@ QGroupBox *MakeGroup(QWidget *parent, const char *name, const char *title, int l
 /// The items of a list at a height of their own, whatever the style would give them.
 class FixedItemHeight : public QStyledItemDelegate {
 public:
-    FixedItemHeight(int height, QObject *parent) : QStyledItemDelegate(parent), height_(height) {}
+    FixedItemHeight(int height, QObject *parent) : QStyledItemDelegate(parent), m_height(height) {}
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
     }
 
 private:
-    int height_;
+    int m_height;
 };
 
 /// Gives a box its shown text as its tool tip, also for what does not fit.
@@ -165,8 +165,8 @@ void TForm1::BuildWindow()
     bar->addWidget(StatusLabel, 1);
     setStatusBar(bar);
 
-    fullSize_ = QSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
-    setFixedSize(fullSize_);
+    m_fullSize = QSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    setFixedSize(m_fullSize);
 }
 
 void TForm1::BuildMenu()

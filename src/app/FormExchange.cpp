@@ -34,7 +34,7 @@ QColor ShownColor(kv717::BarColor color)
 
 void TForm1::BuildExchange()
 {
-    ownPort_ = std::make_unique<kv717::QtSerialPortAdapter>();
+    m_ownPort = std::make_unique<kv717::QtSerialPortAdapter>();
     connect(ButtonRead, &QPushButton::clicked, this, &TForm1::ButtonReadClick);
     connect(ButtonWrite, &QPushButton::clicked, this, &TForm1::ButtonWriteClick);
     SetCommPort(nullptr);
@@ -42,25 +42,25 @@ void TForm1::BuildExchange()
 
 void TForm1::SetCommPort(kv717::SerialPort *port)
 {
-    if (exchange_ && exchange_->isBusy())
+    if (m_exchange && m_exchange->isBusy())
         return;
-    commPort_ = port ? port : ownPort_.get();
-    commPort_->setPortName(portName_);
+    m_commPort = port ? port : m_ownPort.get();
+    m_commPort->setPortName(m_portName);
 
-    const kv717::ExchangeTimings timings = exchange_ ? exchange_->timings() : kv717::ExchangeTimings{};
-    exchange_ = std::make_unique<kv717::ExchangeController>(state_, *commPort_);
-    exchange_->setTimings(timings);
+    const kv717::ExchangeTimings timings = m_exchange ? m_exchange->timings() : kv717::ExchangeTimings{};
+    m_exchange = std::make_unique<kv717::ExchangeController>(m_state, *m_commPort);
+    m_exchange->setTimings(timings);
     // A blink of the controller just replaced must not leave its colour behind.
     SetStatusColor(QColor());
 
-    kv717::ExchangeController *exchange = exchange_.get();
+    kv717::ExchangeController *exchange = m_exchange.get();
     connect(exchange, &kv717::ExchangeController::statusText, this, &TForm1::SetStatusText);
     connect(exchange, &kv717::ExchangeController::barColorChanged, this, &TForm1::ExchangeBarColorChanged);
     connect(exchange, &kv717::ExchangeController::busyChanged, this, &TForm1::ExchangeBusyChanged);
     connect(exchange, &kv717::ExchangeController::portOpenFailed, this, &TForm1::ExchangePortOpenFailed);
     connect(exchange, &kv717::ExchangeController::modelSwitched, this, &TForm1::ExchangeModelSwitched);
     // Direct, as the rest: the image must be recorded before the controller replaces it.
-    connect(exchange, &kv717::ExchangeController::aboutToReplaceImage, this, [this] { JournalUnsaved(state_); },
+    connect(exchange, &kv717::ExchangeController::aboutToReplaceImage, this, [this] { JournalUnsaved(m_state); },
             Qt::DirectConnection);
     connect(exchange, &kv717::ExchangeController::imageReplaced, this, &TForm1::RefreshControls);
     connect(exchange, &kv717::ExchangeController::deviceImage, this, &TForm1::JournalDeviceImage);
@@ -84,13 +84,13 @@ void TForm1::StartExchange(bool write)
         kv717app::ShowMessage(this, message);
         return;
     }
-    exchange_->SendData(write);
+    m_exchange->SendData(write);
 }
 
 void TForm1::ExchangePortOpenFailed()
 {
     kv717::UserMessage message = kv717::exchange::PortOpenFailedMessage();
-    message.detail = commPort_->lastError();
+    message.detail = m_commPort->lastError();
     kv717app::ShowMessage(this, message);
 }
 

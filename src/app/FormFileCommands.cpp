@@ -92,18 +92,18 @@ QString WithConfigSuffix(const QString &fileName)
 
 } // namespace
 
-void TForm1::SetCommandLineArguments(const QStringList &arguments) { commandLine_ = arguments; }
+void TForm1::SetCommandLineArguments(const QStringList &arguments) { m_commandLine = arguments; }
 
 void TForm1::OpenCommandLineFile()
 {
     // Further arguments are ignored.
-    if (commandLine_.isEmpty())
+    if (m_commandLine.isEmpty())
         return;
-    const QString fileName = commandLine_.front();
-    if (exchange_->isBusy())
+    const QString fileName = m_commandLine.front();
+    if (m_exchange->isBusy())
         return;
-    const kv717::ProgramState before = state_;
-    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, state_);
+    const kv717::ProgramState before = m_state;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, m_state);
     if (!read.ok) {
         // A file manager started the program: each box says which file it is about.
         const QString named = QDir::toNativeSeparators(fileName);
@@ -116,7 +116,7 @@ void TForm1::OpenCommandLineFile()
     }
     JournalUnsaved(before);
     SelectLoadedModel(read.modelIndex);
-    state_.CurrentFileName = fileName;
+    m_state.CurrentFileName = fileName;
     ShowFileInTitle(fileName);
     SetStatusText(QString::fromUtf8(OpenedText));
 }
@@ -125,17 +125,17 @@ void TForm1::N4Click()
 {
     const QString fileName = kv717app::AskFileName(this, DialogRequest(Purpose::Open));
     // The dialog is modal, but an exchange that ran before it opened goes on underneath.
-    if (fileName.isEmpty() || exchange_->isBusy())
+    if (fileName.isEmpty() || m_exchange->isBusy())
         return;
-    const kv717::ProgramState before = state_;
-    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, state_);
+    const kv717::ProgramState before = m_state;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, m_state);
     if (!read.ok) {
         kv717app::ShowMessage(this, RefusalMessage(fileName, read));
         return;
     }
     JournalUnsaved(before);
     SelectLoadedModel(read.modelIndex);
-    state_.CurrentFileName = fileName;
+    m_state.CurrentFileName = fileName;
     ShowFileInTitle(fileName);
     RememberFolderOf(fileName);
     SetStatusText(QString::fromUtf8(OpenedText));
@@ -143,11 +143,11 @@ void TForm1::N4Click()
 
 void TForm1::N2Click()
 {
-    if (state_.CurrentFileName.isEmpty()) {
+    if (m_state.CurrentFileName.isEmpty()) {
         N3Click();
         return;
     }
-    SaveConfigFile(state_.CurrentFileName);
+    SaveConfigFile(m_state.CurrentFileName);
 }
 
 void TForm1::N3Click()
@@ -159,19 +159,19 @@ void TForm1::N3Click()
     // A failed Save as leaves everything, the current file included, as it was.
     if (!SaveConfigFile(fileName))
         return;
-    state_.CurrentFileName = fileName;
+    m_state.CurrentFileName = fileName;
     RememberFolderOf(chosen);
 }
 
 bool TForm1::SaveConfigFile(const QString &fileName)
 {
     JournalOverwritten(fileName);
-    if (const std::optional<QString> failed = kv717::WriteConfigFile(fileName, state_)) {
+    if (const std::optional<QString> failed = kv717::WriteConfigFile(fileName, m_state)) {
         kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно сохранить файл\r\n%1\r\n%2")
                                                      .arg(QDir::toNativeSeparators(fileName), *failed)));
         return false;
     }
-    settled_.Settle(state_);
+    m_settled.Settle(m_state);
     ShowFileInTitle(fileName);
     SetStatusText(QString::fromUtf8(SavedText));
     return true;
@@ -185,7 +185,7 @@ void TForm1::SelectLoadedModel(int modelIndex)
         DeviceTypeList->setCurrentIndex(modelIndex);
         SetDevice(kv717::DeviceCatalogue()[modelIndex].Id());
     }
-    settled_.Settle(state_);
+    m_settled.Settle(m_state);
     RefreshControls();
 }
 
@@ -197,8 +197,8 @@ void TForm1::ShowFileInTitle(const QString &fileName)
 void TForm1::N10Click()
 {
     // The report is made from a copy, so nothing of the state can change under it.
-    const kv717::FrameCopy frame = state_.TxFrame;
-    const kv717::DeviceModel *model = state_.Model();
+    const kv717::FrameCopy frame = m_state.TxFrame;
+    const kv717::DeviceModel *model = m_state.Model();
     const std::optional<QString> text = model ? kv717::LoopListText(frame, *model) : std::nullopt;
     if (!text)
         return;
@@ -223,7 +223,7 @@ void TForm1::CompareFileItemClick()
     // The file is asked for as Open asks, but read into a state of its own: the
     // window's image, title, current file and remembered folder stay as they are.
     const QString fileName = kv717app::AskFileName(this, DialogRequest(Purpose::Open));
-    const kv717::DeviceModel *model = state_.Model();
+    const kv717::DeviceModel *model = m_state.Model();
     if (fileName.isEmpty() || !model)
         return;
     kv717::ProgramState file;
@@ -234,5 +234,5 @@ void TForm1::CompareFileItemClick()
     }
     const kv717::DeviceModel &fileModel = kv717::DeviceCatalogue()[read.modelIndex];
     kv717app::ShowComparison(
-        this, {fileName, kv717::CompareImages(*model, state_.ConfigImage(), fileModel, file.ConfigImage())});
+        this, {fileName, kv717::CompareImages(*model, m_state.ConfigImage(), fileModel, file.ConfigImage())});
 }

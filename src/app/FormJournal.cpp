@@ -11,37 +11,37 @@
 
 void TForm1::JournalUnsaved(const kv717::ProgramState &as, bool deferred)
 {
-    if (!settled_.Differs(as))
+    if (!m_settled.Differs(as))
         return;
-    if (const auto failed = journal_.RecordState(as, kv717::JournalEvent::Unsaved))
+    if (const auto failed = m_journal.RecordState(as, kv717::JournalEvent::Unsaved))
         JournalFailed(*failed, deferred);
 }
 
 void TForm1::JournalOverwritten(const QString &fileName)
 {
-    if (const auto failed = journal_.RecordOverwritten(fileName, kv717::ConfigFileBytes(state_)))
+    if (const auto failed = m_journal.RecordOverwritten(fileName, kv717::ConfigFileBytes(m_state)))
         JournalFailed(*failed, true);
 }
 
 void TForm1::JournalDeviceImage(bool written, const QString &modelId, const QByteArray &image)
 {
-    const auto failed = journal_.RecordImage(modelId, reinterpret_cast<const quint8 *>(image.constData()),
+    const auto failed = m_journal.RecordImage(modelId, reinterpret_cast<const quint8 *>(image.constData()),
                                              int(image.size()),
                                              written ? kv717::JournalEvent::Written : kv717::JournalEvent::Read);
     if (failed)
         JournalFailed(*failed, true);
-    settled_.Settle(state_);
+    m_settled.Settle(m_state);
 }
 
 void TForm1::JournalFailed(const QString &reason, bool deferred)
 {
-    if (journalWarned_)
+    if (m_journalWarned)
         return;
-    journalWarned_ = true;
+    m_journalWarned = true;
     kv717::UserMessage message;
     message.caption = QStringLiteral("Журнал");
     message.text = QStringLiteral("Журнал конфигураций не записан; работа идёт дальше без него.\r\n%1\r\n%2")
-                       .arg(QDir::toNativeSeparators(journal_.folder()), reason);
+                       .arg(QDir::toNativeSeparators(m_journal.folder()), reason);
     message.icon = kv717::MessageIcon::Warning;
     if (!deferred) {
         kv717app::ShowMessage(this, message);

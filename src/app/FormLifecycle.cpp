@@ -32,7 +32,7 @@ namespace {
 class AfterFirstExpose : public QObject {
 public:
     AfterFirstExpose(QWindow *window, QObject *context, std::function<void()> action)
-        : QObject(window), context_(context), action_(std::move(action))
+        : QObject(window), m_context(context), m_action(std::move(action))
     {
         window->installEventFilter(this);
     }
@@ -41,15 +41,15 @@ public:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, context_, std::move(action_));
+            QTimer::singleShot(0, m_context, std::move(m_action));
             deleteLater();
         }
         return false;
     }
 
 private:
-    QObject *context_;
-    std::function<void()> action_;
+    QObject *m_context;
+    std::function<void()> m_action;
 };
 
 constexpr char WindowTitle[] = "Программатор KV-717 v. 1.1";
@@ -57,7 +57,7 @@ constexpr char MakerNotice[] = "© Merovata, 2026";
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent), portName_(kv717::DefaultPortName())
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_portName(kv717::DefaultPortName())
 {
     BuildWindow();
     ConnectHandlers();
@@ -71,7 +71,7 @@ void TForm1::FormCreate()
 {
     kv717app::SetApplicationTitle(QString::fromUtf8(WindowTitle));
     setWindowTitle(kv717app::ApplicationTitle());
-    state_.CurrentFileName.clear();
+    m_state.CurrentFileName.clear();
 
     const QStringList events = kv717::EventCatalogue();
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r)
@@ -103,9 +103,9 @@ void TForm1::FormCreate()
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (shown_)
+    if (m_shown)
         return;
-    shown_ = true;
+    m_shown = true;
     FitToOwnScreen();
     QWindow *window = windowHandle();
     connect(window, &QWindow::screenChanged, this, &TForm1::FitToOwnScreen);
@@ -128,12 +128,12 @@ void TForm1::FitToScreen(const QRect &available)
     const QSize frame = frameGeometry().size() - geometry().size();
     const QSize room = available.size() - frame;
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    QSize size = fullSize_.boundedTo(room);
+    QSize size = m_fullSize.boundedTo(room);
     // A scroll bar along one side takes room from the other.
-    if (size.height() < fullSize_.height())
-        size.setWidth(std::min(fullSize_.width() + scrollBar, room.width()));
-    if (size.width() < fullSize_.width())
-        size.setHeight(std::min(fullSize_.height() + scrollBar, room.height()));
+    if (size.height() < m_fullSize.height())
+        size.setWidth(std::min(m_fullSize.width() + scrollBar, room.width()));
+    if (size.width() < m_fullSize.width())
+        size.setHeight(std::min(m_fullSize.height() + scrollBar, room.height()));
     setFixedSize(size);
     if (isVisible() && !available.contains(frameGeometry()))
         move(available.topLeft());
@@ -148,27 +148,27 @@ void TForm1::DeviceTypeListChange()
         return;
     const QString id = kv717::DeviceCatalogue()[index].Id();
     SetDevice(id);
-    kv717::LoadDefaultImage(state_, state_.CurrentDevice);
-    settled_.Settle(state_);
+    kv717::LoadDefaultImage(m_state, m_state.CurrentDevice);
+    m_settled.Settle(m_state);
     RefreshControls();
-    kv717::WriteSetting(QString::fromLatin1(kv717::SettingDeviceType), state_.CurrentDevice);
+    kv717::WriteSetting(QString::fromLatin1(kv717::SettingDeviceType), m_state.CurrentDevice);
 }
 
 void TForm1::DeviceTypeListActivated(int index)
 {
     if (index < 0 || index >= int(kv717::DeviceCatalogue().size())
-        || kv717::DeviceCatalogue()[index].Id() == state_.CurrentDevice)
+        || kv717::DeviceCatalogue()[index].Id() == m_state.CurrentDevice)
         return;
-    JournalUnsaved(state_);
+    JournalUnsaved(m_state);
     DeviceTypeListChange();
 }
 
 void TForm1::ApplyPortName(const QString &boxText)
 {
     if (const std::optional<QString> name = kv717::PortNameFromBoxText(boxText)) {
-        portName_ = *name;
-        if (commPort_)
-            commPort_->setPortName(portName_);
+        m_portName = *name;
+        if (m_commPort)
+            m_commPort->setPortName(m_portName);
     }
 }
 
@@ -180,8 +180,8 @@ void TForm1::PortNameBoxChange(const QString &text)
 
 void TForm1::ClosePort()
 {
-    if (commPort_)
-        commPort_->close();
+    if (m_commPort)
+        m_commPort->close();
 }
 
 void TForm1::BtnCloseClick()
@@ -196,7 +196,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     ClosePort();
     // The program ends here: a warning cannot wait for a later turn.
-    JournalUnsaved(state_, false);
+    JournalUnsaved(m_state, false);
     QMainWindow::closeEvent(event);
 }
 
@@ -216,7 +216,7 @@ QString TForm1::StatusText() const { return StatusLabel->text(); }
 
 void TForm1::SetStatusColor(const QColor &color)
 {
-    statusColor_ = color;
+    m_statusColor = color;
     QStatusBar *bar = statusBar();
     QPalette palette = bar->parentWidget()->palette();
     if (color.isValid())

@@ -34,20 +34,20 @@ void TForm1::ExtSwitch(int view)
         for (int r = 1; r <= L::PanelLoops; ++r) {
             if (r < L::FirstResetPanelLoop)
                 SetShlfTypeBox(Series<QComboBox>("FShlfType", r),
-                               kv717::LoopTypeByte{state_.Image(L::PanelLoopTypeOffset(r))}.WindowPanelType());
+                               kv717::LoopTypeByte{m_state.Image(L::PanelLoopTypeOffset(r))}.WindowPanelType());
             else
                 ShowFlaggedPanelRowType(r);
-            ShowRowEvent(r, state_.Image(L::PanelLoopEventOffset(r)));
+            ShowRowEvent(r, m_state.Image(L::PanelLoopEventOffset(r)));
         }
     } else {
         for (int r = 1; r <= L::LoopsPerExpander; ++r)
             TypeBoxItemsSet(Series<QComboBox>("FShlfType", r), kv717app::ExpanderTypesList);
         for (int r = 1; r <= L::LoopsPerExpander; ++r) {
-            const kv717::LoopTypeByte type{state_.Image(L::ExpanderLoopTypeOffset(view, r))};
+            const kv717::LoopTypeByte type{m_state.Image(L::ExpanderLoopTypeOffset(view, r))};
             const int index = type.WindowExpanderTypeIndex();
             auto *typeBox = Series<QComboBox>("FShlfType", r);
             typeBox->setCurrentIndex(index < typeBox->count() ? index : -1);
-            ShowRowEvent(r, state_.Image(L::ExpanderLoopEventOffset(view, r)));
+            ShowRowEvent(r, m_state.Image(L::ExpanderLoopEventOffset(view, r)));
             auto *reset = Series<QCheckBox>("CheckBoxFire", r);
             reset->setEnabled(index == L::FireLoopType);
             reset->setChecked(type.FireReset());
@@ -60,7 +60,7 @@ void TForm1::ExtSwitch(int view)
 
 void TForm1::ShowFlaggedPanelRowType(int r)
 {
-    const kv717::LoopTypeByte type{state_.Image(L::PanelLoopTypeOffset(r))};
+    const kv717::LoopTypeByte type{m_state.Image(L::PanelLoopTypeOffset(r))};
     const int code = type.WindowFlaggedPanelType();
     SetShlfTypeBox(Series<QComboBox>("FShlfType", r), code);
     auto *reset = Series<QCheckBox>("CheckBoxFire", r);
@@ -92,7 +92,7 @@ void TForm1::TypeChange(QComboBox *sender)
     const int type = kv717::ShlfTypeByName(sender->currentText());
     if (type < 0)
         return;
-    const int view = state_.ActiveExpander;
+    const int view = m_state.ActiveExpander;
 
     auto *event = Series<QComboBox>("ShlfEvent", r);
     if (type == L::OffLoopType) {
@@ -112,21 +112,21 @@ void TForm1::TypeChange(QComboBox *sender)
     if (r == 1 && view == 0)
         SetDelayInBoxEnabled(type == L::DoorLoopType);
 
-    state_.Image(L::LoopTypeOffset(view, r)) = kv717::LoopTypeByte::Encode(type, flag);
+    m_state.Image(L::LoopTypeOffset(view, r)) = kv717::LoopTypeByte::Encode(type, flag);
 }
 
 void TForm1::ExpEventChange(QComboBox *sender)
 {
     const int r = RowOf(sender);
-    state_.Image(L::LoopEventOffset(state_.ActiveExpander, r)) = kv717::EventCodeAt(sender->currentIndex() + 1);
+    m_state.Image(L::LoopEventOffset(m_state.ActiveExpander, r)) = kv717::EventCodeAt(sender->currentIndex() + 1);
 }
 
 void TForm1::ExpFireResetChange(QCheckBox *sender)
 {
     const int r = RowOf(sender);
-    const int view = state_.ActiveExpander;
+    const int view = m_state.ActiveExpander;
     if (view == 0 && r < L::FirstResetPanelLoop)
         return;
-    quint8 &type = state_.Image(L::LoopTypeOffset(view, r));
+    quint8 &type = m_state.Image(L::LoopTypeOffset(view, r));
     type = kv717::LoopTypeByte{type}.WithFireReset(sender->isChecked());
 }

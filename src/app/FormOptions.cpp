@@ -45,59 +45,94 @@ void ShowText(QLineEdit *field, const QString &text)
 
 void TForm1::RefreshControls()
 {
-    const kv717::DeviceModel *model = state_.Model();
+    const kv717::DeviceModel *model = m_state.Model();
     if (!model)
         return;
 
-    const bool zone = model->expanders == kv717::ExpanderRole::Zone;
-    if (zone || model->expanders == kv717::ExpanderRole::Partition) {
-        const quint8 mask = state_.Image(L::ExpanderMask);
-        for (int n = 1; n <= L::Expanders; ++n) {
-            const bool on = kv717::BitIsSet(mask, L::ExpanderBit(n));
-            auto *box = Series<QCheckBox>(zone ? "ZoneExpBox" : "ExpBox", n);
-            const QSignalBlocker silent(box);
-            box->setChecked(on);
-            if (zone)
-                Series<QRadioButton>("SwExpZone", n)->setEnabled(on);
-        }
+    switch (model->expanders) {
+    case kv717::ExpanderRole::Zone:
+        ShowExpanderMask(true);
+        break;
+    case kv717::ExpanderRole::Partition:
+        ShowExpanderMask(false);
+        break;
+    case kv717::ExpanderRole::Carried:
+    case kv717::ExpanderRole::None:
+        break;
     }
-    if (model->loops == kv717::LoopSet::Panel8) {
-        state_.ActiveExpander = 0;
-        ExtSwitch(0);
-        SwPanel->setChecked(true);
-        ShowRadioFigures();
-        const kv717::Delays delays{state_.Image(L::DelayByte)};
-        const int entry = delays.EntryIndex();
-        const int exit = delays.ExitIndex();
-        DelayInBox->setCurrentIndex(entry < DelayInBox->count() ? entry : -1);
-        DelayOutBox->setCurrentIndex(exit < DelayOutBox->count() ? exit : -1);
-        SetDelayInBoxEnabled(state_.Image(L::PanelLoopTypeOffset(1)) == L::DoorLoopType);
+    switch (model->loops) {
+    case kv717::LoopSet::Panel8:
+        ShowPanelLoopsAndDelays();
+        break;
+    case kv717::LoopSet::Q2Pair:
+        ShowPairLoops();
+        break;
+    case kv717::LoopSet::None:
+        break;
     }
-    if (model->loops == kv717::LoopSet::Q2Pair) {
-        state_.ActiveExpander = 0;
-        ShowZoneLabels(0);
-        for (int r = L::Q2FirstPanelLoop; r <= L::PanelLoops; ++r) {
-            Series<QComboBox>("ShlfEvent", r)->setEnabled(true);
-            ShowFlaggedPanelRowType(r);
-            ShowRowEvent(r, state_.Image(L::PanelLoopEventOffset(r)));
-        }
+    switch (model->family) {
+    case kv717::Family::EightLoop:
+        break;
+    case kv717::Family::Transmitter:
+        ShowTransmitterOptions();
+        break;
     }
-    if (model->family == kv717::Family::Transmitter) {
-        ShowRadioFigures();
-        const quint8 options = state_.Image(L::OptionFlags);
-        (kv717::BitIsSet(options, L::PowLevelBit) ? Active1Butt : Active0Butt)->setChecked(true);
-        const bool slow = kv717::BitIsSet(options, L::SlowCheckBit);
-        (slow ? SlowRCheck : QuickRCheck)->setChecked(true);
-        RadioCheckBox->setEnabled(!slow);
-        RadioCheckSpin->setEnabled(!slow);
+}
+
+void TForm1::ShowExpanderMask(bool zone)
+{
+    const quint8 mask = m_state.Image(L::ExpanderMask);
+    for (int n = 1; n <= L::Expanders; ++n) {
+        const bool on = kv717::BitIsSet(mask, L::ExpanderBit(n));
+        auto *box = Series<QCheckBox>(zone ? "ZoneExpBox" : "ExpBox", n);
+        const QSignalBlocker silent(box);
+        box->setChecked(on);
+        if (zone)
+            Series<QRadioButton>("SwExpZone", n)->setEnabled(on);
     }
+}
+
+void TForm1::ShowPanelLoopsAndDelays()
+{
+    m_state.ActiveExpander = 0;
+    ExtSwitch(0);
+    SwPanel->setChecked(true);
+    ShowRadioFigures();
+    const kv717::Delays delays{m_state.Image(L::DelayByte)};
+    const int entry = delays.EntryIndex();
+    const int exit = delays.ExitIndex();
+    DelayInBox->setCurrentIndex(entry < DelayInBox->count() ? entry : -1);
+    DelayOutBox->setCurrentIndex(exit < DelayOutBox->count() ? exit : -1);
+    SetDelayInBoxEnabled(m_state.Image(L::PanelLoopTypeOffset(1)) == L::DoorLoopType);
+}
+
+void TForm1::ShowPairLoops()
+{
+    m_state.ActiveExpander = 0;
+    ShowZoneLabels(0);
+    for (int r = L::Q2FirstPanelLoop; r <= L::PanelLoops; ++r) {
+        Series<QComboBox>("ShlfEvent", r)->setEnabled(true);
+        ShowFlaggedPanelRowType(r);
+        ShowRowEvent(r, m_state.Image(L::PanelLoopEventOffset(r)));
+    }
+}
+
+void TForm1::ShowTransmitterOptions()
+{
+    ShowRadioFigures();
+    const quint8 options = m_state.Image(L::OptionFlags);
+    (kv717::BitIsSet(options, L::PowLevelBit) ? Active1Butt : Active0Butt)->setChecked(true);
+    const bool slow = kv717::BitIsSet(options, L::SlowCheckBit);
+    (slow ? SlowRCheck : QuickRCheck)->setChecked(true);
+    RadioCheckBox->setEnabled(!slow);
+    RadioCheckSpin->setEnabled(!slow);
 }
 
 void TForm1::ShowRadioFigures()
 {
-    ShowSpinPosition(RadioCheckSpin, RadioCheckPeriod(state_));
-    ShowSpinPosition(AlarmTxQuantSpin, state_.Image(L::AlarmTxCount));
-    ShowSpinPosition(ChangeTxQuantSpin, state_.Image(L::ChangeTxCount));
+    ShowSpinPosition(RadioCheckSpin, RadioCheckPeriod(m_state));
+    ShowSpinPosition(AlarmTxQuantSpin, m_state.Image(L::AlarmTxCount));
+    ShowSpinPosition(ChangeTxQuantSpin, m_state.Image(L::ChangeTxCount));
 }
 
 void TForm1::ShowSpinPosition(kv717app::SpinButtons *spin, int value)
@@ -140,8 +175,8 @@ void TForm1::ExpToggle(int number, bool on)
 
 void TForm1::SwExpClick(QRadioButton *sender)
 {
-    state_.ActiveExpander = sender->property("tag").toInt();
-    ExtSwitch(state_.ActiveExpander);
+    m_state.ActiveExpander = sender->property("tag").toInt();
+    ExtSwitch(m_state.ActiveExpander);
 }
 
 void TForm1::ExpZH8OnOff(QCheckBox *sender)
@@ -154,7 +189,7 @@ void TForm1::ExpZH8OnOff(QCheckBox *sender)
 
 void TForm1::SetExpanderBit(int number, bool on)
 {
-    quint8 &mask = state_.Image(L::ExpanderMask);
+    quint8 &mask = m_state.Image(L::ExpanderMask);
     if (on)
         kv717::SetBit(mask, L::ExpanderBit(number));
     else
@@ -164,14 +199,14 @@ void TForm1::SetExpanderBit(int number, bool on)
 void TForm1::DelayInBoxChange()
 {
     const int value = DelayInBox->currentText().toInt();
-    quint8 &delays = state_.Image(L::DelayByte);
+    quint8 &delays = m_state.Image(L::DelayByte);
     delays = kv717::Delays{delays}.WithEntryIndex(value / L::EntryDelayStepSeconds);
 }
 
 void TForm1::DelayOutBoxChange()
 {
     const int value = DelayOutBox->currentText().toInt();
-    quint8 &delays = state_.Image(L::DelayByte);
+    quint8 &delays = m_state.Image(L::DelayByte);
     delays = kv717::Delays{delays}.WithExitIndex(value / L::ExitDelayStepSeconds);
 }
 
@@ -185,8 +220,8 @@ void TForm1::RadioCheckBoxChange()
     ShowText(RadioCheckBox, QString::number(period));
     // No lower limit while typing; a negative period keeps its low byte until the field is left.
     const auto [low, high] = kv717::RadioCheckPeriodBytes(period);
-    state_.Image(L::RadioCheckPeriodLow) = low;
-    state_.Image(L::RadioCheckPeriodHigh) = high;
+    m_state.Image(L::RadioCheckPeriodLow) = low;
+    m_state.Image(L::RadioCheckPeriodHigh) = high;
 }
 
 void TForm1::RadioCheckBoxExit()
@@ -217,23 +252,23 @@ void TForm1::TxCountChange(QLineEdit *field, int offset, int fallback)
     // Zero and negative counts become the least count the device takes.
     count = std::clamp(count, L::TxCountMin, L::TxCountMax);
     ShowText(field, QString::number(count));
-    state_.Image(offset) = quint8(count);
+    m_state.Image(offset) = quint8(count);
 }
 
-void TForm1::Active0ButtClick() { kv717::ClearBit(state_.Image(L::OptionFlags), L::PowLevelBit); }
+void TForm1::Active0ButtClick() { kv717::ClearBit(m_state.Image(L::OptionFlags), L::PowLevelBit); }
 
-void TForm1::Active1ButtClick() { kv717::SetBit(state_.Image(L::OptionFlags), L::PowLevelBit); }
+void TForm1::Active1ButtClick() { kv717::SetBit(m_state.Image(L::OptionFlags), L::PowLevelBit); }
 
 void TForm1::QuickRCheckClick()
 {
     SetChannelPeriodEnabled(true);
-    kv717::ClearBit(state_.Image(L::OptionFlags), L::SlowCheckBit);
+    kv717::ClearBit(m_state.Image(L::OptionFlags), L::SlowCheckBit);
 }
 
 void TForm1::SlowRCheckClick()
 {
     SetChannelPeriodEnabled(false);
-    kv717::SetBit(state_.Image(L::OptionFlags), L::SlowCheckBit);
+    kv717::SetBit(m_state.Image(L::OptionFlags), L::SlowCheckBit);
 }
 
 void TForm1::SetChannelPeriodEnabled(bool enabled)

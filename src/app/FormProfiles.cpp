@@ -52,8 +52,8 @@ void TForm1::SetDevice(const QString &id)
         kv717app::ShowMessage(this, error);
         return;
     }
-    state_.CurrentDevice = model->Id();
-    state_.ImageSize = model->imageSize;
+    m_state.CurrentDevice = model->Id();
+    m_state.ImageSize = model->imageSize;
     const DeviceProfile profile = kv717app::ProfileOf(*model);
 
     PageMain->setTabVisible(PageMain->indexOf(PageShlf), profile.loopsPage);

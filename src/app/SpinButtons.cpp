@@ -13,36 +13,36 @@ constexpr int ButtonsWidth = 15;
 } // namespace
 
 SpinButtons::SpinButtons(QLineEdit *field, int minimum, int maximum, int position, QWidget *parent)
-    : QWidget(parent), field_(field), up_(new QToolButton(this)), down_(new QToolButton(this)),
-      minimum_(minimum), maximum_(maximum), position_(std::clamp(position, minimum, maximum))
+    : QWidget(parent), m_field(field), m_up(new QToolButton(this)), m_down(new QToolButton(this)),
+      m_minimum(minimum), m_maximum(maximum), m_position(std::clamp(position, minimum, maximum))
 {
     const QRect box = field->geometry();
     setGeometry(box.right() + 1, box.top(), ButtonsWidth, box.height());
     const int half = box.height() / 2;
-    up_->setGeometry(0, 0, ButtonsWidth, half);
-    down_->setGeometry(0, half, ButtonsWidth, box.height() - half);
-    for (QToolButton *button : {up_, down_}) {
+    m_up->setGeometry(0, 0, ButtonsWidth, half);
+    m_down->setGeometry(0, half, ButtonsWidth, box.height() - half);
+    for (QToolButton *button : {m_up, m_down}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRepeat(true);
     }
-    up_->setArrowType(Qt::UpArrow);
-    down_->setArrowType(Qt::DownArrow);
-    connect(up_, &QToolButton::clicked, this, [this] { step(+1); });
-    connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    connect(m_up, &QToolButton::clicked, this, [this] { step(+1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { step(-1); });
 }
 
 void SpinButtons::setPosition(int value)
 {
-    position_ = std::clamp(value, minimum_, maximum_);
-    field_->setText(QString::number(position_));
+    m_position = std::clamp(value, m_minimum, m_maximum);
+    m_field->setText(QString::number(m_position));
 }
 
 void SpinButtons::step(int direction)
 {
     // The arrows count on from what the field shows, as typed.
     bool ok = false;
-    const int shown = field_->text().toInt(&ok);
-    setPosition(std::clamp(ok ? shown : position_, minimum_, maximum_) + direction);
+    const int shown = m_field->text().toInt(&ok);
+    setPosition(std::clamp(ok ? shown : m_position, m_minimum, m_maximum) + direction);
 }
 
 } // namespace kv717app

@@ -17,11 +17,11 @@ public:
     SpinButtons(QLineEdit *field, int minimum, int maximum, int position, QWidget *parent);
 
     /// Lowest position.
-    int minimum() const { return minimum_; }
+    int minimum() const { return m_minimum; }
     /// Highest position.
-    int maximum() const { return maximum_; }
+    int maximum() const { return m_maximum; }
     /// The number field the buttons write into.
-    QLineEdit *field() const { return field_; }
+    QLineEdit *field() const { return m_field; }
 
     /// Moves to value limited to the range and shows the position in the field.
     void setPosition(int value);
@@ -30,12 +30,12 @@ public:
     void step(int direction);
 
 private:
-    QLineEdit *field_;
-    QToolButton *up_;
-    QToolButton *down_;
-    int minimum_;
-    int maximum_;
-    int position_;
+    QLineEdit *m_field;
+    QToolButton *m_up;
+    QToolButton *m_down;
+    int m_minimum;
+    int m_maximum;
+    int m_position;
 };
 
 } // namespace kv717app

@@ -171,16 +171,16 @@ private slots:
     void loopListThatCannotBeShown();
 
 private:
-    QString Path(const QString &name) const { return dir_->filePath(name); }
+    QString Path(const QString &name) const { return m_dir->filePath(name); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void WindowFilesTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("program")));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("program")));
     kv717app::SetProgramFolder(Path(QStringLiteral("program")));
     // Each test starts with an empty journal.
     const QString journal = kv717::Journal::DefaultFolder();
@@ -215,7 +215,7 @@ void WindowFilesTest::openFile()
     QFETCH(bool, partitionsPageShown);
 
     const kv717::ProgramState fileState = MarkedState(fileModel, 3);
-    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("configs")));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("configs")));
     const QString fileName = Path(QStringLiteral("configs/object 12.cf8"));
     WriteBytes(fileName, kv717::ConfigFileBytes(fileState));
 
@@ -267,7 +267,7 @@ void WindowFilesTest::failedOpenChangesNothing()
     const QString fileName = Path(QStringLiteral("bad.cf8"));
     if (!content.isEmpty())
         WriteBytes(fileName, content);
-    auto window = StartWindow({{FilePathSetting, FolderSetting(dir_->path())}});
+    auto window = StartWindow({{FilePathSetting, FolderSetting(m_dir->path())}});
     window->SetStatusText(QStringLiteral("Настройки прочитаны"));
     const QByteArray image = ImageBytes(*window);
     MessageCatcher messages;
@@ -290,7 +290,7 @@ void WindowFilesTest::failedOpenChangesNothing()
     QVERIFY(window->State().CurrentFileName.isEmpty());
     QCOMPARE(window->windowTitle(), Title);
     QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
-    QCOMPARE(Setting(FilePathSetting), FolderSetting(dir_->path()));
+    QCOMPARE(Setting(FilePathSetting), FolderSetting(m_dir->path()));
 }
 
 void WindowFilesTest::dialogsAskForConfigurationFiles()
@@ -347,15 +347,15 @@ void WindowFilesTest::cancelledDialogChangesNothing()
 
 void WindowFilesTest::rememberedFolder()
 {
-    QDir root(dir_->path());
+    QDir root(m_dir->path());
     QVERIFY(root.mkdir(QStringLiteral("a")) && root.mkdir(QStringLiteral("b")));
     const QString fileInA = Path(QStringLiteral("a/panel.cf8"));
     WriteBytes(fileInA, kv717::ConfigFileBytes(MarkedState(QStringLiteral("KV717ZC8"), 3)));
-    auto window = StartWindow({{FilePathSetting, FolderSetting(dir_->path())}});
+    auto window = StartWindow({{FilePathSetting, FolderSetting(m_dir->path())}});
     DialogAnswers dialogs({fileInA, Path(QStringLiteral("b/copy"))});
 
     Trigger(*window, "N4");
-    QCOMPARE(dialogs.requests.back().folder, FolderSetting(dir_->path()));
+    QCOMPARE(dialogs.requests.back().folder, FolderSetting(m_dir->path()));
     Trigger(*window, "N3");
     QCOMPARE(dialogs.requests.back().folder, FolderSetting(Path(QStringLiteral("a"))));
     QVERIFY(QFile::exists(Path(QStringLiteral("b/copy.cf8"))));
@@ -394,7 +394,7 @@ void WindowFilesTest::saveAsNames()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
 
-    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("store.cf8")));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("store.cf8")));
     auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717Q2")}});
     window->State().Image(kv717::layout::PanelLoopEventOffset(7)) = 0x17;
     MessageCatcher messages;
@@ -489,7 +489,7 @@ void WindowFilesTest::failedSaveAsChangesNothing()
     QCOMPARE(window->State().CurrentFileName, current);
     QCOMPARE(window->windowTitle(), TitleFor(current));
     QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
-    QCOMPARE(Setting(FilePathSetting), FolderSetting(dir_->path()));
+    QCOMPARE(Setting(FilePathSetting), FolderSetting(m_dir->path()));
 
     // Save still goes to the file last saved.
     Trigger(*window, "N2");
@@ -520,7 +520,7 @@ void WindowFilesTest::failedSaveKeepsExistingFile()
     QVERIFY(messages.messages.front().text.startsWith(QStringLiteral("Невозможно сохранить файл\r\n")));
     QCOMPARE(ReadBytes(current), before);
     QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("panel.cf8")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("panel.cf8")});
 }
 
 void WindowFilesTest::commandLineOpen_data()
@@ -600,7 +600,7 @@ void WindowFilesTest::commandLineRelativePathStaysRelative()
 {
     WriteBytes(Path(QStringLiteral("here.cf8")), kv717::ConfigFileBytes(MarkedState(QStringLiteral("KV717ZC8"), 3)));
     const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    QVERIFY(QDir::setCurrent(m_dir->path()));
     auto window = StartWindow();
     window->SetCommandLineArguments({QStringLiteral("here.cf8")});
     window->show();

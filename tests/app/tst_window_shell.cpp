@@ -45,17 +45,17 @@ namespace {
 /// A port that only remembers what was done to it.
 class RecordingPort : public kv717::SerialPort {
 public:
-    void setPortName(const QString &name) override { name_ = name; }
-    QString portName() const override { return name_; }
-    bool open() override { return open_ = true; }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
+    void setPortName(const QString &name) override { m_name = name; }
+    QString portName() const override { return m_name; }
+    bool open() override { return m_open = true; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
     void flush() override {}
     qint64 send(const QByteArray &bytes) override { return bytes.size(); }
 
 private:
-    QString name_;
-    bool open_ = false;
+    QString m_name;
+    bool m_open = false;
 };
 
 const QString Title = QStringLiteral("Программатор KV-717 v. 1.1");
