@@ -1,7 +1,9 @@
 // The design of the window: every control with its name, caption, place, size, tag and
 // first state. Handlers are connected last, so nothing runs while the controls are built.
 
+#include "app/ClassicGroupBox.h"
 #include "app/DeviceProfiles.h"
+#include "app/LazyListBox.h"
 #include "app/Form1.h"
 #include "app/LoopTypeIcons.h"
 #include "app/PortBox.h"
@@ -70,20 +72,9 @@ QWidget *AddPage(QTabWidget *pages, const char *name, const char *caption)
     return page;
 }
 
-/// A group box whose frame line runs through the middle of its title, as on a classic
-/// desktop: its controls are placed from its top edge, and the usual style would draw the
-/// frame below the title, right through their first row.
-QGroupBox *MakeGroup(QWidget *parent, const char *name, const char *title, int left, int top, int width, int height,
-                     const QString &extraStyle = {})
+QGroupBox *MakeGroup(QWidget *parent, const char *name, const char *title, int left, int top, int width, int height)
 {
-    auto *group = Place(new QGroupBox(QString::fromUtf8(title), parent), QString::fromLatin1(name), left, top, width, height);
-    // A style sheet cuts the group's controls off from the window's font: it is named again.
-    group->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-                                        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"
-                                        "QGroupBox, QGroupBox * { font-size: %1px; }")
-                             .arg(DialogFontPixels)
-                         + extraStyle);
-    return group;
+    return Place(new ClassicGroupBox(QString::fromUtf8(title), parent), QString::fromLatin1(name), left, top, width, height);
 }
 
 /// The items of a list at a height of their own, whatever the style would give them.
@@ -236,19 +227,20 @@ void TForm1::BuildLoopPage()
 
 void TForm1::BuildZoneSwitch(QWidget *page)
 {
-    // The narrow view buttons have room for their digit only with a tight indicator.
-    ZonesShlfSwitch = MakeGroup(page, "ZonesShlfSwitch", "Программируемое устройство", 8, 8, 505, 89,
-                                QStringLiteral("QRadioButton { spacing: 1px; }"));
+    ZonesShlfSwitch = MakeGroup(page, "ZonesShlfSwitch", "Программируемое устройство", 8, 8, 505, 89);
     MakeLabel(ZonesShlfSwitch, "Label18", "Зонные расширители", 248, 16);
     MakeLabel(ZonesShlfSwitch, "Label19", "Вкл/Выкл", 448, 66);
     SwPanel = Place(new QRadioButton(QStringLiteral("Прибор"), ZonesShlfSwitch), QStringLiteral("SwPanel"), 24, 32, 64, 17);
     SwPanel->setChecked(true);
+    // The narrow view buttons have room for their digit only with a tight indicator.
+    TightenIndicator(SwPanel);
     for (int n = 1; n <= kv717::layout::Expanders; ++n) {
         const int left = ExpanderColumnLeft + ExpanderColumnPitch * (n - 1);
         const bool narrow = n <= 4;
         auto *view = Place(new QRadioButton(QString::number(n), ZonesShlfSwitch), Numbered("SwExpZone", n), left,
                            narrow ? 36 : 32, narrow ? 25 : 41, narrow ? 17 : 25, n);
         view->setEnabled(false);
+        TightenIndicator(view);
         auto *onOff = Place(new QCheckBox(ZonesShlfSwitch), Numbered("ZoneExpBox", n), left, 64, 17, 17, n);
         onOff->setChecked(false);
     }
@@ -264,11 +256,15 @@ void TForm1::BuildLoopRows(QWidget *page)
     // box; condensed they fit them whole.
     QFont typeFont = font();
     typeFont.setStretch(QFont::Condensed);
-    const QFontMetrics typeMetrics(typeFont);
-    int longestEvent = 0;
-    for (const QString &text : kv717::EventCatalogue())
-        longestEvent = std::max(longestEvent, typeMetrics.horizontalAdvance(text));
-    const int eventListWidth = longestEvent + EventListMargins + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize iconSize(LoopTypeIconSize, LoopTypeIconSize);
+    const auto typeList = [](QComboBox *box) { box->setItemDelegate(new FixedItemHeight(TypeItemHeight, box)); };
+    // The dropped list is as wide as the longest text, wider than the box.
+    const auto eventList = [](QComboBox *box) {
+        int longest = 0;
+        for (const QString &text : kv717::EventCatalogue())
+            longest = std::max(longest, box->fontMetrics().horizontalAdvance(text));
+        box->view()->setMinimumWidth(longest + EventListMargins + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    };
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
         const int top = RowTop(r);
         const int labelTag = r >= 3 ? LoopRowsFlag : 0;
@@ -280,16 +276,15 @@ void TForm1::BuildLoopRows(QWidget *page)
         for (QLabel *label : {name, zone})
             label->setFont(rowFont);
 
-        auto *type = Place(new QComboBox(page), Numbered("FShlfType", r), 80, top, 145, 22, rowTag);
-        type->setIconSize(QSize(LoopTypeIconSize, LoopTypeIconSize));
+        auto *type = Place(new LazyListBox(typeList, page), Numbered("FShlfType", r), 80, top, 145, 22, rowTag);
+        // Setting the size makes the dropped list at once, so only when the style's differs.
+        if (type->iconSize() != iconSize)
+            type->setIconSize(iconSize);
         type->setFont(typeFont);
         type->setMaxVisibleItems(8);
-        type->setItemDelegate(new FixedItemHeight(TypeItemHeight, type));
         ShowTextAsToolTip(type);
-        auto *event = Place(new QComboBox(page), Numbered("ShlfEvent", r), 240, top, 137, 21, rowTag);
+        auto *event = Place(new LazyListBox(eventList, page), Numbered("ShlfEvent", r), 240, top, 137, 21, rowTag);
         event->setFont(typeFont);
-        // The dropped list is as wide as the longest text, wider than the box.
-        event->view()->setMinimumWidth(eventListWidth);
         ShowTextAsToolTip(event);
         auto *reset = Place(new QCheckBox(page), Numbered("CheckBoxFire", r), 392, top + 1, 17, 17, rowTag);
         if (r <= 6)

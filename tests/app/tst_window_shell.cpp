@@ -305,12 +305,17 @@ void WindowShellTest::captionsShownWhole()
 void WindowShellTest::loopRowsAsLaidOut()
 {
     auto window = StartWindow();
+    window->show();
     for (int r = 1; r <= 8; ++r) {
         for (const char *caption : {"LabelShlf", "ZonaLabel"})
             QCOMPARE(Find<QLabel>(window.get(), caption, r)->font().pixelSize(), 16);
+        // The dropped list is set up when it first opens.
         auto *type = Find<QComboBox>(window.get(), "FShlfType", r);
+        type->showPopup();
+        QTRY_VERIFY(type->view()->isVisible());
         for (int i = 0; i < type->count(); ++i)
             QCOMPARE(type->view()->sizeHintForRow(i), 16);
+        type->hidePopup();
         // The type box says its type in full when pointed at.
         QCOMPARE(type->toolTip(), type->currentText());
     }
@@ -341,6 +346,7 @@ void WindowShellTest::eventTextsShownWhole()
         box->showPopup();
         QAbstractItemView *list = box->view();
         QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->font(), box->font());
         QVERIFY2(list->viewport()->width() >= longest,
                  qPrintable(QStringLiteral("%1 of %2 pixels").arg(list->viewport()->width()).arg(longest)));
         box->hidePopup();
