@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStringListModel>
 
 #include <algorithm>
 #include <functional>
@@ -73,9 +74,10 @@ void TForm1::FormCreate()
     setWindowTitle(kv717app::ApplicationTitle());
     m_state.CurrentFileName.clear();
 
-    const QStringList events = kv717::EventCatalogue();
+    // The eight event boxes list the same texts: they share one list of them.
+    auto *events = new QStringListModel(kv717::EventCatalogue(), this);
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r)
-        Series<QComboBox>("ShlfEvent", r)->addItems(events);
+        Series<QComboBox>("ShlfEvent", r)->setModel(events);
 
     const QString storedPort = kv717::ReadSetting(QString::fromLatin1(kv717::SettingPortName), QStringLiteral("COM1"));
     {
