@@ -5,6 +5,7 @@
 #include "model/DeviceCatalogue.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace kv717 {
 namespace {
@@ -30,6 +32,16 @@ const QRegularExpression &EntryName()
         QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.\\d{3})(?:-(\\d+))? (\\S+) "
                        "(read|written|overwritten|unsaved)\\.cf8$"));
     return pattern;
+}
+
+/// The match of an entry's name: stamp, counter, model and event. No match for a
+/// foreign file, including one whose stamp names no time.
+QRegularExpressionMatch MatchEntryName(const QString &fileName)
+{
+    QRegularExpressionMatch match = EntryName().match(fileName);
+    if (match.hasMatch() && !QDateTime::fromString(match.captured(1), QString::fromLatin1(StampFormat)).isValid())
+        return {};
+    return match;
 }
 
 /// The start of every entry name with this stamp and counter.
@@ -163,13 +175,11 @@ QList<JournalEntry> Journal::Entries() const
     QList<JournalEntry> entries;
     const QDir dir(m_folder);
     for (const QFileInfo &file : dir.entryInfoList({QStringLiteral("*") + QLatin1String(Suffix)}, QDir::Files)) {
-        const QRegularExpressionMatch match = EntryName().match(file.fileName());
+        const QRegularExpressionMatch match = MatchEntryName(file.fileName());
         if (!match.hasMatch())
             continue;
         JournalEntry entry;
         entry.time = QDateTime::fromString(match.captured(1), QString::fromLatin1(StampFormat));
-        if (!entry.time.isValid())
-            continue;
         entry.counter = match.captured(2).toInt();
         entry.model = match.captured(3);
         entry.event = match.captured(4);
@@ -184,9 +194,29 @@ QList<JournalEntry> Journal::Entries() const
 
 void Journal::Prune() const
 {
-    const QList<JournalEntry> entries = Entries();
-    for (qsizetype i = Kept; i < entries.size(); ++i)
-        QFile::remove(entries[i].path);
+    // Names alone, walked one at a time: reading every entry in full at each record
+    // raised the window's memory with the length of the journal. The stamps are
+    // fixed-width and zero-padded, so as text they sort in time order.
+    struct Named {
+        QString stamp;
+        int counter;
+        QString fileName;
+    };
+    std::vector<Named> entries;
+    for (QDirIterator it(m_folder, {QStringLiteral("*") + QLatin1String(Suffix)}, QDir::Files); it.hasNext();) {
+        it.next();
+        const QRegularExpressionMatch match = MatchEntryName(it.fileName());
+        if (match.hasMatch())
+            entries.push_back({match.captured(1), match.captured(2).toInt(), it.fileName()});
+    }
+    if (qsizetype(entries.size()) <= Kept)
+        return;
+    std::sort(entries.begin(), entries.end(), [](const Named &a, const Named &b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.counter > b.counter;
+    });
+    const QDir dir(m_folder);
+    for (auto stale = entries.cbegin() + Kept; stale != entries.cend(); ++stale)
+        QFile::remove(dir.filePath(stale->fileName));
 }
 
 void SettledImage::Settle(const ProgramState &state)

@@ -58,6 +58,7 @@ private slots:
     void entryIsConfigFileNamedByTimeModelEvent();
     void namesStayUniqueInOneMillisecondAndWhenClockGoesBack();
     void prunesOldestBeyondLimitLeavingForeignFiles();
+    void prunesEarlierCounterOfOneMillisecondFirst();
     void overwrittenKeepsEarlierBytes_data();
     void overwrittenKeepsEarlierBytes();
     void unwritableFolderIsReported_data();
@@ -134,7 +135,8 @@ void JournalTest::prunesOldestBeyondLimitLeavingForeignFiles()
         WriteAll(dir.filePath(stamp + QStringLiteral(" KV717LD read.cf8")), "entry");
     }
     const QStringList foreign{QStringLiteral("notes.txt"), QStringLiteral("customer.cf8"),
-                              QStringLiteral("2020-01-01 00-00-00.000 KV717LD lost.cf8")};
+                              QStringLiteral("2020-01-01 00-00-00.000 KV717LD lost.cf8"),
+                              QStringLiteral("2026-13-01 00-00-00.000 KV717LD read.cf8")};
     for (const QString &name : foreign)
         WriteAll(dir.filePath(name), "foreign");
 
@@ -149,6 +151,29 @@ void JournalTest::prunesOldestBeyondLimitLeavingForeignFiles()
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("2026-01-01 00-00-00.000 KV717LD read.cf8"))));
     for (const QString &name : foreign)
         QCOMPARE(ReadAll(dir.filePath(name)), QByteArray("foreign"));
+}
+
+void JournalTest::prunesEarlierCounterOfOneMillisecondFirst()
+{
+    QTemporaryDir dir;
+    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+    // The oldest millisecond holds entries 0, 2 and 10; one more entry drops two of them.
+    const QString oldest = start.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss.zzz"));
+    for (const char *counter : {"", "-2", "-10"})
+        WriteAll(dir.filePath(oldest + QLatin1String(counter) + QStringLiteral(" KV717LD read.cf8")), "entry");
+    for (int i = 1; i <= kv717::Journal::Kept - 2; ++i) {
+        const QString stamp = start.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss.zzz"));
+        WriteAll(dir.filePath(stamp + QStringLiteral(" KV717LD read.cf8")), "entry");
+    }
+
+    kv717::Journal journal(dir.path());
+    journal.setClock([] { return Noon; });
+    QCOMPARE(journal.RecordState(Factory("KV717LD"), kv717::JournalEvent::Written), std::nullopt);
+
+    QVERIFY(!QFile::exists(dir.filePath(oldest + QStringLiteral(" KV717LD read.cf8"))));
+    QVERIFY(!QFile::exists(dir.filePath(oldest + QStringLiteral("-2 KV717LD read.cf8"))));
+    QVERIFY(QFile::exists(dir.filePath(oldest + QStringLiteral("-10 KV717LD read.cf8"))));
+    QCOMPARE(journal.Entries().size(), kv717::Journal::Kept);
 }
 
 void JournalTest::overwrittenKeepsEarlierBytes_data()
