@@ -3,8 +3,8 @@
 
 #include "app/ClassicGroupBox.h"
 #include "app/DeviceProfiles.h"
-#include "app/LazyListBox.h"
 #include "app/Form1.h"
+#include "app/LazyListBox.h"
 #include "app/LoopTypeIcons.h"
 #include "app/PortBox.h"
 #include "app/SpinButtons.h"
