@@ -24,7 +24,7 @@ int RunVerify(const QStringList &arguments)
         return ExitFailure;
     ProgramState read;
     LoadDefaultImage(read, expected.CurrentDevice);
-    switch (RunExchange(read, device, false, QStringLiteral("Note: the device is a %1, not a %2 as the file says."))) {
+    switch (RunExchange(read, device, false, QString::fromLatin1(FileModelSwitchNote))) {
     case ExchangeOutcome::Done:
         break;
     case ExchangeOutcome::PortNotOpened:

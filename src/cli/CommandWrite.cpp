@@ -19,7 +19,7 @@ int RunWrite(const QStringList &arguments)
     if (!OpenConfigFile(fileName, state))
         return ExitFailure;
     const ExchangeOutcome outcome = RunExchange(
-        state, device, true, QStringLiteral("Note: the device is a %1, not a %2 as the file says."));
+        state, device, true, QString::fromLatin1(FileModelSwitchNote));
     return ExitCodeOf(outcome);
 }
 

@@ -55,4 +55,7 @@ int ExitCodeOf(ExchangeOutcome outcome);
 ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write,
                             const QString &switchNote);
 
+/// The switchNote of the commands whose model comes from a configuration file.
+inline constexpr char FileModelSwitchNote[] = "Note: the device is a %1, not a %2 as the file says.";
+
 } // namespace kv717::cli
