@@ -34,6 +34,7 @@ struct JournalEntry {
     QString model;   ///< model id as the name gives it
     QString event;   ///< one of the event names
     QString path;    ///< the entry's file
+    QString source;  ///< where it came from: port and device version, or a file path; empty when unknown
 };
 
 /// The entries of one folder. Files whose names are not entry names are foreign:
