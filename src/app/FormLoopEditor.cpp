@@ -82,8 +82,11 @@ void TForm1::ShowZoneLabels(int view)
 
 void TForm1::RefreshEventByType()
 {
-    for (int r = 1; r <= L::PanelLoops; ++r)
-        Series<QComboBox>("ShlfEvent", r)->setEnabled(Series<QComboBox>("FShlfType", r)->currentIndex() != 0);
+    // An empty type box (a type the list does not offer) is no "off": its event stays usable.
+    for (int r = 1; r <= L::PanelLoops; ++r) {
+        const int shown = kv717::ShlfTypeByName(Series<QComboBox>("FShlfType", r)->currentText());
+        Series<QComboBox>("ShlfEvent", r)->setEnabled(kv717::ShowsEvent(shown));
+    }
 }
 
 void TForm1::TypeChange(QComboBox *sender)
@@ -95,10 +98,8 @@ void TForm1::TypeChange(QComboBox *sender)
     const int view = m_state.ActiveExpander;
 
     auto *event = Series<QComboBox>("ShlfEvent", r);
-    if (type == L::OffLoopType) {
-        event->setEnabled(false);
-    } else {
-        event->setEnabled(true);
+    event->setEnabled(kv717::ShowsEvent(type));
+    if (kv717::ShowsEvent(type)) {
         event->setCurrentIndex(kv717::DefaultEventPos(type) - 1);
         ExpEventChange(event);
     }

@@ -29,9 +29,12 @@ constexpr int RadioCheckPeriodFallback = 45;
 constexpr int AlarmTxCountFallback = 8;
 constexpr int ChangeTxCountFallback = 5;
 
-int RadioCheckPeriod(const kv717::ProgramState &state)
+/// Stores one option choice: the option flags with that choice's bit alone changed.
+template <auto With>
+void StoreOption(kv717::ProgramState &state, bool on)
 {
-    return kv717::RadioCheckPeriodOf(state.Image(L::RadioCheckPeriodLow), state.Image(L::RadioCheckPeriodHigh));
+    quint8 &flags = state.Image(L::OptionFlags);
+    flags = (kv717::OptionFlagsByte{flags}.*With)(on);
 }
 
 /// Puts text into a field only when it differs, so the caret stays where the user types.
@@ -120,9 +123,9 @@ void TForm1::ShowPairLoops()
 void TForm1::ShowTransmitterOptions()
 {
     ShowRadioFigures();
-    const quint8 options = m_state.Image(L::OptionFlags);
-    (kv717::BitIsSet(options, L::PowLevelBit) ? Active1Butt : Active0Butt)->setChecked(true);
-    const bool slow = kv717::BitIsSet(options, L::SlowCheckBit);
+    const kv717::OptionFlagsByte options{m_state.Image(L::OptionFlags)};
+    (options.PowLevelOne() ? Active1Butt : Active0Butt)->setChecked(true);
+    const bool slow = options.SlowCheck();
     (slow ? SlowRCheck : QuickRCheck)->setChecked(true);
     RadioCheckBox->setEnabled(!slow);
     RadioCheckSpin->setEnabled(!slow);
@@ -130,7 +133,7 @@ void TForm1::ShowTransmitterOptions()
 
 void TForm1::ShowRadioFigures()
 {
-    ShowSpinPosition(RadioCheckSpin, RadioCheckPeriod(m_state));
+    ShowSpinPosition(RadioCheckSpin, kv717::RadioCheckPeriod::Read(m_state.ConfigImage()));
     ShowSpinPosition(AlarmTxQuantSpin, m_state.Image(L::AlarmTxCount));
     ShowSpinPosition(ChangeTxQuantSpin, m_state.Image(L::ChangeTxCount));
 }
@@ -219,9 +222,7 @@ void TForm1::RadioCheckBoxChange()
     period = std::min(period, L::RadioCheckPeriodMax);
     ShowText(RadioCheckBox, QString::number(period));
     // No lower limit while typing; a negative period keeps its low byte until the field is left.
-    const auto [low, high] = kv717::RadioCheckPeriodBytes(period);
-    m_state.Image(L::RadioCheckPeriodLow) = low;
-    m_state.Image(L::RadioCheckPeriodHigh) = high;
+    kv717::RadioCheckPeriod::Write(m_state.ConfigImage(), period);
 }
 
 void TForm1::RadioCheckBoxExit()
@@ -255,20 +256,20 @@ void TForm1::TxCountChange(QLineEdit *field, int offset, int fallback)
     m_state.Image(offset) = quint8(count);
 }
 
-void TForm1::Active0ButtClick() { kv717::ClearBit(m_state.Image(L::OptionFlags), L::PowLevelBit); }
+void TForm1::Active0ButtClick() { StoreOption<&kv717::OptionFlagsByte::WithPowLevelOne>(m_state, false); }
 
-void TForm1::Active1ButtClick() { kv717::SetBit(m_state.Image(L::OptionFlags), L::PowLevelBit); }
+void TForm1::Active1ButtClick() { StoreOption<&kv717::OptionFlagsByte::WithPowLevelOne>(m_state, true); }
 
 void TForm1::QuickRCheckClick()
 {
     SetChannelPeriodEnabled(true);
-    kv717::ClearBit(m_state.Image(L::OptionFlags), L::SlowCheckBit);
+    StoreOption<&kv717::OptionFlagsByte::WithSlowCheck>(m_state, false);
 }
 
 void TForm1::SlowRCheckClick()
 {
     SetChannelPeriodEnabled(false);
-    kv717::SetBit(m_state.Image(L::OptionFlags), L::SlowCheckBit);
+    StoreOption<&kv717::OptionFlagsByte::WithSlowCheck>(m_state, true);
 }
 
 void TForm1::SetChannelPeriodEnabled(bool enabled)

@@ -13,8 +13,6 @@ namespace kv717 {
 namespace {
 
 const QString LineEnd = QStringLiteral("\r\n");
-const QString TitleEightLoop = QStringLiteral("      Конфигурация шлейфов KV-717ZC8 (ZH8,Q8)");
-const QString TitleQ2 = QStringLiteral("      Конфигурация шлейфов KV-717Q2");
 const QString Rule = QStringLiteral("      -------------------------------------");
 const QString DeviceHeading = QStringLiteral("    -   -   -   -  Прибор -   -   -   -   -");
 const QString ColumnHeader = QStringLiteral(" ШС Зона     Тип                    Код         Примечание");
@@ -46,8 +44,7 @@ QString LoopLine(const QString &prefix, quint8 typeByte, quint8 eventByte, Marke
 {
     const QString type = TypeText(LoopTypeByte{typeByte}, marker);
     QString line = prefix + AfterPrefix + type;
-    // A switched-off loop shows no event.
-    if (typeByte != 0) {
+    if (LoopTypeByte{typeByte}.ListShowsEvent()) {
         line += CharRun(QLatin1Char(' '), TypeColumnWidth - int(type.size()));
         line += EventTextOf(eventByte).value_or(QString::number(eventByte));
     }
@@ -65,8 +62,9 @@ QString PanelLoopLine(const FrameCopy &frame, int shownAs, int layoutLoop)
                     ImageByte(frame, layout::PanelLoopEventOffset(layoutLoop)), marker);
 }
 
-QStringList Heading(const QString &title)
+QStringList Heading(const DeviceModel &model)
 {
+    const QString title = QStringLiteral("      Конфигурация шлейфов ") + QString::fromUtf8(model.loopListTitle);
     // The rule and the column header each carry a line break of their own: an empty line follows.
     return {title, Rule + LineEnd, DeviceHeading, ColumnHeader + LineEnd};
 }
@@ -91,17 +89,13 @@ QString Joined(const QStringList &lines)
     return text;
 }
 
-} // namespace
-
-QString CharRun(QChar ch, int count) { return QString(count > 0 ? count + 1 : 1, ch); }
-
-QString ShlfListText(const FrameCopy &frame, bool withZoneExpanders)
+QString EightLoopListText(const FrameCopy &frame, const DeviceModel &model)
 {
-    QStringList lines = Heading(TitleEightLoop);
+    QStringList lines = Heading(model);
     for (int n = 1; n <= layout::PanelLoops; ++n)
         lines << PanelLoopLine(frame, n, n);
     lines << QString();
-    if (withZoneExpanders) {
+    if (model.HasZoneExpanderArea()) {
         const quint8 mask = ImageByte(frame, layout::ExpanderMask);
         for (int e = 1; e <= layout::Expanders; ++e) {
             if (BitIsSet(mask, layout::ExpanderBit(e)))
@@ -111,21 +105,34 @@ QString ShlfListText(const FrameCopy &frame, bool withZoneExpanders)
     return Joined(lines);
 }
 
-QString ShlfListQ2Text(const FrameCopy &frame)
+QString PairListText(const FrameCopy &frame, const DeviceModel &model)
 {
-    QStringList lines = Heading(TitleQ2);
+    QStringList lines = Heading(model);
     lines << PanelLoopLine(frame, 1, layout::Q2FirstPanelLoop)
           << PanelLoopLine(frame, 2, layout::Q2FirstPanelLoop + 1) << QString();
     return Joined(lines);
 }
 
+} // namespace
+
+QString CharRun(QChar ch, int count) { return QString(count > 0 ? count + 1 : 1, ch); }
+
+// The rows of the zone expander model and of the head unit stand for the 8-loop models with and
+// without zone expanders; all three share their title.
+QString ShlfListText(const FrameCopy &frame, bool withZoneExpanders)
+{
+    return EightLoopListText(frame, ModelOf(withZoneExpanders ? ModelKey::ZC8 : ModelKey::ZH8));
+}
+
+QString ShlfListQ2Text(const FrameCopy &frame) { return PairListText(frame, ModelOf(ModelKey::Q2)); }
+
 std::optional<QString> LoopListText(const FrameCopy &frame, const DeviceModel &model)
 {
     switch (model.loops) {
     case LoopSet::Panel8:
-        return ShlfListText(frame, model.HasZoneExpanderArea());
+        return EightLoopListText(frame, model);
     case LoopSet::Q2Pair:
-        return ShlfListQ2Text(frame);
+        return PairListText(frame, model);
     case LoopSet::None:
         break;
     }

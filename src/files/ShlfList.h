@@ -25,7 +25,8 @@ inline constexpr char LoopListFileName[] = "Shlf.txt";
 /// Count + 1 copies of ch when count is positive, one copy otherwise.
 QString CharRun(QChar ch, int count);
 
-/// The report of an 8-loop model, every line ended by CR LF. The sections of
+/// The report of an 8-loop model, every line ended by CR LF, under the title the
+/// catalogue gives the 8-loop models. The sections of
 /// the zone expanders switched on in the expander mask follow only when
 /// withZoneExpanders is set, that is for models whose image holds their loops.
 QString ShlfListText(const FrameCopy &frame, bool withZoneExpanders);
@@ -33,7 +34,8 @@ QString ShlfListText(const FrameCopy &frame, bool withZoneExpanders);
 /// The report of the 2-loop partition expander, every line ended by CR LF.
 QString ShlfListQ2Text(const FrameCopy &frame);
 
-/// The report for a model as its catalogue row says; nothing for a model without loops.
+/// The report for a model as its catalogue row says, under the row's title; nothing for a
+/// model without loops.
 std::optional<QString> LoopListText(const FrameCopy &frame, const DeviceModel &model);
 
 /// A report's text as its file holds it: Windows-1251.

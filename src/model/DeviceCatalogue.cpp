@@ -44,19 +44,22 @@ constexpr std::array<quint8, Zc8ImageSize> MakeZc8Default()
 }
 constexpr std::array<quint8, Zc8ImageSize> Zc8Default = MakeZc8Default();
 
+// The loop list names the three 8-loop models under one title.
+constexpr char EightLoopListTitle[] = "KV-717ZC8 (ZH8,Q8)";
+
 constexpr std::array<DeviceModel, 6> Catalogue = {{
     {ModelKey::ZC8, "KV717ZC8", "KV-717ZC8   (8 шлейфов + 8 расширителей зон)", Zc8ImageSize, Family::EightLoop,
-     ReplyForm::Long, -1, LoopSet::Panel8, ExpanderRole::Zone, Zc8Default},
+     ReplyForm::Long, -1, LoopSet::Panel8, ExpanderRole::Zone, EightLoopListTitle, Zc8Default},
     {ModelKey::ZH8, "KV717ZH8", "KV-717ZH8   (8 шлейфов, головной прибор с передатчиком)", 23, Family::EightLoop,
-     ReplyForm::Long, 10, LoopSet::Panel8, ExpanderRole::Partition, EightLoopDefault},
+     ReplyForm::Long, 10, LoopSet::Panel8, ExpanderRole::Partition, EightLoopListTitle, EightLoopDefault},
     {ModelKey::Q8, "KV717Q8", "KV-717Q8   (8 шлейфов, расширитель разделов)", 23, Family::EightLoop,
-     ReplyForm::Long, 11, LoopSet::Panel8, ExpanderRole::Carried, EightLoopDefault},
+     ReplyForm::Long, 11, LoopSet::Panel8, ExpanderRole::Carried, EightLoopListTitle, EightLoopDefault},
     {ModelKey::Q2, "KV717Q2", "KV-717Q2   (2 шлейфа, расширитель разделов)", 23, Family::EightLoop,
-     ReplyForm::Long, 12, LoopSet::Q2Pair, ExpanderRole::Carried, Q2Default},
+     ReplyForm::Long, 12, LoopSet::Q2Pair, ExpanderRole::Carried, "KV-717Q2", Q2Default},
     {ModelKey::LD, "KV717LD", "KV-717LD   (передатчик на 2 шлейфа)", 10, Family::Transmitter,
-     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, TransmitterDefault},
+     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, "", TransmitterDefault},
     {ModelKey::LM, "KV717LM", "KV-717LM   (передатчик на 5 шлейфов)", 10, Family::Transmitter,
-     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, TransmitterDefault},
+     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, "", TransmitterDefault},
 }};
 
 static_assert(
@@ -68,11 +71,13 @@ static_assert(
         for (const DeviceModel &model : Catalogue) {
             if (int(model.defaultImage.size()) != model.imageSize || model.imageSize > layout::MaxImageSize)
                 return false;
+            if ((model.loops == LoopSet::None) != (model.loopListTitle[0] == '\0'))
+                return false;
         }
         return true;
     }(),
     "every row sits at its key's position, every factory image has its model's image size, "
-    "and its frames fit the buffers");
+    "its frames fit the buffers, and a model has a loop-list title exactly when it has loops");
 
 // A device that reports its kind may turn out to be any other model that does:
 // the window switches to it and reads the same reply, so they must agree on its shape.
@@ -92,6 +97,8 @@ static_assert(
 } // namespace
 
 std::span<const DeviceModel> DeviceCatalogue() { return Catalogue; }
+
+const DeviceModel &ModelOf(ModelKey key) { return Catalogue.at(std::size_t(key)); }
 
 int CatalogueIndexOf(const QString &id)
 {

@@ -29,7 +29,8 @@ enum class ExpanderRole {
 };
 
 /// Names a catalogue row in code, in catalogue order, for switches the compiler checks:
-/// a table keyed by it (the window's shape of each model) cannot miss a new row.
+/// a table keyed by it (a test's expected values of each model) cannot miss a new row.
+/// A new model goes at the end: the positions are stored settings and file-reader results.
 enum class ModelKey { ZC8, ZH8, Q8, Q2, LD, LM };
 
 /// One row of the device catalogue.
@@ -43,6 +44,7 @@ struct DeviceModel {
     int deviceKind;       ///< kind byte such a device reports in its reply; -1 when it means nothing
     LoopSet loops;        ///< which loops the image holds
     ExpanderRole expanders;               ///< what the expander mask byte means
+    const char *loopListTitle;            ///< names the model in the loop list's title, UTF-8; "" without loops
     std::span<const quint8> defaultImage; ///< the factory image, imageSize bytes
 
     /// The id as text.
@@ -51,11 +53,16 @@ struct DeviceModel {
     QString Caption() const { return QString::fromUtf8(caption); }
     /// True when the image holds the loops of eight zone expanders (KV717ZC8).
     bool HasZoneExpanderArea() const { return expanders == ExpanderRole::Zone; }
+    /// True when the image holds the delay byte: only beside the eight panel loops.
+    constexpr bool HasDelayByte() const { return loops == LoopSet::Panel8; }
 };
 
-/// The six models in their fixed order; the position is the index of the model list,
+/// The models in their fixed order; the position is the index of the model list,
 /// of the file reader's result and of the device-kind switch.
 std::span<const DeviceModel> DeviceCatalogue();
+
+/// The row a key names.
+const DeviceModel &ModelOf(ModelKey key);
 
 /// Position of the model with exactly this id (case-sensitive), or -1.
 int CatalogueIndexOf(const QString &id);
@@ -66,7 +73,7 @@ const DeviceModel *FindModel(const QString &id);
 /// Position of the model that a long reply's kind byte names, or -1.
 int CatalogueIndexOfKind(int kind);
 
-/// The ids of all six models, for usage texts.
+/// The ids of all models, for usage texts.
 QStringList CatalogueIds();
 
 } // namespace kv717

@@ -4,13 +4,18 @@
 // (window, loop list, describer, pre-write clean-up) goes through these; where two
 // readers must read a byte differently, both rules stand here side by side.
 
+#include "model/BitOps.h"
 #include "model/ImageLayout.h"
 
 #include <QtGlobal>
 
-#include <utility>
+#include <array>
 
 namespace kv717 {
+
+/// A loop shows (and takes) an event unless its type is "off"; callers pass the type
+/// code as their rule reads it.
+constexpr bool ShowsEvent(int typeCode) { return typeCode != layout::OffLoopType; }
 
 /// A loop type byte: bits 0-2 type code, bit 7 power reset (see the byte map in
 /// ImageLayout.h). The readers differ on bytes that carry other bits.
@@ -42,6 +47,8 @@ struct LoopTypeByte {
     constexpr bool ListPanelMarker() const { return raw & 0xF0; }
     /// Expander loops: the reset marker only for exactly a fire loop with the flag.
     constexpr bool ListExpanderMarker() const { return raw == (layout::FireLoopType | layout::FireResetFlag); }
+    /// Every loop: an event unless the whole byte is 0, so "off" with the flag (0x80) still shows one.
+    constexpr bool ListShowsEvent() const { return ShowsEvent(raw); }
 
     /// Before a write, on loops that carry the flag: everything but the type bits
     /// goes, unless the loop is a fire loop, which is sent as it is.
@@ -80,13 +87,48 @@ struct Delays {
     }
 };
 
-/// The radio check period in seconds from its two bytes, low byte first.
-constexpr int RadioCheckPeriodOf(quint8 low, quint8 high) { return low | (high << 8); }
+/// The option flags of a transmitter (layout::OptionFlags): bit 0 POW input level '1',
+/// bit 1 slow channel check, bits 2-7 carried as the device holds them.
+struct OptionFlagsByte {
+    quint8 raw = 0;
 
-/// The two bytes (low, high) of a radio check period; a negative period keeps its low byte.
-constexpr std::pair<quint8, quint8> RadioCheckPeriodBytes(int period)
-{
-    return {quint8(period & 0xFF), quint8((period < 0 ? 0 : period) >> 8)};
-}
+    static constexpr quint8 OptionBits = quint8((1 << layout::PowLevelBit) | (1 << layout::SlowCheckBit));
+
+    constexpr bool PowLevelOne() const { return BitIsSet(raw, layout::PowLevelBit); }
+    constexpr bool SlowCheck() const { return BitIsSet(raw, layout::SlowCheckBit); }
+    /// Bits 2-7, which no option uses.
+    constexpr quint8 CarriedBits() const { return quint8(raw & ~OptionBits); }
+
+    /// Each choice changes its own bit alone.
+    constexpr quint8 WithPowLevelOne(bool on) const { return With(layout::PowLevelBit, on); }
+    constexpr quint8 WithSlowCheck(bool on) const { return With(layout::SlowCheckBit, on); }
+
+private:
+    constexpr quint8 With(int bit, bool on) const
+    {
+        quint8 value = raw;
+        if (on)
+            SetBit(value, bit);
+        else
+            ClearBit(value, bit);
+        return value;
+    }
+};
+
+/// The radio check period in seconds: two bytes of the image, low byte first.
+struct RadioCheckPeriod {
+    static constexpr std::array<int, 2> Offsets = {layout::RadioCheckPeriodLow, layout::RadioCheckPeriodHigh};
+
+    static constexpr int Read(const quint8 *image)
+    {
+        return image[layout::RadioCheckPeriodLow] | (image[layout::RadioCheckPeriodHigh] << 8);
+    }
+    /// A negative period keeps its low byte (the window stores what is typed until the field is left).
+    static constexpr void Write(quint8 *image, int period)
+    {
+        image[layout::RadioCheckPeriodLow] = quint8(period & 0xFF);
+        image[layout::RadioCheckPeriodHigh] = quint8((period < 0 ? 0 : period) >> 8);
+    }
+};
 
 } // namespace kv717

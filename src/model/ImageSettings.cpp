@@ -67,18 +67,6 @@ struct Field {
     int bit = 0;  ///< the expander mask bit of an Expander field
 };
 
-bool HasDelayByte(LoopSet loops)
-{
-    switch (loops) {
-    case LoopSet::Panel8:
-        return true;
-    case LoopSet::Q2Pair:
-    case LoopSet::None:
-        return false;
-    }
-    return false;
-}
-
 bool IsTransmitter(Family family)
 {
     switch (family) {
@@ -96,7 +84,7 @@ bool Applies(Scope scope, const DeviceModel &model)
     case Scope::All:
         return true;
     case Scope::Delays:
-        return HasDelayByte(model.loops);
+        return model.HasDelayByte();
     case Scope::Transmitter:
         return IsTransmitter(model.family);
     }
@@ -169,7 +157,7 @@ void AddExpanders(std::vector<Field> &fields, const DeviceModel &model)
 QList<int> OffsetsOf(const Field &field)
 {
     if (field.kind == FieldKind::Period)
-        return {RadioCheckPeriodLow, RadioCheckPeriodHigh};
+        return {RadioCheckPeriod::Offsets.begin(), RadioCheckPeriod::Offsets.end()};
     return {field.offset};
 }
 
@@ -227,7 +215,7 @@ QString ValueOf(const Field &field, const quint8 *image)
     case FieldKind::TxCount:
         return InRange(byte, TxCountMin, TxCountMax, QString::number(byte));
     case FieldKind::Period: {
-        const int period = RadioCheckPeriodOf(image[RadioCheckPeriodLow], image[RadioCheckPeriodHigh]);
+        const int period = RadioCheckPeriod::Read(image);
         return InRange(period, RadioCheckPeriodMin, RadioCheckPeriodMax, QStringLiteral("%1 с").arg(period));
     }
     case FieldKind::EntryDelay:
@@ -238,11 +226,11 @@ QString ValueOf(const Field &field, const quint8 *image)
     case FieldKind::Expander:
         return OnOff(BitIsSet(byte, field.bit));
     case FieldKind::PowLevel:
-        return BitIsSet(byte, PowLevelBit) ? QStringLiteral("'1'") : QStringLiteral("'0'");
+        return OptionFlagsByte{byte}.PowLevelOne() ? QStringLiteral("'1'") : QStringLiteral("'0'");
     case FieldKind::CheckSpeed:
-        return BitIsSet(byte, SlowCheckBit) ? QStringLiteral("Медленный") : QStringLiteral("Быстрый");
+        return OptionFlagsByte{byte}.SlowCheck() ? QStringLiteral("Медленный") : QStringLiteral("Быстрый");
     case FieldKind::OptionRest:
-        return Hex(byte & ~((1 << PowLevelBit) | (1 << SlowCheckBit)));
+        return Hex(OptionFlagsByte{byte}.CarriedBits());
     case FieldKind::Loop1Type:
         return LoopTypeNameOf(LoopTypeByte{byte}.ListLoop1Type())
             .value_or(QStringLiteral("код %1 (нет в списке типов)").arg(byte));

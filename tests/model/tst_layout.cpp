@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <array>
+
 using namespace kv717;
 using namespace kv717::layout;
 
@@ -22,6 +24,8 @@ private slots:
     void delayByteDecoder();
     void radioCheckPeriod_data();
     void radioCheckPeriod();
+    void optionFlags_data();
+    void optionFlags();
     void delayByte_data();
     void delayByte();
 };
@@ -107,13 +111,15 @@ void TestLayout::loopTypeByteRules_data()
     QTest::addColumn<int>("cleaned");
     QTest::addColumn<int>("strayWithReset");
     QTest::addColumn<int>("strayWithoutReset");
-    QTest::newRow("door") << 7 << 7 << false << 7 << 7 << false << false << 7 << 0 << 0;
-    QTest::newRow("fire with reset") << 0x83 << 3 << true << 0x83 << 3 << true << true << 0x83 << 0 << 0x80;
-    QTest::newRow("fire without reset") << 3 << 3 << false << 3 << 3 << false << false << 3 << 0 << 0;
-    QTest::newRow("0x13") << 0x13 << 3 << false << 0x13 << 3 << true << false << 0x13 << 0x10 << 0x10;
-    QTest::newRow("off with flag") << 0x80 << 0 << true << 0x80 << 0 << true << false << 0 << 0 << 0x80;
-    QTest::newRow("bit 3") << 0x0C << 4 << false << 0x0C << 12 << false << false << 4 << 0x08 << 0x08;
-    QTest::newRow("alarm with flag") << 0x81 << 1 << true << 0x81 << 1 << true << false << 1 << 0 << 0x80;
+    QTest::addColumn<bool>("listShowsEvent");
+    QTest::newRow("door") << 7 << 7 << false << 7 << 7 << false << false << 7 << 0 << 0 << true;
+    QTest::newRow("fire with reset") << 0x83 << 3 << true << 0x83 << 3 << true << true << 0x83 << 0 << 0x80 << true;
+    QTest::newRow("fire without reset") << 3 << 3 << false << 3 << 3 << false << false << 3 << 0 << 0 << true;
+    QTest::newRow("0x13") << 0x13 << 3 << false << 0x13 << 3 << true << false << 0x13 << 0x10 << 0x10 << true;
+    QTest::newRow("off") << 0x00 << 0 << false << 0x00 << 0 << false << false << 0 << 0 << 0 << false;
+    QTest::newRow("off with flag") << 0x80 << 0 << true << 0x80 << 0 << true << false << 0 << 0 << 0x80 << true;
+    QTest::newRow("bit 3") << 0x0C << 4 << false << 0x0C << 12 << false << false << 4 << 0x08 << 0x08 << true;
+    QTest::newRow("alarm with flag") << 0x81 << 1 << true << 0x81 << 1 << true << false << 1 << 0 << 0x80 << true;
 }
 
 void TestLayout::loopTypeByteRules()
@@ -131,6 +137,9 @@ void TestLayout::loopTypeByteRules()
     QTEST(int(type.CleanedForWrite()), "cleaned");
     QTEST(int(type.StrayBits(true)), "strayWithReset");
     QTEST(int(type.StrayBits(false)), "strayWithoutReset");
+    QTEST(type.ListShowsEvent(), "listShowsEvent");
+    // The window reads the type its box shows: only "off" takes no event.
+    QCOMPARE(ShowsEvent(type.TypeCode()), type.TypeCode() != OffLoopType);
 }
 
 void TestLayout::loopTypeByteEncoding()
@@ -198,19 +207,56 @@ void TestLayout::radioCheckPeriod_data()
     QTest::addColumn<int>("period");
     QTest::addColumn<int>("low");
     QTest::addColumn<int>("high");
-    QTest::newRow("300 s") << 300 << 44 << 1;
-    QTest::newRow("45 s") << 45 << 45 << 0;
+    QTest::addColumn<int>("readBack");
+    QTest::newRow("300 s") << 300 << 44 << 1 << 300;
+    QTest::newRow("45 s") << 45 << 45 << 0 << 45;
+    // What the window stores while a minus sign is typed.
+    QTest::newRow("-5 keeps its low byte") << -5 << 0xFB << 0 << 251;
 }
 
 void TestLayout::radioCheckPeriod()
 {
     QFETCH(int, period);
-    QFETCH(int, low);
-    QFETCH(int, high);
-    const auto [lowByte, highByte] = RadioCheckPeriodBytes(period);
-    QCOMPARE(int(lowByte), low);
-    QCOMPARE(int(highByte), high);
-    QCOMPARE(RadioCheckPeriodOf(quint8(low), quint8(high)), period);
+    std::array<quint8, 6> image{};
+    image.fill(0xAA);
+    RadioCheckPeriod::Write(image.data(), period);
+    QTEST(int(image[RadioCheckPeriodLow]), "low");
+    QTEST(int(image[RadioCheckPeriodHigh]), "high");
+    QTEST(RadioCheckPeriod::Read(image.data()), "readBack");
+    for (int offset = 0; offset < int(image.size()); ++offset) {
+        if (offset != RadioCheckPeriodLow && offset != RadioCheckPeriodHigh)
+            QCOMPARE(image[std::size_t(offset)], quint8(0xAA));
+    }
+}
+
+void TestLayout::optionFlags_data()
+{
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<bool>("powOne");
+    QTest::addColumn<bool>("slow");
+    QTest::addColumn<int>("carried");
+    QTest::addColumn<int>("powFlipped");
+    QTest::addColumn<int>("slowFlipped");
+    QTest::newRow("factory") << 0x01 << true << false << 0x00 << 0x00 << 0x03;
+    QTest::newRow("nothing") << 0x00 << false << false << 0x00 << 0x01 << 0x02;
+    QTest::newRow("every bit") << 0xFF << true << true << 0xFC << 0xFE << 0xFD;
+    QTest::newRow("carried bits only") << 0xF0 << false << false << 0xF0 << 0xF1 << 0xF2;
+}
+
+void TestLayout::optionFlags()
+{
+    QFETCH(int, raw);
+    QFETCH(bool, powOne);
+    QFETCH(bool, slow);
+    const OptionFlagsByte flags{quint8(raw)};
+    QCOMPARE(flags.PowLevelOne(), powOne);
+    QCOMPARE(flags.SlowCheck(), slow);
+    QTEST(int(flags.CarriedBits()), "carried");
+    // Each choice flips its own bit and leaves the other bits alone.
+    QTEST(int(flags.WithPowLevelOne(!powOne)), "powFlipped");
+    QTEST(int(flags.WithSlowCheck(!slow)), "slowFlipped");
+    QCOMPARE(int(flags.WithPowLevelOne(powOne)), raw);
+    QCOMPARE(int(flags.WithSlowCheck(slow)), raw);
 }
 
 QTEST_GUILESS_MAIN(TestLayout)
