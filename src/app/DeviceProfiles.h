@@ -1,7 +1,8 @@
 #pragma once
 
-// How each model shapes the window. The controls carry bit flags in their "tag"
-// property; SetDevice applies a model's row of this table to every control once.
+// How each model shapes the window, derived from its catalogue traits. The controls
+// carry bit flags in their "tag" property; SetDevice applies a model's profile to every
+// control once.
 
 #include "model/DeviceCatalogue.h"
 
@@ -49,7 +50,18 @@ struct DeviceProfile {
     bool showRadioCheckGroup = false;
 };
 
-/// The shape of the window for a catalogue row.
+/// The shape of the window for a catalogue row, from its traits.
 DeviceProfile ProfileOf(const kv717::DeviceModel &model);
+
+/// The factory image of a model, or of the first catalogue row (the model a first start
+/// chooses) before any is chosen: the figures the radio fields start with and fall back to.
+const quint8 *FactoryImageOf(const kv717::DeviceModel *model);
+
+inline constexpr int FirstLoopRowTop = 152;
+inline constexpr int LoopRowPitch = 32;
+
+/// Top of loop row r (1 to 8) on the loop page; the rows, the delay boxes beside rows 1
+/// and 2 and the moved rows of the 2-loop expander all stand here.
+constexpr int LoopRowTop(int row) { return FirstLoopRowTop + LoopRowPitch * (row - 1); }
 
 } // namespace kv717app

@@ -11,6 +11,7 @@
 #include "app/WheelGuard.h"
 
 #include "model/EventCatalogue.h"
+#include "model/ImageFields.h"
 #include "model/ImageLayout.h"
 
 #include <QAbstractItemView>
@@ -45,12 +46,8 @@ constexpr int TypeItemHeight = 16;
 // Room beside the longest event text in the dropped list: frame, item margins, scroll bar.
 constexpr int EventListMargins = 12;
 
-constexpr int FirstRowTop = 152;
-constexpr int RowPitch = 32;
 constexpr int ExpanderColumnLeft = 96;
 constexpr int ExpanderColumnPitch = 48;
-
-int RowTop(int row) { return FirstRowTop + RowPitch * (row - 1); }
 
 QString Numbered(const char *prefix, int number) { return QString::fromLatin1(prefix) + QString::number(number); }
 
@@ -266,7 +263,7 @@ void TForm1::BuildLoopRows(QWidget *page)
         box->view()->setMinimumWidth(longest + EventListMargins + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     };
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
-        const int top = RowTop(r);
+        const int top = LoopRowTop(r);
         const int labelTag = r >= 3 ? LoopRowsFlag : 0;
         const int rowTag = r <= 6 ? LoopRowsFlag : (r == 7 ? Row7Flag : Row8Flag);
 
@@ -295,12 +292,12 @@ void TForm1::BuildLoopRows(QWidget *page)
 void TForm1::BuildDelays(QWidget *page)
 {
     MakeLabel(page, "Label16", "Задержка, сек", 437, 128, DelayControlsFlag);
-    MakeLabel(page, "Label7", "Вход", 437, 154, DelayControlsFlag);
-    MakeLabel(page, "Label8", "Выход", 437, 186, DelayControlsFlag);
-    DelayInBox = Place(new QComboBox(page), QStringLiteral("DelayInBox"), 485, 152, 40, 24, DelayControlsFlag);
+    MakeLabel(page, "Label7", "Вход", 437, LoopRowTop(1) + 2, DelayControlsFlag);
+    MakeLabel(page, "Label8", "Выход", 437, LoopRowTop(2) + 2, DelayControlsFlag);
+    DelayInBox = Place(new QComboBox(page), QStringLiteral("DelayInBox"), 485, LoopRowTop(1), 40, 24, DelayControlsFlag);
     for (int index = 0; index <= kv717::layout::EntryDelayIndexMax; ++index)
         DelayInBox->addItem(QString::number(index * kv717::layout::EntryDelayStepSeconds));
-    DelayOutBox = Place(new QComboBox(page), QStringLiteral("DelayOutBox"), 485, 184, 40, 24, DelayControlsFlag);
+    DelayOutBox = Place(new QComboBox(page), QStringLiteral("DelayOutBox"), 485, LoopRowTop(2), 40, 24, DelayControlsFlag);
     for (int index = 0; index <= kv717::layout::ExitDelayIndexMax; ++index)
         DelayOutBox->addItem(QString::number(index * kv717::layout::ExitDelayStepSeconds));
 }
@@ -321,8 +318,8 @@ void TForm1::BuildRadioPage()
     MakeLabel(PageRadio, "Label13", "Число посылок", 291, 143, RadioFiguresFlag);
     MakeLabel(PageRadio, "Label14", "по изменению", 291, 159, RadioFiguresFlag);
 
-    const auto field = [this](const char *name, int top, const char *text, int maxLength) {
-        auto *edit = Place(new QLineEdit(QString::fromLatin1(text), PageRadio), QString::fromLatin1(name), 384, top, 33, 25,
+    const auto field = [this](const char *name, int top, int value, int maxLength) {
+        auto *edit = Place(new QLineEdit(QString::number(value), PageRadio), QString::fromLatin1(name), 384, top, 33, 25,
                            RadioFiguresFlag);
         if (maxLength > 0)
             edit->setMaxLength(maxLength);
@@ -334,12 +331,14 @@ void TForm1::BuildRadioPage()
         buttons->setProperty("tag", int(RadioFiguresFlag));
         return buttons;
     };
-    RadioCheckBox = field("RadioCheckBox", 48, "45", 3);
-    RadioCheckSpin = spin(RadioCheckBox, "RadioCheckSpin", L::RadioCheckPeriodMin, L::RadioCheckPeriodMax, 45);
-    AlarmTxQuant = field("AlarmTxQuant", 99, "8", 2);
-    AlarmTxQuantSpin = spin(AlarmTxQuant, "AlarmTxQuantSpin", L::TxCountMin, L::TxCountMax, 8);
-    ChangeTxQuant = field("ChangeTxQuant", 149, "5", 0);
-    ChangeTxQuantSpin = spin(ChangeTxQuant, "ChangeTxQuantSpin", L::TxCountMin, L::TxCountMax, 5);
+    const quint8 *factory = FactoryImageOf(nullptr);
+    const int period = kv717::RadioCheckPeriod::Read(factory);
+    RadioCheckBox = field("RadioCheckBox", 48, period, 3);
+    RadioCheckSpin = spin(RadioCheckBox, "RadioCheckSpin", L::RadioCheckPeriodMin, L::RadioCheckPeriodMax, period);
+    AlarmTxQuant = field("AlarmTxQuant", 99, factory[L::AlarmTxCount], 2);
+    AlarmTxQuantSpin = spin(AlarmTxQuant, "AlarmTxQuantSpin", L::TxCountMin, L::TxCountMax, factory[L::AlarmTxCount]);
+    ChangeTxQuant = field("ChangeTxQuant", 149, factory[L::ChangeTxCount], 0);
+    ChangeTxQuantSpin = spin(ChangeTxQuant, "ChangeTxQuantSpin", L::TxCountMin, L::TxCountMax, factory[L::ChangeTxCount]);
 }
 
 void TForm1::BuildInputsPage()

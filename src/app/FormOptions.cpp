@@ -1,6 +1,7 @@
 // Showing the whole image, and the settings outside the loop rows: zone and partition
 // expanders, delays, the radio channel fields and the transmitter options.
 
+#include "app/DeviceProfiles.h"
 #include "app/Form1.h"
 #include "app/SpinButtons.h"
 
@@ -24,10 +25,6 @@
 namespace L = kv717::layout;
 
 namespace {
-
-constexpr int RadioCheckPeriodFallback = 45;
-constexpr int AlarmTxCountFallback = 8;
-constexpr int ChangeTxCountFallback = 5;
 
 /// Stores one option choice: the option flags with that choice's bit alone changed.
 template <auto With>
@@ -218,7 +215,7 @@ void TForm1::RadioCheckBoxChange()
     bool ok = false;
     int period = RadioCheckBox->text().toInt(&ok, 10);
     if (!ok)
-        period = RadioCheckPeriodFallback;
+        period = kv717::RadioCheckPeriod::Read(kv717app::FactoryImageOf(m_state.Model()));
     period = std::min(period, L::RadioCheckPeriodMax);
     ShowText(RadioCheckBox, QString::number(period));
     // No lower limit while typing; a negative period keeps its low byte until the field is left.
@@ -240,9 +237,16 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::AlarmTxQuantChange() { TxCountChange(AlarmTxQuant, L::AlarmTxCount, AlarmTxCountFallback); }
+// A text that is no number falls back to the model's factory figure.
+void TForm1::AlarmTxQuantChange()
+{
+    TxCountChange(AlarmTxQuant, L::AlarmTxCount, kv717app::FactoryImageOf(m_state.Model())[L::AlarmTxCount]);
+}
 
-void TForm1::ChangeTxQuantChange() { TxCountChange(ChangeTxQuant, L::ChangeTxCount, ChangeTxCountFallback); }
+void TForm1::ChangeTxQuantChange()
+{
+    TxCountChange(ChangeTxQuant, L::ChangeTxCount, kv717app::FactoryImageOf(m_state.Model())[L::ChangeTxCount]);
+}
 
 void TForm1::TxCountChange(QLineEdit *field, int offset, int fallback)
 {

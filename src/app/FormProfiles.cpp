@@ -78,7 +78,7 @@ void TForm1::SetDevice(const QString &id)
     }
 
     if (profile.hideFireBoxes1to6) {
-        for (int r = 1; r <= 6; ++r)
+        for (int r = 1; r < kv717::layout::FirstResetPanelLoop; ++r)
             Series<QCheckBox>("CheckBoxFire", r)->hide();
     }
     if (profile.pairTypeLists) {
