@@ -119,6 +119,8 @@ constexpr int ZoneNumber(int view, int n) { return 8 * view + n; }
 /// Bit of the expander mask that switches expander e (1 to 8) on.
 constexpr int ExpanderBit(int e) { return 8 - e; }
 
+static_assert(EntryDelayIndexMax <= EntryDelayMask && (ExitDelayIndexMax << ExitDelayShift) <= ExitDelayMask,
+              "every delay index of the lists fits its bits");
 static_assert(ExpanderLoopTypeOffset(1, 1) == ZoneExpanderAreaFirst);
 static_assert(ExpanderLoopEventOffset(8, 8) == ZoneExpanderAreaLast);
 static_assert(PanelLoopEventOffset(8) == ExpanderMask - 1);

@@ -1,13 +1,19 @@
-// How each model shapes the window, and the loop-type box helpers.
+// How each model shapes the window, which control edits each setting, and the loop-type box helpers.
 
 #include "WindowFixture.h"
+
+#include "model/ImageLayout.h"
+#include "model/ImageSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
+
+#include <array>
 
 using namespace fixture;
 
@@ -24,6 +30,106 @@ QStringList Items(const QComboBox *box)
 const QStringList PairTypes = {QStringLiteral("Тревожный"), QStringLiteral("Тихий тревожный"),
                                QStringLiteral("Пожарный"), QStringLiteral("Служебный")};
 
+struct Shape {
+    QStringList tabs;
+    const char *front;
+    bool zoneSwitch;
+    bool loopList;
+    bool rows1to6;
+    int row7Top;
+    int row8Top;
+};
+
+/// The shape each model gives the window, written out; a new model does not compile
+/// until it has its own.
+Shape ExpectedShape(kv717::ModelKey key)
+{
+    const QStringList loops = {QStringLiteral("Шлейфы")};
+    const QStringList radio = {QStringLiteral("Радиоканал"), QStringLiteral("Доп.входы")};
+    switch (key) {
+    case kv717::ModelKey::ZC8:
+        return {loops, "PageShlf", true, true, true, 344, 376};
+    case kv717::ModelKey::ZH8:
+        return {loops + QStringList{QStringLiteral("Доп.разделы")}, "PageShlf", false, true, true, 344, 376};
+    case kv717::ModelKey::Q8:
+        return {loops, "PageShlf", false, true, true, 344, 376};
+    case kv717::ModelKey::Q2:
+        return {loops, "PageShlf", false, true, false, 152, 184};
+    case kv717::ModelKey::LD:
+    case kv717::ModelKey::LM:
+        // The loop rows keep the places the first model gave them.
+        return {radio, "PageRadio", false, false, true, 344, 376};
+    }
+    Q_UNREACHABLE();
+}
+
+/// The control that edits a described setting, or why none does.
+struct Editor {
+    QString control;    ///< object name; empty when no control edits the setting
+    int view;           ///< the zone expander whose loop view shows it; 0 for the rest
+    QString noControl;  ///< why no control edits the setting
+};
+
+Editor Control(const QString &name, int view = 0) { return {name, view, {}}; }
+Editor NoControl(const char *reason) { return {{}, 0, QString::fromUtf8(reason)}; }
+
+/// The loop row (and view) that shows a loop setting, by the byte it is read from; no
+/// editor for a byte of no loop.
+Editor LoopRowOf(const kv717::Setting &setting, const char *prefix)
+{
+    namespace L = kv717::layout;
+    const int offset = setting.offsets.value(0);
+    const auto row = [prefix](int n) { return QString::fromLatin1(prefix) + QString::number(n); };
+    for (int n = 1; n <= L::PanelLoops; ++n) {
+        if (offset == L::PanelLoopTypeOffset(n) || offset == L::PanelLoopEventOffset(n))
+            return Control(row(n));
+    }
+    for (int e = 1; e <= L::Expanders; ++e) {
+        for (int n = 1; n <= L::LoopsPerExpander; ++n) {
+            if (offset == L::ExpanderLoopTypeOffset(e, n) || offset == L::ExpanderLoopEventOffset(e, n))
+                return Control(row(n), e);
+        }
+    }
+    return {};
+}
+
+/// Every setting the describer names, tied to its control or to the reason it has none;
+/// nothing for a setting nobody has placed yet.
+Editor EditorOf(const kv717::Setting &setting)
+{
+    const char *hiddenFigures = "the radio figures are hidden on every model; the refresh only keeps them in range";
+    const std::array<std::pair<const char *, Editor>, 8> byName = {{
+        {"число посылок по тревоге", NoControl(hiddenFigures)},
+        {"число посылок по изменению", NoControl(hiddenFigures)},
+        {"период контроля канала", NoControl(hiddenFigures)},
+        {"вход", Control(QStringLiteral("DelayInBox"))},
+        {"выход", Control(QStringLiteral("DelayOutBox"))},
+        {"контроль канала связи", Control(QStringLiteral("SlowRCheck"))},
+        {"уровень входа POW", Control(QStringLiteral("Active1Butt"))},
+        {"биты 2-7", NoControl("no option uses them; they are carried as the device holds them")},
+    }};
+    const std::array<std::pair<const char *, const char *>, 3> loopRows = {{
+        {"тип", "FShlfType"}, {"событие", "ShlfEvent"}, {"сброс питания", "CheckBoxFire"}}};
+    const std::array<std::pair<const char *, const char *>, 2> expanderSwitches = {{
+        {"Зонные расширители", "ZoneExpBox"}, {"Расширители разделов", "ExpBox"}}};
+
+    for (const auto &[name, prefix] : loopRows) {
+        if (setting.name == QString::fromUtf8(name))
+            return LoopRowOf(setting, prefix);
+    }
+    for (const auto &[place, prefix] : expanderSwitches) {
+        if (setting.place == QString::fromUtf8(place))
+            return Control(QString::fromLatin1(prefix) + setting.name.section(QLatin1Char(' '), 1));
+    }
+    if (setting.place == QStringLiteral("Прочие байты"))
+        return NoControl("a byte no setting uses, carried unedited");
+    for (const auto &[name, editor] : byName) {
+        if (setting.name == QString::fromUtf8(name))
+            return editor;
+    }
+    return {};
+}
+
 } // namespace
 
 class WindowProfilesTest : public QObject {
@@ -31,6 +137,8 @@ class WindowProfilesTest : public QObject {
 private slots:
     void shape_data();
     void shape();
+    void everySettingHasItsControl_data();
+    void everySettingHasItsControl();
     void pairExpanderAfterPanel();
     void panelAfterPairExpander();
     void transmitterAfterPairExpander();
@@ -50,16 +158,11 @@ void WindowProfilesTest::shape_data()
     QTest::addColumn<bool>("rows1to6");
     QTest::addColumn<int>("row7Top");
     QTest::addColumn<int>("row8Top");
-
-    const QStringList loops = {QStringLiteral("Шлейфы")};
-    QTest::newRow("KV717ZC8") << "KV717ZC8" << loops << "PageShlf" << true << true << true << 344 << 376;
-    QTest::newRow("KV717ZH8") << "KV717ZH8" << QStringList({QStringLiteral("Шлейфы"), QStringLiteral("Доп.разделы")})
-                              << "PageShlf" << false << true << true << 344 << 376;
-    QTest::newRow("KV717Q8") << "KV717Q8" << loops << "PageShlf" << false << true << true << 344 << 376;
-    QTest::newRow("KV717Q2") << "KV717Q2" << loops << "PageShlf" << false << true << false << 152 << 184;
-    const QStringList radio = {QStringLiteral("Радиоканал"), QStringLiteral("Доп.входы")};
-    QTest::newRow("KV717LD") << "KV717LD" << radio << "PageRadio" << false << false << true << 344 << 376;
-    QTest::newRow("KV717LM") << "KV717LM" << radio << "PageRadio" << false << false << true << 344 << 376;
+    for (const kv717::DeviceModel &model : kv717::DeviceCatalogue()) {
+        const Shape shape = ExpectedShape(model.key);
+        QTest::newRow(model.id) << model.Id() << shape.tabs << shape.front << shape.zoneSwitch << shape.loopList
+                                << shape.rows1to6 << shape.row7Top << shape.row8Top;
+    }
 }
 
 void WindowProfilesTest::shape()
@@ -116,6 +219,46 @@ void WindowProfilesTest::shape()
         QCOMPARE(Find<QWidget>(window.get(), name)->isHidden(), transmitter);
     if (transmitter)
         QVERIFY(!Find<QWidget>(window.get(), "RadioCheckGroup")->isHidden());
+}
+
+void WindowProfilesTest::everySettingHasItsControl_data()
+{
+    QTest::addColumn<QString>("id");
+    for (const kv717::DeviceModel &model : kv717::DeviceCatalogue())
+        QTest::newRow(model.id) << model.Id();
+}
+
+void WindowProfilesTest::everySettingHasItsControl()
+{
+    // A setting the describer names but no control of the model's window shows fails here,
+    // unless the reason it has none is written down beside it.
+    QFETCH(QString, id);
+    auto window = StartWindow();
+    QVERIFY(ChooseModel(*window, id));
+    auto *pages = Find<QTabWidget>(window.get(), "PageMain");
+    const kv717::ProgramState &state = window->State();
+    int view = 0;
+    for (const kv717::Setting &setting : kv717::DescribeImage(*state.Model(), state.ConfigImage())) {
+        const QByteArray line = kv717::SettingLine(setting).toUtf8();
+        const Editor editor = EditorOf(setting);
+        if (editor.control.isEmpty()) {
+            QVERIFY2(!editor.noControl.isEmpty(), "no control and no reason: " + line);
+            continue;
+        }
+        if (editor.view != view) {
+            auto *onOff = Find<QCheckBox>(window.get(), "ZoneExpBox", editor.view);
+            QVERIFY2(onOff->isChecked() || Click(onOff), line);
+            QVERIFY2(Click(Find<QRadioButton>(window.get(), "SwExpZone", editor.view)), line);
+            view = editor.view;
+        }
+        auto *control = window->findChild<QWidget *>(editor.control);
+        QVERIFY2(control, "no control " + editor.control.toUtf8() + " for " + line);
+        int page = 0;
+        while (page < pages->count() && !pages->widget(page)->isAncestorOf(control))
+            ++page;
+        QVERIFY2(page < pages->count() && pages->isTabVisible(page), "its page is hidden: " + line);
+        QVERIFY2(control->isVisibleTo(pages->widget(page)), editor.control.toUtf8() + " is hidden: " + line);
+    }
 }
 
 void WindowProfilesTest::pairExpanderAfterPanel()

@@ -8,6 +8,7 @@
 #include "files/Journal.h"
 #include "link/ExchangeTexts.h"
 #include "link/SerialPortList.h"
+#include "model/DeviceCatalogue.h"
 #include "model/ImageLayout.h"
 
 #include <QFile>
@@ -47,6 +48,24 @@ Output Split(const QString &err)
         }
     }
     return output;
+}
+
+/// What the simulator is told of a version and what a read then reports: only a
+/// long reply carries the version.
+struct VersionedRead {
+    QStringList simArguments;
+    QString result;
+};
+
+VersionedRead ReadAtVersion200(ReplyForm form)
+{
+    switch (form) {
+    case ReplyForm::Long:
+        return {{"--version", "200"}, QStringLiteral("Настройки прочитаны, версия прибора - 200")};
+    case ReplyForm::Short:
+        return {{}, QStringLiteral("Настройки прочитаны.")};
+    }
+    Q_UNREACHABLE();
 }
 
 const QString PortOpened = exchange::PortOpenedText();
@@ -108,9 +127,12 @@ void TestCliDevice::readIntoFile_data()
         << QStringList{"--model", "KV717LD"} << "KV717LD"
         << Header("KV717LD", 0x0A) + Hex("7E 44 08 05 2D 00 01 00 00 00 00 00 64") << "Настройки прочитаны."
         << "7E 52 08 05 2D 00 01 00 00 00 00 00 42 0D 0A" << "7E 44 08 05 2D 00 01 00 00 00 00 00 64 0D 0A";
-    QTest::newRow("ZC8, version 200") << QStringList{"--model", "KV717ZC8", "--version", "200"} << "KV717ZC8"
-                                      << GoldenFile(QStringLiteral("KV717ZC8")) << "Настройки прочитаны, версия прибора - 200"
-                                      << QString() << QString();
+    // Every model in its factory state gives its golden file.
+    for (const DeviceModel &model : DeviceCatalogue()) {
+        const VersionedRead read = ReadAtVersion200(model.replyForm);
+        QTest::addRow("%s, factory state", model.id) << QStringList{"--model", model.Id()} + read.simArguments << model.Id()
+                                                     << GoldenFile(model.Id()) << read.result << QString() << QString();
+    }
 }
 
 void TestCliDevice::readIntoFile()
@@ -170,11 +192,15 @@ void TestCliDevice::deviceHoldsTheFileItStartedWith()
 
 void TestCliDevice::writeVerifiesTheEcho_data()
 {
+    QTest::addColumn<QString>("model");
     QTest::addColumn<int>("changed");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("matching echo") << 0 << 0 << QStringList{PortOpened, Received, Checking, "Настройки записаны"};
-    QTest::newRow("3 bytes differ") << 3 << 4
+    for (const DeviceModel &model : DeviceCatalogue()) {
+        QTest::addRow("%s, matching echo", model.id)
+            << model.Id() << 0 << 0 << QStringList{PortOpened, Received, Checking, "Настройки записаны"};
+    }
+    QTest::newRow("3 bytes differ") << QStringLiteral("KV717ZH8") << 3 << 4
                                     << QStringList{PortOpened, Received, Checking,
                                                    "Есть ошибки записи в прибор. ( 3 )\r",
                                                    "проверьте конфигурацию", "Принято с ошибками"};
@@ -182,6 +208,7 @@ void TestCliDevice::writeVerifiesTheEcho_data()
 
 void TestCliDevice::writeVerifiesTheEcho()
 {
+    QFETCH(QString, model);
     QFETCH(int, changed);
     QFETCH(int, exitCode);
     QFETCH(QStringList, lines);
@@ -189,20 +216,20 @@ void TestCliDevice::writeVerifiesTheEcho()
     // Settings that differ from the device's factory ones, so that the read-back
     // shows what the write stored.
     ProgramState state;
-    LoadDefaultImage(state, QStringLiteral("KV717ZH8"));
+    LoadDefaultImage(state, model);
     state.Image(layout::AlarmTxCount) = 3;
     state.Image(layout::DelayByte) = 0x21;
     const QByteArray contents = ConfigFileBytes(state);
     WriteAll(file, contents);
 
-    QVERIFY(sim.start({"--model", "KV717ZH8", "--change", QString::number(changed)}));
+    QVERIFY(sim.start({"--model", model, "--change", QString::number(changed)}));
     const CliRun run = Cli({"write", "--port", sim.path(), file});
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(Split(run.errText()).lines, lines);
     QCOMPARE(ReadAll(file), contents);
 
     const QString readBack = dir.filePath(QStringLiteral("back.cf8"));
-    QCOMPARE(Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", readBack}).exitCode, 0);
+    QCOMPARE(Cli({"read", "--port", sim.path(), "--model", model, "-o", readBack}).exitCode, 0);
     const QByteArray stored = ReadAll(readBack);
     QCOMPARE(stored.size(), contents.size());
     int differing = 0;

@@ -2,8 +2,10 @@
 // timer handlers directly, so they are deterministic; a few run the real timers
 // with short intervals to show the handlers are wired and paced as intended.
 
+#include "CatalogueTestData.h"
 #include "ExchangeTestData.h"
 #include "FakePort.h"
+#include "PreWriteCleanupCases.h"
 
 #include "link/Crc8.h"
 #include "link/ExchangeController.h"
@@ -553,13 +555,15 @@ void ExchangeControllerTest::modelSwitch_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("KV717ZH8 reports 11") << ZH8 << 11 << Q8;
-    QTest::newRow("KV717ZH8 reports 12") << ZH8 << 12 << Q2;
-    QTest::newRow("KV717Q8 reports 10") << Q8 << 10 << ZH8;
-    QTest::newRow("KV717Q2 reports 11") << Q2 << 11 << Q8;
-    QTest::newRow("KV717Q8 reports its own kind") << Q8 << 11 << Q8;
+    // Every model that reports a kind, answered by a device of each of them, its own included.
+    for (const DeviceModel &current : DeviceCatalogue()) {
+        for (const DeviceModel &device : DeviceCatalogue()) {
+            if (current.deviceKind >= 0 && device.deviceKind >= 0)
+                QTest::addRow("%s reports %d", current.id, device.deviceKind) << current.Id() << device.deviceKind << device.Id();
+        }
+    }
     QTest::newRow("KV717ZH8 reports 0") << ZH8 << 0 << ZH8;
-    QTest::newRow("KV717ZH8 reports 13") << ZH8 << 13 << ZH8;
+    QTest::newRow("KV717ZH8 reports a kind nobody has") << ZH8 << KindNobodyHas() << ZH8;
     QTest::newRow("KV717ZH8 reports 255") << ZH8 << 255 << ZH8;
     QTest::newRow("KV717ZC8 reports 10") << ZC8 << 10 << ZC8;
     QTest::newRow("KV717ZC8 reports 12") << ZC8 << 12 << ZC8;
@@ -656,17 +660,8 @@ void ExchangeControllerTest::preWriteCleanup_data()
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("sentByte");
 
-    QTest::newRow("loop 7 not fire") << ZH8 << true << 17 << 0x85 << 0x05;
-    QTest::newRow("loop 8 fire with reset") << ZH8 << true << 19 << 0x83 << 0x83;
-    QTest::newRow("loop 8 fire, stray bits kept") << ZH8 << true << 19 << 0xFB << 0xFB;
-    QTest::newRow("loop 1 untouched") << ZH8 << true << 4 << 0xFF << 0xFF;
-    QTest::newRow("loop 6 untouched") << ZH8 << true << 15 << 0x85 << 0x85;
-    QTest::newRow("KV717Q2 loop 1") << Q2 << true << 17 << 0x8C << 0x04;
-    QTest::newRow("KV717ZC8 expander 1 loop 1") << ZC8 << true << 22 << 0x8A << 0x02;
-    QTest::newRow("KV717ZC8 expander 8 loop 8") << ZC8 << true << 148 << 0x85 << 0x05;
-    QTest::newRow("KV717ZC8 expander event byte") << ZC8 << true << 23 << 0x85 << 0x85;
-    QTest::newRow("KV717ZC8 tail byte 150") << ZC8 << true << 150 << 0x85 << 0x85;
-    QTest::newRow("KV717LD option byte") << LD << true << 4 << 0x85 << 0x85;
+    for (const PreWriteCleanupCase &c : PreWriteCleanupCases)
+        QTest::newRow(c.name) << ModelOf(c.model).Id() << true << c.offset << c.before << c.after;
     QTest::newRow("read leaves loop 7") << ZH8 << false << 17 << 0x85 << 0x85;
 }
 

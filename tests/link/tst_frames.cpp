@@ -1,3 +1,5 @@
+#include "PreWriteCleanupCases.h"
+
 #include "link/Crc8.h"
 #include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
@@ -29,6 +31,29 @@ QByteArray Reply(const QByteArray &head, const QByteArray &image)
     QByteArray reply = head + image;
     reply.append(char(Crc8Of(reinterpret_cast<const quint8 *>(reply.constData()), int(reply.size()))));
     return reply + "\r\n";
+}
+
+struct FrameLengths {
+    int request;
+    int reply;
+    int imageOffset;
+};
+
+/// Each model's frames, written out; a new model does not compile until it has its own.
+FrameLengths ExpectedLengths(ModelKey key)
+{
+    switch (key) {
+    case ModelKey::ZC8:
+        return {172, 174, 4};
+    case ModelKey::ZH8:
+    case ModelKey::Q8:
+    case ModelKey::Q2:
+        return {28, 30, 4};
+    case ModelKey::LD:
+    case ModelKey::LM:
+        return {15, 15, 2};
+    }
+    Q_UNREACHABLE();
 }
 
 QByteArray DefaultImage(const QString &id)
@@ -82,12 +107,10 @@ void TestFrames::requestLengths_data()
     QTest::addColumn<int>("request");
     QTest::addColumn<int>("reply");
     QTest::addColumn<int>("imageOffset");
-    QTest::newRow("ZC8") << "KV717ZC8" << 172 << 174 << 4;
-    QTest::newRow("ZH8") << "KV717ZH8" << 28 << 30 << 4;
-    QTest::newRow("Q8") << "KV717Q8" << 28 << 30 << 4;
-    QTest::newRow("Q2") << "KV717Q2" << 28 << 30 << 4;
-    QTest::newRow("LD") << "KV717LD" << 15 << 15 << 2;
-    QTest::newRow("LM") << "KV717LM" << 15 << 15 << 2;
+    for (const DeviceModel &model : DeviceCatalogue()) {
+        const FrameLengths lengths = ExpectedLengths(model.key);
+        QTest::newRow(model.id) << model.Id() << lengths.request << lengths.reply << lengths.imageOffset;
+    }
 }
 
 void TestFrames::requestLengths()
@@ -125,19 +148,8 @@ void TestFrames::preWriteCleanup_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("after");
-    QTest::newRow("loop 7 not fire loses upper bits") << "KV717ZH8" << 17 << 0x85 << 0x05;
-    QTest::newRow("loop 7 fire with reset kept") << "KV717ZH8" << 17 << 0x83 << 0x83;
-    QTest::newRow("loop 8 off with flag") << "KV717Q8" << 19 << 0x80 << 0x00;
-    QTest::newRow("fire type with stray bits kept") << "KV717ZH8" << 19 << 0x9B << 0x9B;
-    QTest::newRow("loop 1 untouched") << "KV717ZC8" << 4 << 0x87 << 0x87;
-    QTest::newRow("loop 6 untouched") << "KV717ZC8" << 15 << 0x82 << 0x82;
-    QTest::newRow("Q2 first loop") << "KV717Q2" << 17 << 0x81 << 0x01;
-    QTest::newRow("ZC8 first expander loop") << "KV717ZC8" << 22 << 0x85 << 0x05;
-    QTest::newRow("ZC8 last expander loop") << "KV717ZC8" << 148 << 0xC1 << 0x01;
-    QTest::newRow("ZC8 event byte untouched") << "KV717ZC8" << 23 << 0xFF << 0xFF;
-    QTest::newRow("ZC8 tail untouched") << "KV717ZC8" << 150 << 0xFF << 0xFF;
-    QTest::newRow("ZH8 byte 22 untouched") << "KV717ZH8" << 22 << 0x85 << 0x85;
-    QTest::newRow("transmitter untouched") << "KV717LD" << 4 << 0xFF << 0xFF;
+    for (const test::PreWriteCleanupCase &c : test::PreWriteCleanupCases)
+        QTest::newRow(c.name) << ModelOf(c.model).Id() << c.offset << c.before << c.after;
 }
 
 void TestFrames::preWriteCleanup()

@@ -1,3 +1,6 @@
+#include "CatalogueTestData.h"
+#include "GoldenFiles.h"
+
 #include "model/DeviceCatalogue.h"
 #include "model/ProgramState.h"
 
@@ -7,15 +10,34 @@ using namespace kv717;
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> values)
+QByteArray ImageOf(const ProgramState &state) { return QByteArray(reinterpret_cast<const char *>(state.ConfigImage()), state.ImageSize); }
+
+/// The factory image a golden file holds: behind the 146-byte header, '~' and 'D'.
+QByteArray GoldenImage(const QString &id)
 {
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
+    const QByteArray file = test::GoldenFile(id);
+    return file.mid(148, file.size() - 149);
 }
 
-QByteArray ImageOf(const ProgramState &state) { return QByteArray(reinterpret_cast<const char *>(state.ConfigImage()), state.ImageSize); }
+/// A model's caption, written out; a new row does not compile until it has its own.
+const char *ExpectedCaption(ModelKey key)
+{
+    switch (key) {
+    case ModelKey::ZC8:
+        return "KV-717ZC8   (8 шлейфов + 8 расширителей зон)";
+    case ModelKey::ZH8:
+        return "KV-717ZH8   (8 шлейфов, головной прибор с передатчиком)";
+    case ModelKey::Q8:
+        return "KV-717Q8   (8 шлейфов, расширитель разделов)";
+    case ModelKey::Q2:
+        return "KV-717Q2   (2 шлейфа, расширитель разделов)";
+    case ModelKey::LD:
+        return "KV-717LD   (передатчик на 2 шлейфа)";
+    case ModelKey::LM:
+        return "KV-717LM   (передатчик на 5 шлейфов)";
+    }
+    Q_UNREACHABLE();
+}
 
 } // namespace
 
@@ -24,7 +46,6 @@ class TestCatalogue : public QObject {
 private slots:
     void rows_data();
     void rows();
-    void zc8DefaultImage();
     void lookupIsExactAndCaseSensitive_data();
     void lookupIsExactAndCaseSensitive();
     void kindLookup_data();
@@ -36,52 +57,26 @@ private slots:
 void TestCatalogue::rows_data()
 {
     QTest::addColumn<int>("position");
-    QTest::addColumn<QString>("id");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QByteArray>("image");
-
-    const QByteArray eightLoop = Bytes({8, 5, 45, 0, 7, 23, 19, 6, 21, 6, 21, 5, 20, 5, 20, 2, 15, 131, 4, 131, 4, 0, 0});
-    const QByteArray transmitter = Bytes({8, 5, 45, 0, 1, 0, 0, 0, 0, 0});
-    QTest::newRow("ZH8") << 1 << "KV717ZH8" << "KV-717ZH8   (8 шлейфов, головной прибор с передатчиком)" << eightLoop;
-    QTest::newRow("Q8") << 2 << "KV717Q8" << "KV-717Q8   (8 шлейфов, расширитель разделов)" << eightLoop;
-    QTest::newRow("Q2") << 3 << "KV717Q2" << "KV-717Q2   (2 шлейфа, расширитель разделов)"
-                        << Bytes({8, 5, 45, 0, 7, 23, 19, 6, 21, 6, 21, 5, 20, 5, 20, 1, 15, 1, 16, 131, 4, 0, 0});
-    QTest::newRow("LD") << 4 << "KV717LD" << "KV-717LD   (передатчик на 2 шлейфа)" << transmitter;
-    QTest::newRow("LM") << 5 << "KV717LM" << "KV-717LM   (передатчик на 5 шлейфов)" << transmitter;
+    for (int position = 0; position < int(DeviceCatalogue().size()); ++position)
+        QTest::newRow(DeviceCatalogue()[position].id) << position;
 }
 
 void TestCatalogue::rows()
 {
     QFETCH(int, position);
-    QFETCH(QString, id);
-    QFETCH(QString, caption);
-    QFETCH(QByteArray, image);
-
     const DeviceModel &model = DeviceCatalogue()[position];
-    QCOMPARE(model.Id(), id);
-    QCOMPARE(model.Caption(), caption);
-    QCOMPARE(CatalogueIndexOf(id), position);
+    QCOMPARE(int(model.key), position);
+    QCOMPARE(&ModelOf(model.key), &model);
+    QCOMPARE(model.Caption(), QString::fromUtf8(ExpectedCaption(model.key)));
+    QCOMPARE(CatalogueIndexOf(model.Id()), position);
 
+    // The factory image is the one its golden file holds, written without the program.
+    const QByteArray golden = GoldenImage(model.Id());
+    QVERIFY2(!golden.isEmpty(), "no golden file");
     ProgramState state;
-    QVERIFY(LoadDefaultImage(state, id));
-    QCOMPARE(state.CurrentDevice, id);
-    QCOMPARE(ImageOf(state), image);
-}
-
-void TestCatalogue::zc8DefaultImage()
-{
-    QCOMPARE(DeviceCatalogue()[0].Caption(), QStringLiteral("KV-717ZC8   (8 шлейфов + 8 расширителей зон)"));
-    ProgramState state;
-    QVERIFY(LoadDefaultImage(state, QStringLiteral("KV717ZC8")));
-    QCOMPARE(state.ImageSize, 167);
-    const QByteArray image = ImageOf(state);
-    QCOMPARE(image.left(22), Bytes({8, 5, 45, 0, 7, 23, 19, 6, 21, 6, 21, 5, 20, 5, 20, 2, 15, 131, 4, 131, 4, 0}));
-    for (int i = 22; i < 150; i += 2) {
-        QCOMPARE(quint8(image[i]), quint8(0));
-        QCOMPARE(quint8(image[i + 1]), quint8(222));
-    }
-    QCOMPARE(quint8(image[150]), quint8(0));
-    QCOMPARE(image.mid(151), QByteArray(16, char(255)));
+    QVERIFY(LoadDefaultImage(state, model.Id()));
+    QCOMPARE(state.CurrentDevice, model.Id());
+    QCOMPARE(ImageOf(state), golden);
 }
 
 void TestCatalogue::lookupIsExactAndCaseSensitive_data()
@@ -89,7 +84,7 @@ void TestCatalogue::lookupIsExactAndCaseSensitive_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<int>("position");
     QTest::newRow("first") << "KV717ZC8" << 0;
-    QTest::newRow("last") << "KV717LM" << 5;
+    QTest::newRow("last") << DeviceCatalogue().back().Id() << int(DeviceCatalogue().size()) - 1;
     QTest::newRow("lower case") << "kv717zc8" << -1;
     QTest::newRow("trailing blank") << "KV717ZC8 " << -1;
     QTest::newRow("prefix") << "KV717" << -1;
@@ -112,7 +107,7 @@ void TestCatalogue::kindLookup_data()
     QTest::newRow("11 Q8") << 11 << 2;
     QTest::newRow("12 Q2") << 12 << 3;
     QTest::newRow("0") << 0 << -1;
-    QTest::newRow("13") << 13 << -1;
+    QTest::newRow("a kind nobody has") << test::KindNobodyHas() << -1;
     QTest::newRow("-1 is no kind") << -1 << -1;
     QTest::newRow("255") << 255 << -1;
 }

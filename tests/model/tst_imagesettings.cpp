@@ -74,6 +74,62 @@ QStringList CarriedBytes(int first, int last, int value)
     return lines;
 }
 
+/// Carried bytes with the values they have in an image.
+QStringList CarriedBytesOf(const ProgramState &state, int first, int last)
+{
+    QStringList lines;
+    for (int offset = first; offset <= last; ++offset)
+        lines << CarriedBytes(offset, offset, state.Image(offset));
+    return lines;
+}
+
+/// The factory zone expander loops: every one "off" with the reserve event.
+QStringList FactoryExpanderLoops()
+{
+    QStringList lines;
+    for (int e = 1; e <= 8; ++e) {
+        for (int n = 1; n <= 8; ++n) {
+            const QString place = QStringLiteral("Расширитель %1, шлейф %2 (зона %3)").arg(e).arg(n).arg(8 * e + n, 2, 10, QLatin1Char('0'));
+            lines << place + QStringLiteral(": тип: Отключен") << place + QStringLiteral(": сброс питания: выкл")
+                  << place + QStringLiteral(": событие: 651 - РЕЗЕРВ (код 222)");
+        }
+    }
+    return lines;
+}
+
+/// What the describer reads from a model's factory image; a new model does not compile
+/// until it has its lines here.
+QStringList FactoryLines(ModelKey key)
+{
+    const QStringList transmitter = Head
+                                    + QStringList{"Радиоканал: контроль канала связи: Быстрый",
+                                                  "Доп.входы: уровень входа POW: '1'", "Опции: биты 2-7: 0x00"}
+                                    + CarriedBytes(5, 9, 0);
+    switch (key) {
+    case ModelKey::ZC8:
+        return Head + FactoryPanel + ExpanderSwitches("Зонные расширители") + FactoryExpanderLoops()
+               + CarriedBytes(150, 150, 0) + CarriedBytes(151, 166, 255);
+    case ModelKey::ZH8:
+        return Head + FactoryPanel + ExpanderSwitches("Расширители разделов") + CarriedBytes(22, 22, 0);
+    case ModelKey::Q8:
+        return Head + FactoryPanel + CarriedBytes(21, 22, 0);
+    case ModelKey::Q2:
+        // Bytes 4 to 16 are carried with their factory values (the catalogue's test pins them).
+        return Head + CarriedBytesOf(Factory(QStringLiteral("KV717Q2")), 4, 16)
+               + QStringList{"Прибор, шлейф 1 (зона 01): тип: Тревожный",
+                             "Прибор, шлейф 1 (зона 01): сброс питания: выкл",
+                             "Прибор, шлейф 1 (зона 01): событие: 123 - Т.К.ГРОМКАЯ (код 16)",
+                             "Прибор, шлейф 2 (зона 02): тип: Пожарный",
+                             "Прибор, шлейф 2 (зона 02): сброс питания: вкл",
+                             "Прибор, шлейф 2 (зона 02): событие: 110 - ПОЖАР (код 4)"}
+               + CarriedBytes(21, 22, 0);
+    case ModelKey::LD:
+    case ModelKey::LM:
+        return transmitter;
+    }
+    Q_UNREACHABLE();
+}
+
 } // namespace
 
 class TestImageSettings : public QObject {
@@ -81,7 +137,6 @@ class TestImageSettings : public QObject {
 private slots:
     void factoryImages_data();
     void factoryImages();
-    void zc8FactoryImage();
     void oddBytes_data();
     void oddBytes();
     void typeNamesAsTheLoopList_data();
@@ -96,51 +151,14 @@ void TestImageSettings::factoryImages_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("KV717ZH8") << "KV717ZH8"
-                              << Head + FactoryPanel + ExpanderSwitches("Расширители разделов") + CarriedBytes(22, 22, 0);
-    QTest::newRow("KV717Q8") << "KV717Q8" << Head + FactoryPanel + CarriedBytes(21, 22, 0);
-    QTest::newRow("KV717Q2") << "KV717Q2"
-                             << Head
-                                    + QStringList{"Прочие байты: байт 4: 7", "Прочие байты: байт 5: 23",
-                                                  "Прочие байты: байт 6: 19", "Прочие байты: байт 7: 6",
-                                                  "Прочие байты: байт 8: 21", "Прочие байты: байт 9: 6",
-                                                  "Прочие байты: байт 10: 21", "Прочие байты: байт 11: 5",
-                                                  "Прочие байты: байт 12: 20", "Прочие байты: байт 13: 5",
-                                                  "Прочие байты: байт 14: 20", "Прочие байты: байт 15: 1",
-                                                  "Прочие байты: байт 16: 15",
-                                                  "Прибор, шлейф 1 (зона 01): тип: Тревожный",
-                                                  "Прибор, шлейф 1 (зона 01): сброс питания: выкл",
-                                                  "Прибор, шлейф 1 (зона 01): событие: 123 - Т.К.ГРОМКАЯ (код 16)",
-                                                  "Прибор, шлейф 2 (зона 02): тип: Пожарный",
-                                                  "Прибор, шлейф 2 (зона 02): сброс питания: вкл",
-                                                  "Прибор, шлейф 2 (зона 02): событие: 110 - ПОЖАР (код 4)"}
-                                    + CarriedBytes(21, 22, 0);
-    for (const char *id : {"KV717LD", "KV717LM"}) {
-        QTest::newRow(id) << id
-                          << Head
-                                 + QStringList{"Радиоканал: контроль канала связи: Быстрый",
-                                               "Доп.входы: уровень входа POW: '1'", "Опции: биты 2-7: 0x00"}
-                                 + CarriedBytes(5, 9, 0);
-    }
+    for (const DeviceModel &model : DeviceCatalogue())
+        QTest::newRow(model.id) << model.Id() << FactoryLines(model.key);
 }
 
 void TestImageSettings::factoryImages()
 {
     QFETCH(QString, model);
     QTEST(DescribedLines(Factory(model)), "lines");
-}
-
-void TestImageSettings::zc8FactoryImage()
-{
-    const QStringList lines = DescribedLines(Factory(QStringLiteral("KV717ZC8")));
-    QCOMPARE(lines.mid(0, 31), Head + FactoryPanel + ExpanderSwitches("Зонные расширители"));
-    QCOMPARE(lines.mid(31, 3), (QStringList{"Расширитель 1, шлейф 1 (зона 09): тип: Отключен",
-                                           "Расширитель 1, шлейф 1 (зона 09): сброс питания: выкл",
-                                           "Расширитель 1, шлейф 1 (зона 09): событие: 651 - РЕЗЕРВ (код 222)"}));
-    QCOMPARE(lines.mid(220, 3), (QStringList{"Расширитель 8, шлейф 8 (зона 72): тип: Отключен",
-                                            "Расширитель 8, шлейф 8 (зона 72): сброс питания: выкл",
-                                            "Расширитель 8, шлейф 8 (зона 72): событие: 651 - РЕЗЕРВ (код 222)"}));
-    QCOMPARE(lines.mid(223), CarriedBytes(150, 150, 0) + CarriedBytes(151, 166, 255));
 }
 
 void TestImageSettings::oddBytes_data()

@@ -26,8 +26,6 @@ private slots:
     void radioCheckPeriod();
     void optionFlags_data();
     void optionFlags();
-    void delayByte_data();
-    void delayByte();
 };
 
 void TestLayout::loopOffsets_data()
@@ -158,48 +156,30 @@ void TestLayout::delayByteDecoder_data()
     QTest::addColumn<int>("stray");
     QTest::addColumn<int>("withExit60");
     QTest::addColumn<int>("withEntry60");
-    QTest::newRow("0x13") << 0x13 << 3 << 1 << 0 << 0x23 << 0x1C;
-    QTest::newRow("0xD3") << 0xD3 << 3 << 1 << 0xC0 << 0x23 << 0xDC;
-    QTest::newRow("0x2C") << 0x2C << 12 << 2 << 0 << 0x2C << 0x2C;
-}
-
-void TestLayout::delayByte_data()
-{
-    QTest::addColumn<int>("byte");
-    QTest::addColumn<int>("entrySeconds");
-    QTest::addColumn<int>("exitSeconds");
-    QTest::newRow("nothing") << 0x00 << 0 << 0;
-    QTest::newRow("15 s in, 30 s out") << 0x13 << 15 << 30;
-    QTest::newRow("60 s in, 60 s out") << 0x2C << 60 << 60;
-    QTest::newRow("40 s in") << 0x08 << 40 << 0;
-    QTest::newRow("55 s in, 30 s out") << 0x1B << 55 << 30;
-    // Bits 6 and 7 belong to neither delay.
-    QTest::newRow("60 s in, 30 s out, bits 6 and 7 set") << 0xDC << 60 << 30;
-    QTest::newRow("15 s in, 60 s out") << 0x23 << 15 << 60;
-}
-
-void TestLayout::delayByte()
-{
-    QFETCH(int, byte);
-    QFETCH(int, entrySeconds);
-    QFETCH(int, exitSeconds);
-    QCOMPARE((byte & EntryDelayMask) * EntryDelayStepSeconds, entrySeconds);
-    QCOMPARE(((byte & ExitDelayMask) >> ExitDelayShift) * ExitDelayStepSeconds, exitSeconds);
-    // Composed back from the two delays, the byte is the same but for bits 6 and 7.
-    const int composed = (entrySeconds / EntryDelayStepSeconds) | ((exitSeconds / ExitDelayStepSeconds) << ExitDelayShift);
-    QCOMPARE(composed, byte & 0x3F);
-    QVERIFY(EntryDelayIndexMax <= EntryDelayMask && (ExitDelayIndexMax << ExitDelayShift) <= ExitDelayMask);
+    QTest::newRow("nothing") << 0x00 << 0 << 0 << 0 << 0x20 << 0x0C;
+    QTest::newRow("15 s in, 30 s out") << 0x13 << 3 << 1 << 0 << 0x23 << 0x1C;
+    QTest::newRow("15 s in, 30 s out, bits 6 and 7") << 0xD3 << 3 << 1 << 0xC0 << 0x23 << 0xDC;
+    QTest::newRow("60 s in, 60 s out") << 0x2C << 12 << 2 << 0 << 0x2C << 0x2C;
+    QTest::newRow("40 s in") << 0x08 << 8 << 0 << 0 << 0x28 << 0x0C;
+    QTest::newRow("55 s in, 30 s out") << 0x1B << 11 << 1 << 0 << 0x2B << 0x1C;
+    QTest::newRow("60 s in, 30 s out, bits 6 and 7") << 0xDC << 12 << 1 << 0xC0 << 0x2C << 0xDC;
+    QTest::newRow("15 s in, 60 s out") << 0x23 << 3 << 2 << 0 << 0x23 << 0x2C;
 }
 
 void TestLayout::delayByteDecoder()
 {
     QFETCH(int, raw);
+    QFETCH(int, entry);
+    QFETCH(int, exit);
+    QFETCH(int, stray);
     const Delays delays{quint8(raw)};
-    QTEST(delays.EntryIndex(), "entry");
-    QTEST(delays.ExitIndex(), "exit");
-    QTEST(int(delays.StrayBits()), "stray");
+    QCOMPARE(delays.EntryIndex(), entry);
+    QCOMPARE(delays.ExitIndex(), exit);
+    QCOMPARE(int(delays.StrayBits()), stray);
     QTEST(int(delays.WithExitIndex(60 / ExitDelayStepSeconds)), "withExit60");
     QTEST(int(delays.WithEntryIndex(60 / EntryDelayStepSeconds)), "withEntry60");
+    // Composed back from its two delays, the byte is the same but for its stray bits.
+    QCOMPARE(int(Delays{}.WithExitIndex(exit)) | int(Delays{}.WithEntryIndex(entry)), raw & ~stray);
 }
 
 void TestLayout::radioCheckPeriod_data()
