@@ -7,7 +7,7 @@
 namespace kv717::cli {
 namespace {
 
-constexpr std::array<Command, 10> Table = {{
+constexpr std::array<Command, 11> Table = {{
     {"new", "Write a configuration file holding a model's factory settings.", RunNew},
     {"show", "Print the settings a configuration file holds.", RunShow},
     {"report", "Write the loop list of a configuration file.", RunReport},
@@ -17,6 +17,7 @@ constexpr std::array<Command, 10> Table = {{
     {"diff", "Print the settings that differ between two configuration files.", RunDiff},
     {"verify", "Read a device and print the settings that differ from a configuration file.", RunVerify},
     {"journal", "List the journal: every configuration read, written, overwritten or left unsaved.", RunJournal},
+    {"detect", "Find devices: ask serial ports with read requests and print the model found on each.", RunDetect},
     {"ports", "List the serial ports the system reports.", RunPorts},
 }};
 
