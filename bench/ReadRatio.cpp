@@ -29,17 +29,6 @@ constexpr int ReadTimeoutMs = 10'000;
 
 double WireMs(int bytes) { return bytes * BitsPerByte * 1000 / BitsPerSecond; }
 
-/// The least a read can take: a long reply is handled the moment it is
-/// complete; a short one only when the collection window opened by its first
-/// byte closes.
-double FloorMs(const DeviceModel &model, const ExchangeTimings &timings)
-{
-    const int request = frame::RequestLength(model.imageSize);
-    if (model.replyForm == ReplyForm::Long)
-        return WireMs(request + ReplyLength(model));
-    return WireMs(request + 1) + timings.collect;
-}
-
 /// One read through a fresh port and controller with the real timings; the
 /// milliseconds it took, or nothing when it failed.
 std::optional<double> TimedRead(const QString &portPath, const DeviceModel &model)
@@ -93,13 +82,10 @@ bool Measure(const QString &simProgram, const DeviceModel &model, int runs)
         std::printf("  run %d: %.1f ms, ratio %.3f\n", run, *ms, ratios.last());
         std::fflush(stdout);
     }
+    // Every reply is judged the moment its last byte is in, so the wire time is
+    // also the least a read can take.
     const double median = Median(ratios);
-    const double floor = FloorMs(model, ExchangeTimings{}) / wireMs;
-    std::printf("  median ratio %.3f, least possible %.3f", median, floor);
-    if (model.replyForm == ReplyForm::Long)
-        std::printf(", target at most %.1f: %s\n", Target, median <= Target ? "met" : "missed");
-    else
-        std::printf(" (set by the %d ms collection window)\n", ExchangeTimings{}.collect);
+    std::printf("  median ratio %.3f, target at most %.1f: %s\n", median, Target, median <= Target ? "met" : "missed");
     return true;
 }
 

@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("benchmark"), QStringLiteral("read, startup or soak (default all three)."),
                                  QStringLiteral("[benchmark...]"));
     parser.addOptions({
-        {QStringLiteral("model"), QStringLiteral("read: model to read; may be repeated (default KV717ZC8 and KV717LD)."), QStringLiteral("ID")},
+        {QStringLiteral("model"), QStringLiteral("read: model to read; may be repeated (default every model)."), QStringLiteral("ID")},
         {QStringLiteral("runs"), QStringLiteral("read: reads per model; startup: starts of each window (default 5)."), QStringLiteral("N"), QStringLiteral("5")},
         {QStringLiteral("reads"), QStringLiteral("soak: reads through the window (default 1000)."), QStringLiteral("N"), QStringLiteral("1000")},
         {QStringLiteral("sim"), QStringLiteral("The simulator to run (default the one built with this program)."), QStringLiteral("PATH"), QStringLiteral(PROGKV717_SIM)},
@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
         return usage(QStringLiteral("--reads needs a whole number of at least 1"));
     QStringList ids = parser.values(QStringLiteral("model"));
     if (ids.isEmpty())
-        ids = {QStringLiteral("KV717ZC8"), QStringLiteral("KV717LD")};
+        ids = kv717::CatalogueIds();
     QList<const kv717::DeviceModel *> models;
     for (const QString &id : ids) {
         const kv717::DeviceModel *model = kv717::FindModel(id);

@@ -155,6 +155,8 @@ private:
     void N10Click();
     /// Compares the window's settings with a file's; changes nothing.
     void CompareFileItemClick();
+    /// Finds the device on the serial ports; the one chosen sets the port and the model.
+    void FindDeviceItemClick();
     void OpenCommandLineFile();
     /// Writes the configuration file; a failure is reported in a box and changes nothing.
     bool SaveConfigFile(const QString &fileName);
@@ -270,4 +272,5 @@ private:
     QAction *N6 = nullptr;
     QAction *N10 = nullptr;
     QAction *CompareFileItem = nullptr;
+    QAction *FindDeviceItem = nullptr;
 };

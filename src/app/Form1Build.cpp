@@ -180,6 +180,7 @@ void TForm1::BuildMenu()
     service->setObjectName(QStringLiteral("N9"));
     N10 = item(service, "N10", "Список шлейфов...");
     CompareFileItem = item(service, "CompareFileItem", "Сравнить с файлом...");
+    FindDeviceItem = item(service, "FindDeviceItem", "Найти прибор...");
 
     QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
     help->setObjectName(QStringLiteral("N5"));
@@ -379,6 +380,7 @@ void TForm1::ConnectHandlers()
     connect(findChild<QAction *>(QStringLiteral("N3")), &QAction::triggered, this, &TForm1::N3Click);
     connect(N10, &QAction::triggered, this, &TForm1::N10Click);
     connect(CompareFileItem, &QAction::triggered, this, &TForm1::CompareFileItemClick);
+    connect(FindDeviceItem, &QAction::triggered, this, &TForm1::FindDeviceItemClick);
 
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
         auto *type = Series<QComboBox>("FShlfType", r);

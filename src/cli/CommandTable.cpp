@@ -7,15 +7,17 @@
 namespace kv717::cli {
 namespace {
 
-constexpr std::array<Command, 9> Table = {{
+constexpr std::array<Command, 11> Table = {{
     {"new", "Write a configuration file holding a model's factory settings.", RunNew},
     {"show", "Print the settings a configuration file holds.", RunShow},
     {"report", "Write the loop list of a configuration file.", RunReport},
     {"read", "Read a device's settings into a configuration file.", RunRead},
     {"write", "Write a configuration file's settings into a device and verify them.", RunWrite},
+    {"apply", "Set the settings given as text (as show prints them) in a configuration file.", RunApply},
     {"diff", "Print the settings that differ between two configuration files.", RunDiff},
     {"verify", "Read a device and print the settings that differ from a configuration file.", RunVerify},
     {"journal", "List the journal: every configuration read, written, overwritten or left unsaved.", RunJournal},
+    {"detect", "Find devices: ask serial ports with read requests and print the model found on each.", RunDetect},
     {"ports", "List the serial ports the system reports.", RunPorts},
 }};
 

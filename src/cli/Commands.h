@@ -20,6 +20,10 @@ int RunDiff(const QStringList &arguments);
 int RunVerify(const QStringList &arguments);
 /// journal [--model MODEL] [-n N] [--folder]: the journal's entries, newest first.
 int RunJournal(const QStringList &arguments);
+/// apply TEXT BASE -o OUT: settings given as text written into a configuration file's image.
+int RunApply(const QStringList &arguments);
+/// detect [--port PORT]...: which device answers on which port, asked with read requests only.
+int RunDetect(const QStringList &arguments);
 /// ports: the serial ports the system reports.
 int RunPorts(const QStringList &arguments);
 

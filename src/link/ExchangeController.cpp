@@ -65,6 +65,7 @@ bool ExchangeController::SendData(bool write)
     m_write = write;
     m_model = model;
     AttemptCount = 0;
+    m_attemptDue = false;
     m_state.RxLength = 0;
     m_rxOverflow = false;
 
@@ -92,9 +93,9 @@ void ExchangeController::CommPortDriver1ReceiveData(const QByteArray &bytes)
         m_rxTimer.start(m_timings.collect);
         emit statusText(exchange::DataReceivedText());
     }
-    // A full long reply is handled at once. Short replies are never this long,
-    // so for transmitters the collection window always runs out first.
-    if (m_state.RxLength == frame::LongReplyLength(m_model->imageSize)) {
+    // A collection of a long reply's length, and any collection that already is
+    // a valid reply, is judged at once; anything else waits for the window.
+    if (m_state.RxLength == frame::LongReplyLength(m_model->imageSize) || HoldsValidReply()) {
         m_rxTimer.stop();
         RxTimerTimer();
     }
@@ -104,6 +105,17 @@ void ExchangeController::AttemptTimerTimer()
 {
     if (!isBusy())
         return;
+    // A reply still coming in gets its window: it is judged before anything is sent again.
+    if (m_rxTimer.isActive()) {
+        m_attemptDue = true;
+        return;
+    }
+    Attempt();
+}
+
+void ExchangeController::Attempt()
+{
+    m_attemptDue = false;
     m_rxTimer.stop();
     if (AttemptCount >= MaxRetransmissions) {
         GiveUp();
@@ -122,10 +134,14 @@ void ExchangeController::RxTimerTimer()
     if (!isBusy())
         return;
     emit statusText(exchange::CheckingText());
-    const bool valid = !m_rxOverflow && CheckReply(m_state.RxBuffer.data(), m_state.RxLength, *m_model);
-    if (!valid) {
+    if (!HoldsValidReply()) {
         ResetCollection();
         m_port.flush();
+        if (m_attemptDue) {
+            // The attempt that waited for this window: the next one gets its full time.
+            m_attemptTimer.start();
+            Attempt();
+        }
         return;
     }
     const QByteArray reply(reinterpret_cast<const char *>(m_state.RxBuffer.data()), m_state.RxLength);
@@ -133,6 +149,11 @@ void ExchangeController::RxTimerTimer()
     m_port.close();
     ResetCollection();
     ApplyReply(reply);
+}
+
+bool ExchangeController::HoldsValidReply() const
+{
+    return !m_rxOverflow && CheckReply(m_state.RxBuffer.data(), m_state.RxLength, *m_model);
 }
 
 void ExchangeController::StartBlink(BarColor color, int count)

@@ -71,7 +71,8 @@ public slots:
     /// Receive path: appends bytes to the collection; RxBuffer keeps at most its
     /// size, and a collection that had to drop bytes never passes the check.
     void CommPortDriver1ReceiveData(const QByteArray &bytes);
-    /// One attempt has run out: send the request again or give up.
+    /// One attempt has run out: send the request again or give up; while a reply
+    /// is being collected, that waits until its window has judged it.
     void AttemptTimerTimer();
     /// Reply handling: checks the collection and applies a valid reply.
     void RxTimerTimer();
@@ -119,6 +120,8 @@ signals:
 
 private:
     void onPortLost();
+    void Attempt();
+    bool HoldsValidReply() const;
     void GiveUp();
     void ResetCollection();
     void ApplyReply(const QByteArray &reply);
@@ -139,6 +142,7 @@ private:
     QTimer m_indTimer;
 
     int AttemptCount = 0;
+    bool m_attemptDue = false;  ///< an attempt ran out while a reply was being collected
     bool m_rxOverflow = false;
 
     // The exchange's own facts, fixed by SendData.

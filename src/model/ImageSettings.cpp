@@ -261,6 +261,244 @@ QList<Setting> DescribeImage(const DeviceModel &model, const quint8 *image)
     return settings;
 }
 
+namespace {
+
+// The writer reads values back through ValueOf, so a value means what the
+// describer shows for it, and a setting owns exactly the bits its text shows.
+
+/// The bits of each of its bytes that a setting's text shows: those whose
+/// change changes the text.
+QList<quint8> BitsShown(const Field &field, std::vector<quint8> &image)
+{
+    const QString shown = ValueOf(field, image.data());
+    QList<quint8> masks;
+    for (int offset : OffsetsOf(field)) {
+        quint8 mask = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            image[size_t(offset)] ^= quint8(1 << bit);
+            if (ValueOf(field, image.data()) != shown)
+                mask |= quint8(1 << bit);
+            image[size_t(offset)] ^= quint8(1 << bit);
+        }
+        masks << mask;
+    }
+    return masks;
+}
+
+/// The number a text starts with ("45 с", "5 (вне 1-15)", "код 131"), if any.
+std::optional<int> LeadingNumber(QStringView text)
+{
+    if (text.startsWith(u"код "))
+        text = text.mid(4);
+    qsizetype digits = 0;
+    while (digits < text.size() && digits < 6 && text[digits].isDigit())
+        ++digits;
+    if (digits == 0)
+        return std::nullopt;
+    return text.left(digits).toInt();
+}
+
+bool IsWholeNumber(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+/// One setting's values as the describer writes them.
+class ValueSpace {
+public:
+    ValueSpace(const Field &field, std::vector<quint8> &image) : m_field(field), m_image(image)
+    {
+        m_masks = BitsShown(field, image);
+        if (m_masks.size() != 1)
+            return;
+        // Every value of the shown bits, each with its text.
+        const size_t at = size_t(field.offset);
+        const quint8 kept = image[at];
+        const quint8 mask = m_masks.first();
+        for (int bits = 0;; bits = (bits - mask) & mask) {
+            image[at] = quint8((kept & ~mask) | bits);
+            m_values.push_back({ValueOf(field, image.data()), quint8(bits)});
+            if (bits == mask)
+                break;
+        }
+        image[at] = kept;
+    }
+
+    /// Sets the value a text names; the problem when it names none.
+    QString Set(const QString &text)
+    {
+        if (m_masks.size() != 1)
+            return SetNumber(text);
+        QList<quint8> found = Matching([&](const QString &shown) { return shown == text; });
+        if (found.isEmpty())
+            found = Matching([&](const QString &shown) { return shown.compare(text, Qt::CaseInsensitive) == 0; });
+        if (found.isEmpty() && m_masks.first() == 0xFF) {
+            // By code: "код 131", or a byte's number.
+            const std::optional<int> code = LeadingNumber(text);
+            const bool plain = IsWholeNumber(text) || (text.startsWith(u"код ") && IsWholeNumber(text.mid(4)));
+            if (plain && code && *code <= 0xFF)
+                found = {quint8(*code)};
+        }
+        if (found.isEmpty()) {
+            // An event by its text alone.
+            found = Matching([&](const QString &shown) { return shown.startsWith(text + QStringLiteral(" (код ")); });
+            if (found.size() > 1)
+                return QStringLiteral("\"%1\" has several codes; give one as \"код N\"").arg(text);
+        }
+        if (found.size() != 1)
+            return QStringLiteral("\"%1\" is not a value of this setting; %2").arg(text, Choices());
+        const size_t at = size_t(m_field.offset);
+        m_image[at] = quint8((m_image[at] & ~m_masks.first()) | found.first());
+        return {};
+    }
+
+    /// Sets the setting's bits from whole bytes.
+    QString SetRaw(const QList<int> &offsets, const QList<int> &raw)
+    {
+        const QList<int> own = OffsetsOf(m_field);
+        if ((!offsets.isEmpty() && offsets != own) || raw.size() != own.size())
+            return QStringLiteral("raw bytes must be %1 value(s) for offsets %2").arg(own.size()).arg(Joined(own));
+        for (qsizetype i = 0; i < own.size(); ++i) {
+            if (raw[i] < 0 || raw[i] > 0xFF)
+                return QStringLiteral("raw byte %1 is not 0-255").arg(raw[i]);
+            const size_t at = size_t(own[i]);
+            m_image[at] = quint8((m_image[at] & ~m_masks[i]) | (raw[i] & m_masks[i]));
+        }
+        return {};
+    }
+
+private:
+    struct Value {
+        QString text;
+        quint8 bits;
+    };
+
+    static QString Joined(const QList<int> &numbers)
+    {
+        QStringList texts;
+        for (int n : numbers)
+            texts << QString::number(n);
+        return texts.join(QLatin1Char(','));
+    }
+
+    template <typename Test>
+    QList<quint8> Matching(Test test) const
+    {
+        QList<quint8> found;
+        for (const Value &value : m_values) {
+            if (test(value.text))
+                found << value.bits;
+        }
+        return found;
+    }
+
+    /// The values a person would pick: the named ones, or their range.
+    QString Choices() const
+    {
+        QStringList named;
+        for (const Value &value : m_values) {
+            if (!value.text.contains(QStringLiteral(" (")) && !named.contains(value.text))
+                named << value.text;
+        }
+        const QString byCode = m_masks.first() == 0xFF ? QStringLiteral(", or a code 0-255") : QString();
+        if (!named.isEmpty() && std::all_of(named.begin(), named.end(), IsWholeNumber))
+            return QStringLiteral("values: %1-%2%3").arg(named.first(), named.last(), byCode);
+        if (named.isEmpty() || named.size() > 16) {
+            const auto example = std::find_if(m_values.begin(), m_values.end(),
+                                              [](const Value &value) { return !value.text.startsWith(u"код "); });
+            return QStringLiteral("values: as show prints them, such as \"%1\"%2")
+                .arg(example == m_values.end() ? m_values.front().text : example->text, byCode);
+        }
+        return QStringLiteral("values: %1%2").arg(named.join(QStringLiteral(", ")), byCode);
+    }
+
+    /// A value spread over two bytes: its number, in seconds.
+    QString SetNumber(const QString &text)
+    {
+        const std::optional<int> number = LeadingNumber(text);
+        if (number && *number <= 0xFFFF) {
+            const auto [low, high] = RadioCheckPeriodBytes(*number);
+            std::vector<quint8> probe = m_image;
+            probe[RadioCheckPeriodLow] = low;
+            probe[RadioCheckPeriodHigh] = high;
+            const QString shown = ValueOf(m_field, probe.data());
+            const QString n = QString::number(*number);
+            if (text == shown || text == n || text == n + QStringLiteral(" с")) {
+                m_image = probe;
+                return {};
+            }
+        }
+        return QStringLiteral("\"%1\" is not a value of this setting; values: %2-%3 с, or any 0-65535 с")
+            .arg(text)
+            .arg(RadioCheckPeriodMin)
+            .arg(RadioCheckPeriodMax);
+    }
+
+    const Field &m_field;
+    std::vector<quint8> &m_image;
+    QList<quint8> m_masks;
+    std::vector<Value> m_values;
+};
+
+bool IsLoopType(FieldKind kind)
+{
+    return kind == FieldKind::Loop1Type || kind == FieldKind::LoopType || kind == FieldKind::ResetLoopType;
+}
+
+/// The type code a loop's type byte names, nothing for a code no type has.
+std::optional<int> TypeCodeOf(const Field &field, quint8 byte)
+{
+    const int code = field.kind == FieldKind::Loop1Type ? LoopTypeByte{byte}.ListLoop1Type() : LoopTypeByte{byte}.TypeCode();
+    return LoopTypeNameOf(code) ? std::optional<int>(code) : std::nullopt;
+}
+
+/// As the window's type choice: every type but "off" brings its default event.
+void SetDefaultEvents(const std::vector<Field> &table, const QList<size_t> &typesSet, const QList<size_t> &eventsSet,
+                      std::vector<quint8> &image)
+{
+    for (size_t typeAt : typesSet) {
+        const Field &type = table[typeAt];
+        const auto event = std::find_if(table.begin(), table.end(), [&](const Field &f) {
+            return f.kind == FieldKind::Event && f.place == type.place;
+        });
+        if (event == table.end() || eventsSet.contains(size_t(event - table.begin())))
+            continue;
+        const std::optional<int> code = TypeCodeOf(type, image[size_t(type.offset)]);
+        if (code && *code != OffLoopType)
+            image[size_t(event->offset)] = DefaultEventCode(*code);
+    }
+}
+
+} // namespace
+
+std::optional<SettingRefusal> WriteSettings(const DeviceModel &model, quint8 *image, const QList<SettingInput> &inputs)
+{
+    const std::vector<Field> table = SettingsTable(model);
+    std::vector<quint8> edited(image, image + model.imageSize);
+    QList<size_t> typesSet;
+    QList<size_t> eventsSet;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const SettingInput &input = inputs[i];
+        const auto field = std::find_if(table.begin(), table.end(), [&](const Field &f) {
+            return f.place == input.place && f.name == input.name;
+        });
+        if (field == table.end())
+            return SettingRefusal{i, QStringLiteral("%1 has no setting \"%2: %3\"").arg(model.Id(), input.place, input.name)};
+        ValueSpace values(*field, edited);
+        const QString problem = input.raw.isEmpty() ? values.Set(input.value) : values.SetRaw(input.offsets, input.raw);
+        if (!problem.isEmpty())
+            return SettingRefusal{i, problem};
+        const size_t at = size_t(field - table.begin());
+        if (IsLoopType(field->kind))
+            typesSet << at;
+        else if (field->kind == FieldKind::Event)
+            eventsSet << at;
+    }
+    SetDefaultEvents(table, typesSet, eventsSet, edited);
+    std::copy(edited.begin(), edited.end(), image);
+    return std::nullopt;
+}
+
 ImageComparison CompareImages(const DeviceModel &firstModel, const quint8 *first, const DeviceModel &secondModel,
                               const quint8 *second)
 {

@@ -1,13 +1,16 @@
 #pragma once
 
 // The describer: any model's image as the ordered list of its settings, read by
-// the decoders of ImageFields.h, and the comparison of two images built on it.
+// the decoders of ImageFields.h, the comparison of two images built on it, and
+// the writer that takes settings back in the describer's own words.
 // The command line's show, diff and verify and the window's comparisons use it.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace kv717 {
 
@@ -25,6 +28,29 @@ struct Setting {
 /// the order of their first byte. Every byte belongs to at least one setting: a byte
 /// that no setting uses appears as "байт N" with its value.
 QList<Setting> DescribeImage(const DeviceModel &model, const quint8 *image);
+
+/// One setting to write, named by its place and name as DescribeImage gives them.
+struct SettingInput {
+    QString place;
+    QString name;
+    QString value;       ///< as DescribeImage writes it, or by its code where it shows one
+    QList<int> offsets;  ///< with raw: the bytes raw holds (empty: the setting's own)
+    QList<int> raw;      ///< whole byte values; when given, the setting's bits come from them
+};
+
+/// Why a setting input was refused.
+struct SettingRefusal {
+    qsizetype index;  ///< position in the inputs
+    QString problem;  ///< what is wrong, with the values the setting takes
+};
+
+/// Writes settings into an image of this model, in order. A value is taken as
+/// DescribeImage writes it, by its code ("код 131", a byte's number), or an
+/// event by its text alone where one code has it; only the bits that the
+/// setting's value shows change. A loop type set without its loop's event gets
+/// the type's default event, as choosing the type in the window does. When any
+/// input is refused the image stays untouched and the first refusal is returned.
+std::optional<SettingRefusal> WriteSettings(const DeviceModel &model, quint8 *image, const QList<SettingInput> &inputs);
 
 /// A setting whose value differs between two images of one model.
 struct SettingDifference {

@@ -1,8 +1,9 @@
 // The exchange controller on the scripted port. The input is a script of steps:
 // start a read or write, deliver bytes (raw, or a reply split where the input
 // says), timer ticks, image edits, model changes and port loss in between. The
-// controller must accept exactly the valid collections, end every exchange
-// once, and send at most three identical requests for each.
+// controller must accept exactly the valid collections, the moment they are
+// complete, let an open collection window finish before it sends again, end
+// every exchange once, and send at most three identical requests for each.
 
 #include "FakePort.h"
 #include "FuzzInput.h"
@@ -53,6 +54,7 @@ struct Expected {
     QByteArray request;
     int sends = 0;
     QByteArray collection;
+    bool attemptDue = false;  ///< an attempt ran out while the window was open
 };
 
 /// What the controller reported during one step.
@@ -85,10 +87,12 @@ public:
     {
         while (!m_in.empty())
             step();
-        // Whatever still runs ends by its attempts.
+        // Whatever still runs ends by its attempts, each after the window it waits for.
         for (int tick = 0; tick < 3 && m_expected.running; ++tick) {
             m_seen.clear();
             AttemptTick();
+            m_seen.clear();
+            RxTick();
         }
         Require(!m_expected.running && !m_exchange.isBusy(), "every exchange ends");
     }
@@ -126,7 +130,7 @@ private:
             Require(m_seen.frames.isEmpty(), "nothing sent without a start");
             return;
         }
-        m_expected = {true, model, write, {}, 0, {}};
+        m_expected = {true, model, write, {}, 0, {}, false};
         Require(m_seen.frames.size() == 1, "the request goes out at the start");
         const QByteArray &request = m_seen.frames.first();
         const int length = ImageSizeOf(model) + 5;
@@ -148,9 +152,10 @@ private:
             Require(m_seen.accepted == 0 && m_seen.finishes.isEmpty(), "bytes between exchanges do nothing");
             return;
         }
-        // A collection of exactly a long reply's length is judged at once.
+        // A collection of exactly a long reply's length, or one that is a valid
+        // reply, is judged at once.
         const qsizetype held = qMin<qsizetype>(m_expected.collection.size(), qsizetype(m_state.RxBuffer.size()));
-        if (held == ImageSizeOf(m_expected.model) + 7)
+        if (held == ImageSizeOf(m_expected.model) + 7 || IsValidReply(m_expected.collection, m_expected.model))
             Judge();
         else
             Require(m_seen.accepted == 0 && m_seen.finishes.isEmpty(), "nothing judged before the collection is complete");
@@ -191,11 +196,23 @@ private:
 
     void AttemptTick()
     {
+        const bool collecting = m_exchange.phase() == ExchangeController::Phase::Collecting;
         m_exchange.AttemptTimerTimer();
         if (!m_expected.running) {
             Require(m_seen.frames.isEmpty() && m_seen.finishes.isEmpty(), "a late attempt tick does nothing");
             return;
         }
+        if (collecting) {
+            Require(m_seen.frames.isEmpty() && m_seen.finishes.isEmpty(), "an open window is judged first");
+            m_expected.attemptDue = true;
+            return;
+        }
+        Attempt();
+    }
+
+    void Attempt()
+    {
+        m_expected.attemptDue = false;
         m_expected.collection.clear();
         if (m_expected.sends == 3) {
             Require(m_seen.gaveUp == 1 && m_seen.finishes == QList<bool>{false}, "gives up after three transmissions");
@@ -221,7 +238,11 @@ private:
         const QByteArray reply = m_expected.collection;
         m_expected.collection.clear();
         if (!IsValidReply(reply, m_expected.model)) {
-            Require(m_seen.accepted == 0 && m_seen.finishes.isEmpty(), "an invalid collection is refused");
+            Require(m_seen.accepted == 0, "an invalid collection is refused");
+            if (m_expected.attemptDue)
+                Attempt();
+            else
+                Require(m_seen.finishes.isEmpty() && m_seen.frames.isEmpty(), "an invalid collection ends nothing");
             return;
         }
         Require(m_seen.accepted == 1 && m_seen.finishes.size() == 1, "a valid collection is accepted");

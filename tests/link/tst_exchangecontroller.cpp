@@ -86,6 +86,8 @@ private slots:
     void retransmissionsBelongToTheExchange_data();
     void retransmissionsBelongToTheExchange();
     void givesUpAfterThreeTransmissions();
+    void attemptWaitsForOpenWindow_data();
+    void attemptWaitsForOpenWindow();
     void silentDeviceOfEveryModel_data();
     void silentDeviceOfEveryModel();
     void garbageFromEveryModel_data();
@@ -106,7 +108,7 @@ private slots:
     void silentDeviceWithRealTimers_data();
     void silentDeviceWithRealTimers();
     void blinkStepsWithRealTimer();
-    void shortReplyWaitsForCollectionWindow();
+    void incompleteReplyWaitsForCollectionWindow();
     void garbledReplyThenGoodOneWithRealTimers();
     void collectionWindowOpensOnceWithTheFirstDelivery();
     void defaultTimings();
@@ -234,13 +236,14 @@ void ExchangeControllerTest::validReply_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("version");
     QTest::addColumn<QList<int>>("chunks");
-    QTest::addColumn<bool>("atOnce");
 
-    QTest::newRow("KV717ZC8 long reply in one delivery") << ZC8 << 0 << 7 << QList<int>{174} << true;
-    QTest::newRow("KV717ZH8 long reply split 1+28+1") << ZH8 << 10 << 1 << QList<int>{1, 28, 1} << true;
-    QTest::newRow("KV717Q2 long reply in three parts") << Q2 << 12 << 255 << QList<int>{10, 10, 10} << true;
-    QTest::newRow("KV717LD short reply in one delivery") << LD << 0 << 0 << QList<int>{15} << false;
-    QTest::newRow("KV717LM short reply split 4+11") << LM << 0 << 0 << QList<int>{4, 11} << false;
+    // Every reply form is judged the moment its last byte is in.
+    QTest::newRow("KV717ZC8 long reply in one delivery") << ZC8 << 0 << 7 << QList<int>{174};
+    QTest::newRow("KV717ZH8 long reply split 1+28+1") << ZH8 << 10 << 1 << QList<int>{1, 28, 1};
+    QTest::newRow("KV717Q2 long reply in three parts") << Q2 << 12 << 255 << QList<int>{10, 10, 10};
+    QTest::newRow("KV717LD short reply in one delivery") << LD << 0 << 0 << QList<int>{15};
+    QTest::newRow("KV717LM short reply split 4+11") << LM << 0 << 0 << QList<int>{4, 11};
+    QTest::newRow("KV717LM short reply byte by byte") << LM << 0 << 0 << QList<int>(15, 1);
 }
 
 void ExchangeControllerTest::validReply()
@@ -249,7 +252,6 @@ void ExchangeControllerTest::validReply()
     QFETCH(int, kind);
     QFETCH(int, version);
     QFETCH(QList<int>, chunks);
-    QFETCH(bool, atOnce);
 
     const bool longForm = Model(model).replyForm == ReplyForm::Long;
     const QByteArray image = DeviceImage(model);
@@ -262,11 +264,7 @@ void ExchangeControllerTest::validReply()
         at += size;
     }
     QCOMPARE(at, reply.size());
-    QCOMPARE(Finished(), atOnce);
-    if (!atOnce) {
-        QCOMPARE(exchange->phase(), ExchangeController::Phase::Collecting);
-        exchange->RxTimerTimer();
-    }
+    QVERIFY(Finished());
 
     const QString done = longForm ? QStringLiteral("Настройки прочитаны, версия прибора - %1").arg(version)
                                   : QStringLiteral("Настройки прочитаны.");
@@ -372,10 +370,12 @@ void ExchangeControllerTest::endlessStreamStaysInsideRxBuffer()
     QCOMPARE(exchange->phase(), ExchangeController::Phase::Collecting);
     QVERIFY(!Finished());
 
-    // The stream goes on through every attempt; the exchange still ends by giving up.
+    // The stream goes on through every attempt; the exchange still ends by giving
+    // up, each attempt once the window has judged what it holds.
     for (int attempt = 0; attempt < 3; ++attempt) {
         port->deliver(stream);
         exchange->AttemptTimerTimer();
+        exchange->RxTimerTimer();
     }
     QCOMPARE(events.last(), "finished:0");
     QCOMPARE(port->sent.size(), 3);
@@ -453,13 +453,17 @@ void ExchangeControllerTest::givesUpAfterThreeTransmissions()
     QVERIFY(Start(ZH8, true));
     port->deliver("garbage");
     exchange->AttemptTimerTimer();
+    // The open window is judged first, then the request goes out again.
+    QCOMPARE(port->sent.size(), 1);
+    exchange->RxTimerTimer();
+    QCOMPARE(port->sent.size(), 2);
     QCOMPARE(exchange->phase(), ExchangeController::Phase::Waiting);
     QCOMPARE(state->RxLength, 0);
     exchange->AttemptTimerTimer();
     QVERIFY(exchange->isBusy());
     exchange->AttemptTimerTimer();
 
-    QCOMPARE(statuses, (QStringList{"Порт открыт", "Данные получены", "Попытка 2", "Попытка 3",
+    QCOMPARE(statuses, (QStringList{"Порт открыт", "Данные получены", "Проверка данных", "Попытка 2", "Попытка 3",
                                     "Нет связи, проверьте соединение или тип прибора"}));
     QCOMPARE(events, (QStringList{"busy:1", "busy:0", "gaveup", "finished:0"}));
     QCOMPARE(port->sent.size(), 3);
@@ -472,8 +476,53 @@ void ExchangeControllerTest::givesUpAfterThreeTransmissions()
     exchange->AttemptTimerTimer();
     exchange->RxTimerTimer();
     port->deliver(ReplyOf(ZH8, DefaultImage(ZH8), 10, 1));
-    QCOMPARE(statuses.size(), 5);
+    QCOMPARE(statuses.size(), 6);
     QCOMPARE(port->sent.size(), 3);
+}
+
+void ExchangeControllerTest::attemptWaitsForOpenWindow_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("retransmissionsBefore");
+    QTest::addColumn<bool>("completes");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("KV717LD, reply completes") << LD << 0 << true << 1 << ShortReadDone;
+    QTest::newRow("KV717ZH8, reply completes") << ZH8 << 0 << true << 1 << LongReadDone(1);
+    QTest::newRow("KV717LD, window judges, then sends again") << LD << 0 << false << 2 << AttemptText(2);
+    QTest::newRow("KV717LM, last attempt, reply completes") << LM << 2 << true << 3 << ShortReadDone;
+    QTest::newRow("KV717LM, last attempt, window judges, gives up") << LM << 2 << false << 3 << NoAnswer;
+}
+
+void ExchangeControllerTest::attemptWaitsForOpenWindow()
+{
+    QFETCH(QString, model);
+    QFETCH(int, retransmissionsBefore);
+    QFETCH(bool, completes);
+    QFETCH(int, sends);
+    QFETCH(QString, last);
+
+    const QByteArray reply = ReplyOf(model, DeviceImage(model), 10, 1);
+    QVERIFY(Start(model, false));
+    for (int i = 0; i < retransmissionsBefore; ++i)
+        exchange->AttemptTimerTimer();
+    port->deliver(reply.left(5));
+    exchange->AttemptTimerTimer();
+    // Nothing goes out while the window is open, and the collection is kept.
+    QCOMPARE(port->sent.size(), retransmissionsBefore + 1);
+    QCOMPARE(exchange->phase(), ExchangeController::Phase::Collecting);
+    QCOMPARE(state->RxLength, 5);
+
+    if (completes)
+        port->deliver(reply.mid(5));
+    else
+        exchange->RxTimerTimer();
+    QCOMPARE(port->sent.size(), sends);
+    QCOMPARE(statuses.last(), last);
+    QCOMPARE(Finished(), completes || retransmissionsBefore == 2);
+    if (completes)
+        QCOMPARE(Image(), DeviceImage(model));
 }
 
 void ExchangeControllerTest::silentDeviceOfEveryModel_data() { AddEveryModelRows(); }
@@ -540,6 +589,8 @@ void ExchangeControllerTest::garbageFromEveryModel()
             QCOMPARE(state->RxLength, 0);
         }
         exchange->AttemptTimerTimer();
+        if (exchange->phase() == ExchangeController::Phase::Collecting)
+            exchange->RxTimerTimer();
     }
 
     QCOMPARE(port->sent.size(), 3);
@@ -836,24 +887,27 @@ void ExchangeControllerTest::blinkStepsWithRealTimer()
     }
 }
 
-void ExchangeControllerTest::shortReplyWaitsForCollectionWindow()
+void ExchangeControllerTest::incompleteReplyWaitsForCollectionWindow()
 {
     // Long enough that a timer allowed to round its ticks could close the window visibly early.
     const int window = 200;
     exchange->setTimings({.writeAttempt = 5000, .readAttempt = 5000, .collect = window, .blinkStep = 10});
     QElapsedTimer clock;
     qint64 judgedAt = -1;
-    connect(exchange.get(), &ExchangeController::finished, this, [&] { judgedAt = clock.elapsed(); });
+    connect(exchange.get(), &ExchangeController::statusText, this, [&](const QString &text) {
+        if (text == Checking && judgedAt < 0)
+            judgedAt = clock.elapsed();
+    });
     QVERIFY(Start(LM, false));
     QCOMPARE(port->sent.at(0).size(), 15);
     clock.start();
-    port->deliver(ReplyOf(LM, DeviceImage(LM)));
+    port->deliver(ReplyOf(LM, DeviceImage(LM)).chopped(1));
     QCOMPARE(exchange->phase(), ExchangeController::Phase::Collecting);
-    QTRY_VERIFY(Finished());
+    QTRY_VERIFY(judgedAt >= 0);
     // The clock started before the bytes that opened the window: it cannot show less.
     QVERIFY2(judgedAt >= window, qPrintable(QString::number(judgedAt)));
-    QCOMPARE(statuses.last(), QStringLiteral("Настройки прочитаны."));
-    QCOMPARE(Image(), DeviceImage(LM));
+    QVERIFY(!Finished());
+    QCOMPARE(state->RxLength, 0);
 }
 
 void ExchangeControllerTest::garbledReplyThenGoodOneWithRealTimers()
@@ -882,16 +936,19 @@ void ExchangeControllerTest::collectionWindowOpensOnceWithTheFirstDelivery()
     const QByteArray reply = ReplyOf(LM, DeviceImage(LM));
     QElapsedTimer clock;
     qint64 judgedAt = -1;
-    connect(exchange.get(), &ExchangeController::finished, this, [&] { judgedAt = clock.elapsed(); });
+    connect(exchange.get(), &ExchangeController::statusText, this, [&](const QString &text) {
+        if (text == Checking && judgedAt < 0)
+            judgedAt = clock.elapsed();
+    });
     QVERIFY(Start(LM, false));
     clock.start();
     port->deliver(reply.left(5));
-    QTimer::singleShot(secondPieceAt, Qt::PreciseTimer, port.get(), [&] { port->deliver(reply.mid(5)); });
-    QTRY_VERIFY(Finished());
+    QTimer::singleShot(secondPieceAt, Qt::PreciseTimer, port.get(), [&] { port->deliver(reply.mid(5, 5)); });
+    QTRY_VERIFY(judgedAt >= 0);
 
     QVERIFY2(judgedAt >= window && judgedAt < window + 100, qPrintable(QString::number(judgedAt)));
-    QCOMPARE(statuses.count(QStringLiteral("Данные получены")), 1);
-    QCOMPARE(statuses.last(), QStringLiteral("Настройки прочитаны."));
+    QCOMPARE(statuses.count(DataReceived), 1);
+    QVERIFY(!Finished());
 }
 
 void ExchangeControllerTest::defaultTimings()
@@ -932,10 +989,13 @@ void ExchangeControllerTest::defaultTimingsRunAsSet()
         clock.start();
         connect(exchange.get(), &ExchangeController::barColorChanged, this, [&] { at = clock.elapsed(); });
     } else if (what == "collect") {
-        connect(exchange.get(), &ExchangeController::finished, this, [&] { at = clock.elapsed(); });
+        connect(exchange.get(), &ExchangeController::statusText, this, [&](const QString &text) {
+            if (text == Checking)
+                at = clock.elapsed();
+        });
         QVERIFY(Start(LD, false));
         clock.start();
-        port->deliver(ReplyOf(LD, DeviceImage(LD)));
+        port->deliver(ReplyOf(LD, DeviceImage(LD)).chopped(1));
     } else {
         port->respond = [&](const QByteArray &) {
             if (port->sent.size() == 2)

@@ -115,22 +115,21 @@ void TestSerialExchange::readsEachReplyForm_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("doneText");
     QTest::addColumn<std::optional<int>>("version");
-    QTest::addColumn<bool>("waitsForWindow");
 
     QTest::newRow("long reply, 23-byte image")
         << ZH8 << QStringList{}
         << QByteArray::fromHex("7E52 08052D00 0717 1306 1506 1505 1405 1402 0F83 0483 0400 00 22 0D0A")
         << QByteArray::fromHex("7E44 0A01 08052D00 0717 1306 1506 1505 1405 1402 0F83 0483 0400 00 57 0D0A")
-        << LongReadDone(1) << std::optional<int>(1) << false;
+        << LongReadDone(1) << std::optional<int>(1);
     QTest::newRow("long reply, 167-byte image")
         << ZC8 << QStringList{QStringLiteral("--version"), QStringLiteral("7")}
         << Framed('R', FactoryImage(ZC8)) << Framed('D', QByteArray::fromHex("0007") + FactoryImage(ZC8))
-        << LongReadDone(7) << std::optional<int>(7) << false;
+        << LongReadDone(7) << std::optional<int>(7);
     QTest::newRow("short reply")
         << LD << QStringList{}
         << QByteArray::fromHex("7E52 08052D00 0100000000 00 42 0D0A")
         << QByteArray::fromHex("7E44 08052D00 0100000000 00 64 0D0A")
-        << ShortReadDone << std::optional<int>() << true;
+        << ShortReadDone << std::optional<int>();
 }
 
 void TestSerialExchange::readsEachReplyForm()
@@ -141,7 +140,6 @@ void TestSerialExchange::readsEachReplyForm()
     QFETCH(QByteArray, reply);
     QFETCH(QString, doneText);
     QFETCH(std::optional<int>, version);
-    QFETCH(bool, waitsForWindow);
 
     SerialSimProcess sim;
     QVERIFY(sim.start(QStringList{QStringLiteral("--model"), model} + simArguments));
@@ -158,12 +156,10 @@ void TestSerialExchange::readsEachReplyForm()
     QTRY_VERIFY_WITH_TIMEOUT(p.result.has_value(), 3000);
 
     QVERIFY(*p.result);
-    // A long reply is judged the moment it is complete, a short one never
-    // before the collection window opened by its first bytes has closed. The
-    // clock starts just after the controller has seen those bytes, and counts
-    // whole milliseconds.
+    // Every reply form is judged the moment it is complete, long before the
+    // collection window opened by its first bytes would close.
     const int window = ExchangeTimings{}.collect - 1;
-    QVERIFY2(waitsForWindow ? judgedAfter >= window : judgedAfter < window, qPrintable(QString::number(judgedAfter)));
+    QVERIFY2(judgedAfter < window, qPrintable(QString::number(judgedAfter)));
     QCOMPARE(p.frames, QList<QByteArray>{request});
     QCOMPARE(p.received.toHex(' '), reply.toHex(' '));
     QCOMPARE(p.texts, (QStringList{PortOpened, DataReceived, Checking, doneText}));
@@ -441,11 +437,14 @@ void TestSerialExchange::lineMisbehaviour_data()
     QTest::newRow("short reply in pieces beyond the window") << LD << args("--split 5 --gap 200") << false << false << 3;
     QTest::newRow("long reply, a byte behind it in the same delivery") << ZH8 << args("--trailing 00") << false << false << 3;
     QTest::newRow("short reply, CR LF again behind it") << LM << args("--trailing 0D0A") << false << false << 3;
-    // A long reply is judged the moment it is whole; what comes later finds no exchange.
+    // A reply is judged the moment it is whole; what comes later finds no exchange.
     QTest::newRow("long reply, bytes behind it after a pause")
         << ZH8 << args("--trailing 7E44 --trailing-after 100") << true << true << 1;
     QTest::newRow("short reply, bytes behind it inside the window")
-        << LD << args("--trailing 7E --trailing-after 100") << false << false << 3;
+        << LD << args("--trailing 7E --trailing-after 100") << false << true << 1;
+    // Late past the attempt's end: the window still judges the reply before anything is sent again.
+    QTest::newRow("short reply beginning just before the attempt runs out")
+        << LM << args("--delay 690 --split 5 --gap 100") << false << true << 1;
     QTest::newRow("23-byte device answering with a 167-byte image") << ZH8 << args("--reply-size 167") << false << false << 3;
     QTest::newRow("167-byte device answering with a 23-byte image") << ZC8 << args("--reply-size 23") << true << false << 3;
     QTest::newRow("endless random bytes") << ZC8 << args("--endless random") << false << false << 3;

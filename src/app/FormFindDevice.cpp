@@ -1,0 +1,30 @@
+// "Сервис" → "Найти прибор...": the device chosen in the find dialog sets the port
+// box and, by the model step a choice in "Тип прибора" takes, the model.
+
+#include "app/FindDeviceDialog.h"
+#include "app/Form1.h"
+#include "app/PortBox.h"
+
+#include "link/ExchangeController.h"
+#include "model/DeviceCatalogue.h"
+
+#include <QComboBox>
+
+void TForm1::FindDeviceItemClick()
+{
+    // A running exchange holds the port the probe would ask.
+    if (m_exchange->isBusy())
+        return;
+    kv717app::FindDeviceDialog dialog(kv717app::PortsToProbe(PortNameBox->currentText()), m_state.CurrentDevice, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::optional<kv717app::FoundDevice> found = dialog.chosen();
+    if (!found)
+        return;
+    PortNameBox->setEditText(found->port);
+    const int index = kv717::CatalogueIndexOf(found->model);
+    if (index < 0)
+        return;
+    DeviceTypeList->setCurrentIndex(index);
+    DeviceTypeListActivated(index);
+}

@@ -1,0 +1,80 @@
+#include "cli/Command.h"
+#include "cli/Commands.h"
+#include "cli/NativeNames.h"
+
+#include "files/ConfigFile.h"
+#include "model/DeviceCatalogue.h"
+#include "model/SettingsText.h"
+
+#include <QFile>
+
+namespace kv717::cli {
+namespace {
+
+/// The settings text: a file, or stdin for "-"; at most one byte over the bound,
+/// so an endless stream stops being read there.
+std::optional<QByteArray> ReadSettingsText(const QString &name)
+{
+    QFile file;
+    QString reason;
+    const bool open = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly) : OpenNative(file, name, reason);
+    if (!open) {
+        Err(QStringLiteral("%1: %2\n").arg(ShownName(name), reason.isEmpty() ? file.errorString() : reason));
+        return std::nullopt;
+    }
+    QByteArray text;
+    while (text.size() <= MaxSettingsTextSize) {
+        const QByteArray chunk = file.read(MaxSettingsTextSize + 1 - text.size());
+        if (chunk.isEmpty())
+            break;
+        text += chunk;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        Err(QStringLiteral("%1: %2\n").arg(ShownName(name), file.errorString()));
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace
+
+int RunApply(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Sets the settings TEXT names in BASE's image and writes the result to OUT.\n"
+        "TEXT holds lines as show prints them (\"place: name: value\"), any of them in any\n"
+        "order, or show --json's array; a first line naming the model must name BASE's.\n"
+        "Values are taken by name or by their code (\"код 131\", a byte's number). Blank\n"
+        "lines and lines starting with '#' are comments. A loop's type given without its\n"
+        "event brings the type's default event. Any refused line: exit 1, nothing written."));
+    const QCommandLineOption output = OutputOption(QStringLiteral("The configuration file to write;"));
+    parser.addOption(output);
+    QStringList values;
+    if (const auto stop = ParseCommand(parser, arguments,
+                                       {{QStringLiteral("TEXT"), QStringLiteral("The settings text; - reads stdin.")},
+                                        {QStringLiteral("BASE"), QStringLiteral("The configuration file the settings start from.")}},
+                                       values))
+        return *stop;
+    QString outputName;
+    if (const auto stop = TakeOutput(parser, output, true, outputName))
+        return *stop;
+
+    ProgramState state;
+    if (!OpenConfigFile(values[1], state))
+        return ExitFailure;
+    const std::optional<QByteArray> text = ReadSettingsText(values[0]);
+    if (!text)
+        return ExitFailure;
+    if (const std::optional<SettingsTextError> error = ApplySettingsText(*state.Model(), state.ConfigImage(), *text)) {
+        const QString name = values[0] == QLatin1String("-") ? QStringLiteral("stdin") : ShownName(values[0]);
+        if (error->where.isEmpty())
+            Err(QStringLiteral("%1: %2\n").arg(name, error->problem));
+        else
+            Err(QStringLiteral("%1: %2: %3\n  %4\n").arg(name, error->where, error->problem, error->text));
+        return ExitFailure;
+    }
+    return WriteOutput(outputName, ConfigFileBytes(state));
+}
+
+} // namespace kv717::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+// Settings as text: the lines `show` prints ("place: name: value", any subset,
+// in any order, with comments) or the JSON array of `show --json`, read back into
+// an image through the describer's writer.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace kv717 {
+
+struct DeviceModel;
+
+/// The most settings text taken at once; a show of the largest model is under 100 KB.
+inline constexpr qsizetype MaxSettingsTextSize = 1024 * 1024;
+
+/// Why settings text was refused.
+struct SettingsTextError {
+    QString where;    ///< "line N" of the text, or "entry N" of the JSON array; empty for the whole input
+    QString text;     ///< that line or entry as given
+    QString problem;  ///< what is wrong with it
+};
+
+/// Writes the settings that text (UTF-8) names into image, an image of model. A
+/// first line naming a model must name this one; blank lines and lines starting
+/// with '#' are comments. Text that starts with '[' is read as `show --json`'s
+/// array, where an entry's raw bytes take precedence over its value. On any
+/// refusal the image stays as it was.
+std::optional<SettingsTextError> ApplySettingsText(const DeviceModel &model, quint8 *image, const QByteArray &text);
+
+} // namespace kv717

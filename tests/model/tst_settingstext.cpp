@@ -1,0 +1,234 @@
+// Settings text read back into images. The cases come from the catalogue and the
+// describer: every model, random images, every setting of each.
+
+#include "model/DeviceCatalogue.h"
+#include "model/EventCatalogue.h"
+#include "model/ImageLayout.h"
+#include "model/ImageSettings.h"
+#include "model/SettingsText.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace kv717;
+
+namespace {
+
+QByteArray RandomImage(const DeviceModel &model, QRandomGenerator &random)
+{
+    QByteArray image(model.imageSize, Qt::Uninitialized);
+    for (char &byte : image)
+        byte = char(random.bounded(256));
+    return image;
+}
+
+QByteArray FactoryImage(const DeviceModel &model)
+{
+    return QByteArray(reinterpret_cast<const char *>(model.defaultImage.data()), qsizetype(model.defaultImage.size()));
+}
+
+quint8 *Bytes(QByteArray &image) { return reinterpret_cast<quint8 *>(image.data()); }
+
+/// The text `show` prints for an image: the model id, then one line per setting.
+QByteArray ShowText(const DeviceModel &model, QByteArray image)
+{
+    QString text = model.Id() + QLatin1Char('\n');
+    for (const Setting &setting : DescribeImage(model, Bytes(image)))
+        text += SettingLine(setting) + QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+void AddModelRows()
+{
+    QTest::addColumn<QString>("model");
+    for (const DeviceModel &model : DeviceCatalogue())
+        QTest::addRow("%s", model.id) << model.Id();
+}
+
+/// A model with loops, for the cases about lines rather than models.
+const DeviceModel &Panel() { return *FindModel(QStringLiteral("KV717ZH8")); }
+
+} // namespace
+
+class SettingsTextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTripOfRandomImages_data() { AddModelRows(); }
+    void roundTripOfRandomImages();
+    void eachSettingAloneChangesOnlyItsBytes_data() { AddModelRows(); }
+    void eachSettingAloneChangesOnlyItsBytes();
+    void acceptedForms_data();
+    void acceptedForms();
+    void loopTypeAndEvent_data();
+    void loopTypeAndEvent();
+    void refused_data();
+    void refused();
+    void jsonRawBytesTakePrecedence();
+};
+
+void SettingsTextTest::roundTripOfRandomImages()
+{
+    QFETCH(QString, model);
+    const DeviceModel &device = *FindModel(model);
+    QRandomGenerator random(quint32(qHash(model)));
+    for (int run = 0; run < 20; ++run) {
+        const QByteArray wanted = RandomImage(device, random);
+        // Onto the factory image and onto another random one: every byte comes back.
+        for (QByteArray base : {FactoryImage(device), RandomImage(device, random)}) {
+            const auto error = ApplySettingsText(device, Bytes(base), ShowText(device, wanted));
+            QVERIFY2(!error, error ? qPrintable(error->where + u' ' + error->problem + u' ' + error->text) : "");
+            QCOMPARE(base.toHex(' '), wanted.toHex(' '));
+        }
+    }
+}
+
+void SettingsTextTest::eachSettingAloneChangesOnlyItsBytes()
+{
+    QFETCH(QString, model);
+    const DeviceModel &device = *FindModel(model);
+    QRandomGenerator random(quint32(qHash(model)) + 1);
+    QByteArray source = RandomImage(device, random);
+    const QByteArray base = RandomImage(device, random);
+    const QList<Setting> settings = DescribeImage(device, Bytes(source));
+    for (const Setting &setting : settings) {
+        QByteArray image = base;
+        QVERIFY(!ApplySettingsText(device, Bytes(image), SettingLine(setting).toUtf8()));
+        // A loop type brings its default event along, as the window's type choice does.
+        QList<int> allowed = setting.offsets;
+        if (setting.name == QStringLiteral("тип")) {
+            for (const Setting &other : settings) {
+                if (other.place == setting.place && other.name == QStringLiteral("событие"))
+                    allowed += other.offsets;
+            }
+        }
+        for (int offset = 0; offset < device.imageSize; ++offset) {
+            if (!allowed.contains(offset))
+                QVERIFY2(image[offset] == base[offset], qPrintable(SettingLine(setting) + QStringLiteral(" changed byte %1").arg(offset)));
+        }
+        const QList<Setting> after = DescribeImage(device, Bytes(image));
+        const auto written = std::find_if(after.begin(), after.end(), [&](const Setting &s) {
+            return s.place == setting.place && s.name == setting.name;
+        });
+        QVERIFY(written != after.end());
+        QCOMPARE(written->value, setting.value);
+    }
+}
+
+void SettingsTextTest::acceptedForms_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("byte");
+
+    using namespace layout;
+    const QByteArray loop2 = "Прибор, шлейф 2 (зона 02): ";
+    QTest::newRow("event by code") << loop2 + "событие: код 131" << PanelLoopEventOffset(2) << 131;
+    QTest::newRow("event by text alone") << loop2 + "событие: 110 - ПОЖАР" << PanelLoopEventOffset(2) << 4;
+    QTest::newRow("loop 1 type by code") << QByteArray("Прибор, шлейф 1 (зона 01): тип: код 131") << PanelLoopTypeOffset(1) << 131;
+    QTest::newRow("stray bits as shown")
+        << loop2 + "тип: Охранный (лишние биты 0x80)" << PanelLoopTypeOffset(2) << 0x85;
+    QTest::newRow("letter case of a name") << loop2 + "тип: охранный" << PanelLoopTypeOffset(2) << 5;
+    QTest::newRow("count out of range, as shown") << QByteArray("Радиоканал: число посылок по тревоге: 0 (вне 1-15)")
+                                                  << AlarmTxCount << 0;
+    QTest::newRow("count by its number") << QByteArray("Радиоканал: число посылок по тревоге: 200") << AlarmTxCount << 200;
+    QTest::newRow("period without its unit") << QByteArray("Радиоканал: период контроля канала: 256") << RadioCheckPeriodHigh << 1;
+    QTest::newRow("comments, blank lines, CR LF, byte order mark")
+        << QByteArray("\xEF\xBB\xBF# a template\r\n\r\n  # indented comment\r\nKV717ZH8\r\nРадиоканал: число посылок по тревоге: 3\r\n")
+        << AlarmTxCount << 3;
+    QTest::newRow("model in any letter case") << QByteArray("kv717zh8\nРадиоканал: число посылок по тревоге: 3") << AlarmTxCount << 3;
+}
+
+void SettingsTextTest::acceptedForms()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, offset);
+    QFETCH(int, byte);
+    QByteArray image = FactoryImage(Panel());
+    const auto error = ApplySettingsText(Panel(), Bytes(image), text);
+    QVERIFY2(!error, error ? qPrintable(error->problem) : "");
+    QCOMPARE(quint8(image[offset]), quint8(byte));
+}
+
+void SettingsTextTest::loopTypeAndEvent_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("event");
+
+    const QByteArray type = "Прибор, шлейф 3 (зона 03): тип: Пожарный\n";
+    const QByteArray event = "Прибор, шлейф 3 (зона 03): событие: код 77\n";
+    const QByteArray off = "Прибор, шлейф 3 (зона 03): тип: Отключен\n";
+    const int before = FactoryImage(Panel()).at(layout::PanelLoopEventOffset(3));
+    QTest::newRow("type alone brings its default event") << type << 3 << int(DefaultEventCode(3));
+    QTest::newRow("type then event: both as written") << type + event << 3 << 77;
+    QTest::newRow("event then type: both as written") << event + type << 3 << 77;
+    QTest::newRow("off keeps the event") << off << 0 << before;
+}
+
+void SettingsTextTest::loopTypeAndEvent()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, type);
+    QFETCH(int, event);
+    QByteArray image = FactoryImage(Panel());
+    QVERIFY(!ApplySettingsText(Panel(), Bytes(image), text));
+    QCOMPARE(int(quint8(image[layout::PanelLoopTypeOffset(3)])), type);
+    QCOMPARE(int(quint8(image[layout::PanelLoopEventOffset(3)])), event);
+}
+
+void SettingsTextTest::refused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("problem");
+
+    const QByteArray good = "Задержки: вход: 0 с\n";
+    QTest::newRow("no such place") << good + "Нигде: тип: Пожарный" << "line 2" << "has no setting";
+    QTest::newRow("no such name") << good + "Прибор, шлейф 3 (зона 03): цвет: синий" << "line 2" << "has no setting";
+    QTest::newRow("a setting of another model") << QByteArray("Опции: биты 2-7: 0x00") << "line 1" << "has no setting";
+    QTest::newRow("no value") << good + "Прибор, шлейф 3 (зона 03): тип" << "line 2" << "names no setting";
+    QTest::newRow("a value that is none, with the values")
+        << good + "Прибор, шлейф 3 (зона 03): тип: Пожарнй" << "line 2" << "values: Отключен, Тревожный";
+    QTest::newRow("a number out of its range") << QByteArray("Радиоканал: число посылок по тревоге: 256") << "line 1" << "values: 1-15, or a code 0-255";
+    QTest::newRow("a period that is no number") << QByteArray("Радиоканал: период контроля канала: долго") << "line 1" << "values: 30-300 с";
+    QTest::newRow("an event code out of range") << QByteArray("Прибор, шлейф 3 (зона 03): событие: код 256") << "line 1" << "not a value";
+    QTest::newRow("another model") << "KV717Q8\n" + good << "line 1" << "the settings are for KV717Q8";
+    QTest::newRow("model line not first") << good + "KV717ZH8" << "line 2" << "only on the first line";
+    QTest::newRow("not UTF-8") << good + good + "Задержки: вход: \xff\xfe" << "line 3" << "not UTF-8";
+    QTest::newRow("JSON syntax") << QByteArray("[\n{\"place\": }\n]") << "line 2" << "not JSON";
+    QTest::newRow("JSON that is no array") << QByteArray("[1]") << "entry 1" << "needs place, name and value";
+    QTest::newRow("JSON raw of the wrong length")
+        << QByteArray(R"([{"place": "Радиоканал", "name": "период контроля канала", "raw": [1]}])") << "entry 1" << "raw bytes must be 2";
+    QTest::newRow("too large") << QByteArray(MaxSettingsTextSize + 1, '#') << "" << "more than";
+}
+
+void SettingsTextTest::refused()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, where);
+    QFETCH(QString, problem);
+    QByteArray image = FactoryImage(Panel());
+    const QByteArray before = image;
+    const auto error = ApplySettingsText(Panel(), Bytes(image), text);
+    QVERIFY(error);
+    QCOMPARE(error->where, where);
+    QVERIFY2(error->problem.contains(problem), qPrintable(error->problem));
+    // Nothing of the text is taken, not even its good lines.
+    QCOMPARE(image, before);
+}
+
+void SettingsTextTest::jsonRawBytesTakePrecedence()
+{
+    // The value says 0 s; the raw byte (entry 5, exit 30 s) wins, for the entry delay's bits alone.
+    QByteArray image = FactoryImage(Panel());
+    image[layout::DelayByte] = 0x00;
+    const QByteArray json = QStringLiteral(R"([{"place": "Задержки", "name": "вход", "value": "0 с", "offsets": [%1], "raw": [37]}])")
+                                .arg(layout::DelayByte)
+                                .toUtf8();
+    QVERIFY(!ApplySettingsText(Panel(), Bytes(image), json));
+    QCOMPARE(int(quint8(image[layout::DelayByte])), 0x05);
+}
+
+QTEST_GUILESS_MAIN(SettingsTextTest)
+#include "tst_settingstext.moc"
