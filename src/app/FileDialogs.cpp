@@ -2,9 +2,11 @@
 
 #include "app/DialogListModel.h"
 #include "files/Journal.h"
+#include "model/Settings.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace kv717app {
@@ -16,7 +18,46 @@ FileDialogHook &Hook()
     return hook;
 }
 
+/// A folder as the setting keeps it: native form with a trailing separator.
+QString FolderSetting(const QString &folder)
+{
+    QString native = QDir::toNativeSeparators(folder);
+    if (!native.endsWith(QDir::separator()))
+        native += QDir::separator();
+    return native;
+}
+
+/// The folder itself where it exists (links resolved), its clean absolute path otherwise.
+QString ResolvedFolder(const QString &folder)
+{
+    const QFileInfo info(QDir::fromNativeSeparators(folder));
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+bool IsJournalFolder(const QString &folder)
+{
+    return ResolvedFolder(folder) == ResolvedFolder(kv717::Journal::DefaultFolder());
+}
+
 } // namespace
+
+QString RememberedFolder()
+{
+    const QString current = FolderSetting(QDir::currentPath());
+    const QString stored = kv717::ReadSetting(QString::fromLatin1(kv717::SettingFilePath), current);
+    // Kept by an earlier version of the program.
+    return IsJournalFolder(stored) ? current : stored;
+}
+
+void RememberFolderOf(const QString &fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!IsJournalFolder(folder))
+        kv717::WriteSetting(QString::fromLatin1(kv717::SettingFilePath), FolderSetting(folder));
+}
+
+bool InJournalFolder(const QString &fileName) { return IsJournalFolder(QFileInfo(fileName).absolutePath()); }
 
 QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
 {
