@@ -134,7 +134,7 @@ JournalWindow::JournalWindow(QString folder, QWidget *parent)
       m_modelChoice(new QComboBox), m_eventChoice(new QComboBox),
       m_open(new QPushButton(QStringLiteral("&Открыть"))),
       m_compare(new QPushButton(QStringLiteral("&Сравнить с окном"))),
-      m_show(new QPushButton(QStringLiteral("&Показать в папке")))
+      m_show(new QPushButton(QStringLiteral("По&казать в папке")))
 {
     setObjectName(QStringLiteral("JournalWindow"));
     setWindowTitle(QStringLiteral("Журнал"));
@@ -203,6 +203,9 @@ JournalWindow::JournalWindow(QString folder, QWidget *parent)
     buttons->addButton(m_compare, QDialogButtonBox::ActionRole);
     buttons->addButton(m_show, QDialogButtonBox::ActionRole);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    // Return in the table opens the entry; no button takes it as well.
+    for (QAbstractButton *button : buttons->buttons())
+        static_cast<QPushButton *>(button)->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
@@ -212,7 +215,11 @@ JournalWindow::JournalWindow(QString folder, QWidget *parent)
     layout->addWidget(buttons);
     m_note->setWordWrap(true);
     m_note->hide();
-    resize(textWidth(QStringLiteral("0")) * 60 + columns->length(), fontMetrics().height() * 30);
+    // Room for a port with its version or a short path as the source.
+    const int fixedColumns = columns->sectionSize(JournalTableModel::TimeColumn)
+                             + columns->sectionSize(JournalTableModel::ModelColumn)
+                             + columns->sectionSize(JournalTableModel::EventColumn);
+    resize(fixedColumns + fontMetrics().averageCharWidth() * 40, fontMetrics().height() * 30);
     UpdateActions();
 }
 
@@ -230,6 +237,8 @@ void JournalWindow::Reload()
     m_entries->SetEntries(note.isEmpty() ? kv717::Journal(m_folder).Entries() : QList<kv717::JournalEntry>());
     if (m_filter->rowCount() > 0)
         m_table->selectRow(0);
+    // The keys go to the list first: arrows choose, Return opens.
+    m_table->setFocus();
 }
 
 void JournalWindow::SetOpenEnabled(bool enabled)
