@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QUrl>
 
 namespace kv717app {
@@ -38,6 +40,24 @@ QString ResolvedFolder(const QString &folder)
 bool IsJournalFolder(const QString &folder)
 {
     return ResolvedFolder(folder) == ResolvedFolder(kv717::Journal::DefaultFolder());
+}
+
+/// In the journal's folder the names, which begin with their time, are shown whole and
+/// newest first; other folders keep the dialog's usual order.
+void ShowJournalNewestFirst(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QTreeView *>();
+    auto *files = dialog.findChild<QFileSystemModel *>();
+    if (!view || !files)
+        return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [view, &dialog](const QString &folder) {
+        if (ResolvedFolder(folder) != ResolvedFolder(dialog.directory().absolutePath()))
+            return;
+        const bool journal = IsJournalFolder(folder);
+        view->sortByColumn(0, journal ? Qt::DescendingOrder : Qt::AscendingOrder);
+        if (journal)
+            view->resizeColumnToContents(0);
+    });
 }
 
 } // namespace
@@ -81,6 +101,7 @@ QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
         for (const QString &folder : request.places)
             places << QUrl::fromLocalFile(folder);
         dialog.setSidebarUrls(places);
+        ShowJournalNewestFirst(dialog);
     }
     if (request.purpose == FileDialogRequest::Purpose::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

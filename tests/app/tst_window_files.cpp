@@ -15,12 +15,17 @@
 #include "model/Settings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <QTreeView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QWindow>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -163,6 +168,7 @@ private slots:
     void compareWithFile_data();
     void compareWithFile();
     void openDialogOffersJournal();
+    void openDialogShowsJournalNewestFirst();
     void saveKeepsOverwrittenFileInJournal();
     void replacedEditsAreJournalled_data();
     void replacedEditsAreJournalled();
@@ -790,6 +796,45 @@ void WindowFilesTest::openDialogOffersJournal()
     QCOMPARE(dialogs.requests[0].places, QStringList{kv717::Journal::DefaultFolder()});
     QVERIFY(QFileInfo(kv717::Journal::DefaultFolder()).isDir());
     QVERIFY(dialogs.requests[1].places.isEmpty());
+}
+
+void WindowFilesTest::openDialogShowsJournalNewestFirst()
+{
+    kv717::Journal journal;
+    QDateTime stamp(QDate(2026, 12, 16), QTime(13, 50));
+    journal.setClock([&stamp] { return stamp = stamp.addSecs(90); });
+    for (const char *id : {"KV717ZH8", "KV717ZC8", "KV717LD"})
+        QCOMPARE(journal.RecordState(MarkedState(QString::fromLatin1(id), 3), kv717::JournalEvent::Read), std::nullopt);
+    const QString newest = QFileInfo(journal.Entries().front().path).fileName();
+
+    // The toolkit's own dialog, looked at once it lists the folder in the order it settles on;
+    // without the order it kept from an earlier run.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
+    QString shownFirst;
+    bool whole = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *view = dialog ? dialog->findChild<QTreeView *>() : nullptr;
+        if (!view || view->model()->rowCount(view->rootIndex()) < 3)
+            return;
+        shownFirst = view->model()->index(0, 0, view->rootIndex()).data().toString();
+        whole = view->columnWidth(0) > view->fontMetrics().horizontalAdvance(shownFirst);
+        if (shownFirst == newest && whole)
+            dialog->reject();
+    });
+    look.start(20);
+    QTimer::singleShot(5000, this, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    kv717app::FileDialogRequest request;
+    request.folder = kv717::Journal::DefaultFolder();
+    request.filter = Filter;
+    kv717app::AskFileName(nullptr, request);
+
+    QCOMPARE(shownFirst, newest);
+    QVERIFY(whole);
 }
 
 void WindowFilesTest::saveKeepsOverwrittenFileInJournal()
