@@ -253,8 +253,9 @@ void TForm1::ShowRescuedFile()
     if (fileName.isEmpty())
         return;
     store.remove(QLatin1String(RescuedSetting));
-    SetStatusText(QStringLiteral("Несохранённые настройки прошлого сеанса записаны в файл %1")
-                      .arg(QDir::toNativeSeparators(fileName)));
+    // The bar has room for the name; the whole path is its tool tip until the next text.
+    SetStatusText(QStringLiteral("Прошлый сеанс: несохранённые настройки в файле %1").arg(QFileInfo(fileName).fileName()));
+    StatusLabel->setToolTip(QDir::toNativeSeparators(fileName));
 }
 
 void TForm1::N6Click()
@@ -267,7 +268,11 @@ void TForm1::N6Click()
     kv717app::ShowMessage(this, about);
 }
 
-void TForm1::SetStatusText(const QString &text) { StatusLabel->setText(text); }
+void TForm1::SetStatusText(const QString &text)
+{
+    StatusLabel->setText(text);
+    StatusLabel->setToolTip(QString());
+}
 
 QString TForm1::StatusText() const { return StatusLabel->text(); }
 

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -235,7 +236,8 @@ void WindowEndsTest::closeWithoutQuestions()
     const QString fileName = QDir(dataFolder).filePath(rescued.front());
     QCOMPARE(FileImage(fileName), image);
     // The next start names the file once.
-    QVERIFY2(next->StatusText().endsWith(QDir::toNativeSeparators(fileName)), qPrintable(next->StatusText()));
+    QVERIFY2(next->StatusText().endsWith(rescued.front()), qPrintable(next->StatusText()));
+    QCOMPARE(Find<QLabel>(next.get(), "StatusLabel")->toolTip(), QDir::toNativeSeparators(fileName));
     QVERIFY(std::make_unique<TForm1>()->StatusText().isEmpty());
     QVERIFY(QFile::remove(fileName));
 }
