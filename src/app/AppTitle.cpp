@@ -1,6 +1,8 @@
 #include "app/AppTitle.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QVariant>
 
 namespace kv717app {
@@ -21,6 +23,18 @@ void SetApplicationTitle(const QString &title)
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->setProperty(TitleProperty, title);
+}
+
+QString WindowCaption(const QString &fileName, const QString &journalCopy, bool unsaved)
+{
+    QString caption = ApplicationTitle();
+    if (!fileName.isEmpty())
+        caption += QStringLiteral(" : ") + QDir::toNativeSeparators(fileName);
+    else if (!journalCopy.isEmpty())
+        caption += QStringLiteral(" : %1 (копия из журнала)").arg(QFileInfo(journalCopy).fileName());
+    if (unsaved)
+        caption += QLatin1Char('*');
+    return caption;
 }
 
 } // namespace kv717app

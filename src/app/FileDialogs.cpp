@@ -2,9 +2,13 @@
 
 #include "app/DialogListModel.h"
 #include "files/Journal.h"
+#include "model/Settings.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QUrl>
 
 namespace kv717app {
@@ -16,7 +20,64 @@ FileDialogHook &Hook()
     return hook;
 }
 
+/// A folder as the setting keeps it: native form with a trailing separator.
+QString FolderSetting(const QString &folder)
+{
+    QString native = QDir::toNativeSeparators(folder);
+    if (!native.endsWith(QDir::separator()))
+        native += QDir::separator();
+    return native;
+}
+
+/// The folder itself where it exists (links resolved), its clean absolute path otherwise.
+QString ResolvedFolder(const QString &folder)
+{
+    const QFileInfo info(QDir::fromNativeSeparators(folder));
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+bool IsJournalFolder(const QString &folder)
+{
+    return ResolvedFolder(folder) == ResolvedFolder(kv717::Journal::DefaultFolder());
+}
+
+/// In the journal's folder the names, which begin with their time, are shown whole and
+/// newest first; other folders keep the dialog's usual order.
+void ShowJournalNewestFirst(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QTreeView *>();
+    auto *files = dialog.findChild<QFileSystemModel *>();
+    if (!view || !files)
+        return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [view, &dialog](const QString &folder) {
+        if (ResolvedFolder(folder) != ResolvedFolder(dialog.directory().absolutePath()))
+            return;
+        const bool journal = IsJournalFolder(folder);
+        view->sortByColumn(0, journal ? Qt::DescendingOrder : Qt::AscendingOrder);
+        if (journal)
+            view->resizeColumnToContents(0);
+    });
+}
+
 } // namespace
+
+QString RememberedFolder()
+{
+    const QString current = FolderSetting(QDir::currentPath());
+    const QString stored = kv717::ReadSetting(QString::fromLatin1(kv717::SettingFilePath), current);
+    // Kept by an earlier version of the program.
+    return IsJournalFolder(stored) ? current : stored;
+}
+
+void RememberFolderOf(const QString &fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!IsJournalFolder(folder))
+        kv717::WriteSetting(QString::fromLatin1(kv717::SettingFilePath), FolderSetting(folder));
+}
+
+bool InJournalFolder(const QString &fileName) { return IsJournalFolder(QFileInfo(fileName).absolutePath()); }
 
 QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
 {
@@ -40,6 +101,7 @@ QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
         for (const QString &folder : request.places)
             places << QUrl::fromLocalFile(folder);
         dialog.setSidebarUrls(places);
+        ShowJournalNewestFirst(dialog);
     }
     if (request.purpose == FileDialogRequest::Purpose::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

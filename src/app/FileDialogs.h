@@ -37,4 +37,15 @@ QString AskFileName(QWidget *parent, const FileDialogRequest &request);
 /// Installs a hook that replaces the dialogs; an empty hook restores them.
 void SetFileDialogHook(FileDialogHook hook);
 
+/// The folder the next file dialog starts in: the one last chosen by the user outside the
+/// journal, kept in the setting "filepath"; the current folder until there is one.
+QString RememberedFolder();
+
+/// Keeps the folder of a file the user chose for the next dialog; the journal's folder
+/// is never kept, so that nothing the user saves lands among the entries.
+void RememberFolderOf(const QString &fileName);
+
+/// True when the file lies in the journal's folder (also through a link).
+bool InJournalFolder(const QString &fileName);
+
 } // namespace kv717app

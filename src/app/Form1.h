@@ -4,9 +4,11 @@
 #include "link/ExchangeController.h"
 #include "link/SerialPort.h"
 #include "model/ProgramState.h"
+#include "model/SettledImage.h"
 
 #include <QColor>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,7 @@ class QRadioButton;
 class QTabWidget;
 
 namespace kv717app {
+class JournalWindow;
 class PortBox;
 class SpinButtons;
 }
@@ -62,6 +65,11 @@ public:
 
     /// Closes the serial port if it is open; closing a closed port does nothing.
     void ClosePort();
+
+    /// Closes the window when nobody is there to answer (the system ends the program):
+    /// no box is shown; unsaved settings the journal cannot keep go to a file in the user's
+    /// data folder, which the next start names in the status bar.
+    void CloseWithoutQuestions();
 
     /// The program's command-line arguments after its own name; the first names a
     /// configuration file that is opened when the window is first shown.
@@ -123,6 +131,8 @@ private:
     void ExchangePortOpenFailed();
     /// Read and Write start only when the port box's text forms a port name.
     void StartExchange(bool write);
+    QPushButton *m_exchangeButton = nullptr;  // gets the focus back when the exchange ends
+    bool m_echoDiffered = false;              // the last Write's echo was taken into the window
 
     // Building (Form1Build.cpp)
     void BuildWindow();
@@ -143,6 +153,11 @@ private:
     void BtnCloseClick();
     void N8Click();
     void N6Click();
+    /// Keeps what CloseWithoutQuestions must not lose; the path of the file, or empty.
+    QString RescueUnsaved();
+    /// Names in the status bar the file an earlier run left its unsaved settings in.
+    void ShowRescuedFile();
+    bool m_quietClose = false;
     /// A choice in the model list; choosing the model already selected changes nothing.
     void DeviceTypeListActivated(int index);
     void PortNameBoxChange(const QString &text);
@@ -162,8 +177,26 @@ private:
     bool SaveConfigFile(const QString &fileName);
     /// Shows the model of a file just loaded, without the model's default image.
     void SelectLoadedModel(int modelIndex);
-    void ShowFileInTitle(const QString &fileName);
+    /// Open without its dialog; the journal window opens its entries this way.
+    void OpenFile(const QString &fileName);
+    /// Lists the settings that differ between the window and a file; changes nothing.
+    void CompareWithFile(const QString &fileName);
     QStringList m_commandLine;
+
+    // The file shown, the unsaved mark and the journal window (FormDocument.cpp)
+    /// The caption for the file shown, or the journal entry shown as a copy, with "*"
+    /// while the image differs from the settled one.
+    void ShowTitle();
+    /// After a load: the file becomes the current file, or, when it lies in the journal,
+    /// an unnamed copy that Save asks a name for.
+    void ShowLoadedFile(const QString &fileName);
+    /// A fresh image no file holds: no current file, no journal copy.
+    void ForgetFile();
+    /// Every control that edits the image updates the mark.
+    void WatchEdits();
+    void JournalWindowItemClick();
+    QString m_journalCopy;  // the journal entry shown as an unnamed copy
+    QPointer<kv717app::JournalWindow> m_journalWindow;
 
     // Journal (FormJournal.cpp)
     /// Records as "unsaved" when it holds edits that the settled image does not have;

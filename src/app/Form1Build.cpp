@@ -173,8 +173,10 @@ void TForm1::BuildMenu()
     N4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     item(file, "N2", "&Сохранить")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     item(file, "N3", "Сохранить &как...");
+    item(file, "JournalItem", "&Журнал...");
     file->addSeparator()->setObjectName(QStringLiteral("N7"));
     N8 = item(file, "N8", "Выход");
+    N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *service = bar->addMenu(QStringLiteral("С&ервис"));
     service->setObjectName(QStringLiteral("N9"));
@@ -200,11 +202,17 @@ void TForm1::BuildSidePanel(QWidget *central)
     PortNameBox->setCompleter(nullptr);
     PortNameBox->setInsertPolicy(QComboBox::NoInsert);
 
-    ButtonRead = Place(new QPushButton(QStringLiteral("Прочитать"), panel), QStringLiteral("ButtonRead"), 12, 72, 97, 25);
-    ButtonWrite = Place(new QPushButton(QStringLiteral("Записать"), panel), QStringLiteral("ButtonWrite"), 12, 104, 97, 25);
+    ButtonRead = Place(new QPushButton(QStringLiteral("&Прочитать"), panel), QStringLiteral("ButtonRead"), 12, 72, 97, 25);
+    ButtonWrite = Place(new QPushButton(QStringLiteral("&Записать"), panel), QStringLiteral("ButtonWrite"), 12, 104, 97, 25);
     auto *debug = Place(new QLineEdit(QStringLiteral("Отладка"), panel), QStringLiteral("Edit1"), 12, 140, 97, 21);
     debug->hide();
     BtnClose = Place(new QPushButton(QStringLiteral("Выход"), panel), QStringLiteral("BtnClose"), 12, 448, 97, 25);
+    // The port and the exchange come right after the model, before the pages' many controls.
+    QWidget *previous = DeviceTypeList;
+    for (QWidget *next : std::initializer_list<QWidget *>{PortNameBox, ButtonRead, ButtonWrite, BtnClose}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
 void TForm1::BuildLoopPage()
@@ -378,6 +386,8 @@ void TForm1::ConnectHandlers()
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(findChild<QAction *>(QStringLiteral("N2")), &QAction::triggered, this, &TForm1::N2Click);
     connect(findChild<QAction *>(QStringLiteral("N3")), &QAction::triggered, this, &TForm1::N3Click);
+    connect(findChild<QAction *>(QStringLiteral("JournalItem")), &QAction::triggered, this,
+            &TForm1::JournalWindowItemClick);
     connect(N10, &QAction::triggered, this, &TForm1::N10Click);
     connect(CompareFileItem, &QAction::triggered, this, &TForm1::CompareFileItemClick);
     connect(FindDeviceItem, &QAction::triggered, this, &TForm1::FindDeviceItemClick);

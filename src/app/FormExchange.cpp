@@ -2,6 +2,7 @@
 // window's side of a result. The exchange itself runs in ExchangeController.
 
 #include "app/Form1.h"
+#include "app/JournalWindow.h"
 #include "app/MessageBox.h"
 
 #include "app/PortBox.h"
@@ -14,6 +15,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +87,7 @@ void TForm1::StartExchange(bool write)
         kv717app::ShowMessage(this, message);
         return;
     }
+    m_exchangeButton = write ? ButtonWrite : ButtonRead;
     m_exchange->SendData(write);
 }
 
@@ -98,10 +102,23 @@ void TForm1::ExchangeBusyChanged(bool busy)
 {
     // Everything that edits or replaces the image waits for the device too, so what
     // the window shows is what was sent; saving, the loop list, About and Exit stay.
-    for (QWidget *control : std::initializer_list<QWidget *>{ButtonRead, ButtonWrite, PortNameBox, DeviceTypeList,
-                                                             PageShlf, PageRadio, PageInput2, PageRazd})
+    const std::initializer_list<QWidget *> waiting{ButtonRead,     ButtonWrite, PortNameBox, DeviceTypeList,
+                                                  PageShlf,       PageRadio,   PageInput2,  PageRazd};
+    // A disabled control hands the focus on, from the exchange buttons to "Выход", where
+    // the next key press would end the program: the side panel keeps it meanwhile.
+    auto *holder = findChild<QWidget *>(QStringLiteral("Panel1"));
+    const QWidget *focused = focusWidget();
+    if (busy && std::any_of(waiting.begin(), waiting.end(), [focused](const QWidget *control) {
+            return control == focused || control->isAncestorOf(focused);
+        }))
+        holder->setFocus(Qt::OtherFocusReason);
+    for (QWidget *control : waiting)
         control->setEnabled(!busy);
     N4->setEnabled(!busy);
+    if (m_journalWindow)
+        m_journalWindow->SetOpenEnabled(!busy);
+    if (!busy && m_exchangeButton && (!focusWidget() || focusWidget() == holder))
+        m_exchangeButton->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ExchangeBarColorChanged(kv717::BarColor color) { SetStatusColor(ShownColor(color)); }
@@ -116,6 +133,7 @@ void TForm1::ExchangeModelSwitched(int catalogueIndex)
 
 void TForm1::ExchangeWriteVerified(int count, const kv717::ImageComparison &comparison)
 {
+    m_echoDiffered = count > 0;
     if (count == 0)
         return;
     kv717::UserMessage message = kv717::exchange::WriteErrorsMessage(count);

@@ -1,7 +1,6 @@
 // Open, Save and Save as, the file named on the command line, the loop list report
 // and the comparison with a file.
 
-#include "app/AppTitle.h"
 #include "app/CompareDialog.h"
 #include "app/DesktopOpen.h"
 #include "app/FileDialogs.h"
@@ -42,32 +41,12 @@ kv717::UserMessage AboutFile(kv717::UserMessage message, const QString &detail)
     return message;
 }
 
-/// A folder as the setting keeps it: native form with a trailing separator.
-QString FolderSetting(const QString &folder)
-{
-    QString native = QDir::toNativeSeparators(folder);
-    if (!native.endsWith(QDir::separator()))
-        native += QDir::separator();
-    return native;
-}
-
-/// The folder the next dialog starts in; the current folder until a file was chosen.
-QString RememberedFolder()
-{
-    return kv717::ReadSetting(QString::fromLatin1(kv717::SettingFilePath), FolderSetting(QDir::currentPath()));
-}
-
-void RememberFolderOf(const QString &fileName)
-{
-    kv717::WriteSetting(QString::fromLatin1(kv717::SettingFilePath), FolderSetting(QFileInfo(fileName).absolutePath()));
-}
-
 kv717app::FileDialogRequest DialogRequest(Purpose purpose)
 {
     kv717app::FileDialogRequest request;
     request.purpose = purpose;
     request.title = QString::fromUtf8(purpose == Purpose::Open ? OpenTitle : SaveTitle);
-    request.folder = RememberedFolder();
+    request.folder = kv717app::RememberedFolder();
     request.filter = QString::fromUtf8(Filter);
     request.defaultSuffix = QString::fromLatin1(Suffix);
     return request;
@@ -116,8 +95,7 @@ void TForm1::OpenCommandLineFile()
     }
     JournalUnsaved(before);
     SelectLoadedModel(read.modelIndex);
-    m_state.CurrentFileName = fileName;
-    ShowFileInTitle(fileName);
+    ShowLoadedFile(fileName);
     SetStatusText(QString::fromUtf8(OpenedText));
 }
 
@@ -125,7 +103,13 @@ void TForm1::N4Click()
 {
     const QString fileName = kv717app::AskFileName(this, DialogRequest(Purpose::Open));
     // The dialog is modal, but an exchange that ran before it opened goes on underneath.
-    if (fileName.isEmpty() || m_exchange->isBusy())
+    if (!fileName.isEmpty())
+        OpenFile(fileName);
+}
+
+void TForm1::OpenFile(const QString &fileName)
+{
+    if (m_exchange->isBusy())
         return;
     const kv717::ProgramState before = m_state;
     const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, m_state);
@@ -135,9 +119,8 @@ void TForm1::N4Click()
     }
     JournalUnsaved(before);
     SelectLoadedModel(read.modelIndex);
-    m_state.CurrentFileName = fileName;
-    ShowFileInTitle(fileName);
-    RememberFolderOf(fileName);
+    ShowLoadedFile(fileName);
+    kv717app::RememberFolderOf(fileName);
     SetStatusText(QString::fromUtf8(OpenedText));
 }
 
@@ -159,8 +142,7 @@ void TForm1::N3Click()
     // A failed Save as leaves everything, the current file included, as it was.
     if (!SaveConfigFile(fileName))
         return;
-    m_state.CurrentFileName = fileName;
-    RememberFolderOf(chosen);
+    kv717app::RememberFolderOf(chosen);
 }
 
 bool TForm1::SaveConfigFile(const QString &fileName)
@@ -172,7 +154,9 @@ bool TForm1::SaveConfigFile(const QString &fileName)
         return false;
     }
     m_settled.Settle(m_state);
-    ShowFileInTitle(fileName);
+    m_state.CurrentFileName = fileName;
+    m_journalCopy.clear();
+    ShowTitle();
     SetStatusText(QString::fromUtf8(SavedText));
     return true;
 }
@@ -187,11 +171,6 @@ void TForm1::SelectLoadedModel(int modelIndex)
     }
     m_settled.Settle(m_state);
     RefreshControls();
-}
-
-void TForm1::ShowFileInTitle(const QString &fileName)
-{
-    setWindowTitle(kv717app::ApplicationTitle() + QStringLiteral(" : ") + QDir::toNativeSeparators(fileName));
 }
 
 void TForm1::N10Click()
@@ -223,8 +202,14 @@ void TForm1::CompareFileItemClick()
     // The file is asked for as Open asks, but read into a state of its own: the
     // window's image, title, current file and remembered folder stay as they are.
     const QString fileName = kv717app::AskFileName(this, DialogRequest(Purpose::Open));
+    if (!fileName.isEmpty())
+        CompareWithFile(fileName);
+}
+
+void TForm1::CompareWithFile(const QString &fileName)
+{
     const kv717::DeviceModel *model = m_state.Model();
-    if (fileName.isEmpty() || !model)
+    if (!model)
         return;
     kv717::ProgramState file;
     const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, file);

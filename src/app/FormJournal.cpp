@@ -30,7 +30,11 @@ void TForm1::JournalDeviceImage(bool written, const QString &modelId, const QByt
                                              written ? kv717::JournalEvent::Written : kv717::JournalEvent::Read);
     if (failed)
         JournalFailed(*failed, true);
-    m_settled.Settle(m_state);
+    // An echo that differs from what was sent is in the window now, but in no file.
+    if (!written || !m_echoDiffered)
+        m_settled.Settle(m_state);
+    m_echoDiffered = false;
+    ShowTitle();
 }
 
 void TForm1::JournalFailed(const QString &reason, bool deferred)

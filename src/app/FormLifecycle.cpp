@@ -5,6 +5,7 @@
 #include "app/MessageBox.h"
 #include "app/PortBox.h"
 
+#include "files/ConfigFile.h"
 #include "link/PortName.h"
 #include "link/SerialPort.h"
 #include "model/DeviceCatalogue.h"
@@ -14,9 +15,14 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
@@ -55,6 +61,8 @@ private:
 
 constexpr char WindowTitle[] = "Программатор KV-717 v. 1.1";
 constexpr char MakerNotice[] = "© Merovata, 2026";
+// The file the last run left its unsaved settings in, when the journal could not keep them.
+constexpr char RescuedSetting[] = "rescuedfile";
 
 } // namespace
 
@@ -62,6 +70,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_portName(kv717::Default
 {
     BuildWindow();
     ConnectHandlers();
+    WatchEdits();
     BuildExchange();
     FormCreate();
 }
@@ -100,6 +109,7 @@ void TForm1::FormCreate()
     }
     DeviceTypeList->setCurrentIndex(selected);
     DeviceTypeListChange();
+    ShowRescuedFile();
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -153,6 +163,8 @@ void TForm1::DeviceTypeListChange()
     kv717::LoadDefaultImage(m_state, m_state.CurrentDevice);
     m_settled.Settle(m_state);
     RefreshControls();
+    // The factory image is no file's: Save must not write it over the file shown before.
+    ForgetFile();
     kv717::WriteSetting(QString::fromLatin1(kv717::SettingDeviceType), m_state.CurrentDevice);
 }
 
@@ -197,9 +209,53 @@ void TForm1::N8Click() { BtnCloseClick(); }
 void TForm1::closeEvent(QCloseEvent *event)
 {
     ClosePort();
-    // The program ends here: a warning cannot wait for a later turn.
-    JournalUnsaved(m_state, false);
+    if (m_quietClose)
+        RescueUnsaved();
+    else
+        // The program ends here: a warning cannot wait for a later turn.
+        JournalUnsaved(m_state, false);
     QMainWindow::closeEvent(event);
+}
+
+void TForm1::CloseWithoutQuestions()
+{
+    m_quietClose = true;
+    close();
+}
+
+QString TForm1::RescueUnsaved()
+{
+    if (!m_settled.Differs(m_state))
+        return {};
+    const std::optional<QString> failed = m_journal.RecordState(m_state, kv717::JournalEvent::Unsaved);
+    if (!failed)
+        return {};
+    // Beside the journal, or in the home folder when the data folder itself is in the way.
+    const QString name = QStringLiteral("%1 %2 unsaved.cf8")
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")),
+                                  m_state.CurrentDevice);
+    for (const QString &folder : {QFileInfo(m_journal.folder()).absolutePath(), QDir::homePath()}) {
+        const QString fileName = QDir(folder).filePath(name);
+        if (QDir().mkpath(folder) && !kv717::WriteConfigFile(fileName, m_state)) {
+            QSettings(QStringLiteral("Merovata"), QStringLiteral("ProgKV717")).setValue(QLatin1String(RescuedSetting), fileName);
+            qWarning().noquote() << "Unsaved settings written to" << fileName << "since the journal failed:" << *failed;
+            return fileName;
+        }
+    }
+    qWarning().noquote() << "Unsaved settings lost: the journal failed:" << *failed;
+    return {};
+}
+
+void TForm1::ShowRescuedFile()
+{
+    QSettings store(QStringLiteral("Merovata"), QStringLiteral("ProgKV717"));
+    const QString fileName = store.value(QLatin1String(RescuedSetting)).toString();
+    if (fileName.isEmpty())
+        return;
+    store.remove(QLatin1String(RescuedSetting));
+    // The bar has room for the name; the whole path is its tool tip until the next text.
+    SetStatusText(QStringLiteral("Прошлый сеанс: несохранённые настройки в файле %1").arg(QFileInfo(fileName).fileName()));
+    StatusLabel->setToolTip(QDir::toNativeSeparators(fileName));
 }
 
 void TForm1::N6Click()
@@ -212,7 +268,11 @@ void TForm1::N6Click()
     kv717app::ShowMessage(this, about);
 }
 
-void TForm1::SetStatusText(const QString &text) { StatusLabel->setText(text); }
+void TForm1::SetStatusText(const QString &text)
+{
+    StatusLabel->setText(text);
+    StatusLabel->setToolTip(QString());
+}
 
 QString TForm1::StatusText() const { return StatusLabel->text(); }
 

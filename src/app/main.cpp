@@ -1,5 +1,6 @@
 #include "app/AppTitle.h"
 #include "app/Form1.h"
+#include "app/QuitSignals.h"
 #include "app/ToolkitTranslation.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     kv717app::SetApplicationTitle(QString::fromLatin1(kv717app::StartTitle));
     TForm1 Form1;
     Form1.SetCommandLineArguments(QCoreApplication::arguments().mid(1));
+    kv717app::CloseOnQuitSignals(&Form1);
     Form1.show();
     return app.exec();
 }

@@ -15,12 +15,17 @@
 #include "model/Settings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <QTreeView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QWindow>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -163,10 +168,14 @@ private slots:
     void compareWithFile_data();
     void compareWithFile();
     void openDialogOffersJournal();
+    void openDialogShowsJournalNewestFirst();
     void saveKeepsOverwrittenFileInJournal();
     void replacedEditsAreJournalled_data();
     void replacedEditsAreJournalled();
     void unwritableJournalWarnsOnceAndStopsNothing();
+    void titleMarksUnsavedEdits();
+    void saveAsksWhenTheFileIsNoLongerShown_data();
+    void saveAsksWhenTheFileIsNoLongerShown();
     void loopListThatCannotBeShown_data();
     void loopListThatCannotBeShown();
 
@@ -372,6 +381,12 @@ void WindowFilesTest::rememberedFolder()
     kv717::WriteSetting(FilePathSetting, FolderSetting(Path(QStringLiteral("gone"))));
     Trigger(*window, "N4");
     QCOMPARE(dialogs.requests.back().folder, FolderSetting(Path(QStringLiteral("gone"))));
+
+    // The journal's folder, kept by an earlier version, is not where anything is saved.
+    QVERIFY(QDir().mkpath(kv717::Journal::DefaultFolder()));
+    kv717::WriteSetting(FilePathSetting, FolderSetting(kv717::Journal::DefaultFolder()));
+    Trigger(*window, "N3");
+    QCOMPARE(dialogs.requests.back().folder, FolderSetting(QDir::currentPath()));
 }
 
 void WindowFilesTest::saveAsNames_data()
@@ -455,13 +470,6 @@ void WindowFilesTest::saveWritesCurrentFileWithoutDialog()
     QCOMPARE(window->StatusText(), Saved);
     QCOMPARE(window->windowTitle(), TitleFor(Path(QStringLiteral("panel.cf8"))));
 
-    // Another model picked in the list keeps the file: the next Save writes that model into it.
-    QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q8")));
-    QCOMPARE(window->windowTitle(), TitleFor(Path(QStringLiteral("panel.cf8"))));
-    Trigger(*window, "N2");
-    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(Path(QStringLiteral("panel.cf8")), loaded);
-    QVERIFY(read.ok);
-    QCOMPARE(read.modelIndex, 2);
 }
 
 void WindowFilesTest::failedSaveAsChangesNothing()
@@ -790,6 +798,45 @@ void WindowFilesTest::openDialogOffersJournal()
     QVERIFY(dialogs.requests[1].places.isEmpty());
 }
 
+void WindowFilesTest::openDialogShowsJournalNewestFirst()
+{
+    kv717::Journal journal;
+    QDateTime stamp(QDate(2026, 12, 16), QTime(13, 50));
+    journal.setClock([&stamp] { return stamp = stamp.addSecs(90); });
+    for (const char *id : {"KV717ZH8", "KV717ZC8", "KV717LD"})
+        QCOMPARE(journal.RecordState(MarkedState(QString::fromLatin1(id), 3), kv717::JournalEvent::Read), std::nullopt);
+    const QString newest = QFileInfo(journal.Entries().front().path).fileName();
+
+    // The toolkit's own dialog, looked at once it lists the folder in the order it settles on;
+    // without the order it kept from an earlier run.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
+    QString shownFirst;
+    bool whole = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *view = dialog ? dialog->findChild<QTreeView *>() : nullptr;
+        if (!view || view->model()->rowCount(view->rootIndex()) < 3)
+            return;
+        shownFirst = view->model()->index(0, 0, view->rootIndex()).data().toString();
+        whole = view->columnWidth(0) > view->fontMetrics().horizontalAdvance(shownFirst);
+        if (shownFirst == newest && whole)
+            dialog->reject();
+    });
+    look.start(20);
+    QTimer::singleShot(5000, this, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    kv717app::FileDialogRequest request;
+    request.folder = kv717::Journal::DefaultFolder();
+    request.filter = Filter;
+    kv717app::AskFileName(nullptr, request);
+
+    QCOMPARE(shownFirst, newest);
+    QVERIFY(whole);
+}
+
 void WindowFilesTest::saveKeepsOverwrittenFileInJournal()
 {
     const QString fileName = Path(QStringLiteral("customer.cf8"));
@@ -799,13 +846,14 @@ void WindowFilesTest::saveKeepsOverwrittenFileInJournal()
     file.close();
     const kv717::Journal journal;
 
-    // Another model chosen by mistake, then Ctrl+S: the customer's bytes stay in the journal.
+    // An edit saved by mistake: the customer's bytes stay in the journal.
     DialogAnswers dialogs({fileName});
     auto window = StartWindow();
     Trigger(*window, "N4");
-    QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q2")));
+    QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 6), QStringLiteral("Пожарный")));
+    const QByteArray edited = ImageBytes(*window);
     Trigger(*window, "N2");
-    QCOMPARE(FileImage(fileName), FactoryImage("KV717Q2"));
+    QCOMPARE(FileImage(fileName), edited);
     QList<kv717::JournalEntry> entries = journal.Entries();
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].event, QStringLiteral("overwritten"));
@@ -883,6 +931,98 @@ void WindowFilesTest::unwritableJournalWarnsOnceAndStopsNothing()
     QCOMPARE(box.caption, QStringLiteral("Журнал"));
     QVERIFY2(box.text.contains(QDir::toNativeSeparators(folder)), qPrintable(box.text));
     QVERIFY2(box.text.endsWith(qt_error_string(ENOTDIR)), qPrintable(box.text));
+}
+
+void WindowFilesTest::titleMarksUnsavedEdits()
+{
+    const QString first = Path(QStringLiteral("first.cf8"));
+    const QString second = Path(QStringLiteral("second.cf8"));
+    QVERIFY(!kv717::WriteConfigFile(second, MarkedState(QStringLiteral("KV717ZH8"), 4)));
+    auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717ZH8")}});
+    DialogAnswers dialogs({first, second});
+    auto *type = Find<QComboBox>(window.get(), "FShlfType", 6);
+    const QString factoryType = type->currentText();
+    QCOMPARE(window->windowTitle(), Title);
+
+    QVERIFY(Choose(type, QStringLiteral("Пожарный")));
+    QCOMPARE(window->windowTitle(), Title + QStringLiteral("*"));
+    Trigger(*window, "N2");
+    QCOMPARE(window->windowTitle(), TitleFor(first));
+    // A field changed and changed back: the image is the saved one again.
+    auto *count = Find<QLineEdit>(window.get(), "AlarmTxQuant");
+    const QString savedCount = count->text();
+    count->setText(savedCount == QLatin1String("3") ? QStringLiteral("4") : QStringLiteral("3"));
+    QCOMPARE(window->windowTitle(), TitleFor(first) + QStringLiteral("*"));
+    count->setText(savedCount);
+    QCOMPARE(window->windowTitle(), TitleFor(first));
+
+    QVERIFY(Choose(type, factoryType));
+    QCOMPARE(window->windowTitle(), TitleFor(first) + QStringLiteral("*"));
+    Trigger(*window, "N4");
+    QCOMPARE(window->windowTitle(), TitleFor(second));
+    QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q8")));
+    QCOMPARE(window->windowTitle(), Title);
+}
+
+void WindowFilesTest::saveAsksWhenTheFileIsNoLongerShown_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("journalCopy");
+    QTest::newRow("another model chosen") << "model" << false;
+    QTest::newRow("journal entry opened") << "open" << true;
+    QTest::newRow("journal entry on the command line") << "command line" << true;
+}
+
+void WindowFilesTest::saveAsksWhenTheFileIsNoLongerShown()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, journalCopy);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("a")) && QDir(m_dir->path()).mkdir(QStringLiteral("b")));
+    const QString customer = Path(QStringLiteral("a/customer.cf8"));
+    QVERIFY(!kv717::WriteConfigFile(customer, MarkedState(QStringLiteral("KV717ZC8"), 7)));
+    const QByteArray customerBytes = ReadAll(customer);
+    kv717::Journal journal;
+    QCOMPARE(journal.RecordState(MarkedState(QStringLiteral("KV717ZH8"), 4), kv717::JournalEvent::Read), std::nullopt);
+    const QString entry = journal.Entries().front().path;
+    const QByteArray entryBytes = ReadAll(entry);
+
+    auto window = StartWindow();
+    DialogAnswers dialogs({customer});
+    Trigger(*window, "N4");
+    QCOMPARE(window->windowTitle(), TitleFor(customer));
+
+    if (way == QLatin1String("model")) {
+        QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q8")));
+    } else if (way == QLatin1String("open")) {
+        dialogs.answers << entry;
+        Trigger(*window, "N4");
+    } else {
+        window->SetCommandLineArguments({entry});
+        window->SetStatusText(QString());
+        window->show();
+        QTRY_COMPARE(window->StatusText(), Opened);
+    }
+    QVERIFY(window->State().CurrentFileName.isEmpty());
+    QCOMPARE(window->windowTitle(), journalCopy ? Title + QStringLiteral(" : %1 (копия из журнала)").arg(QFileInfo(entry).fileName())
+                                               : Title);
+    QCOMPARE(Setting(FilePathSetting), FolderSetting(Path(QStringLiteral("a"))));
+
+    // Save asks, from the folder last chosen; a cancelled question writes nothing.
+    const std::size_t asked = dialogs.requests.size();
+    Trigger(*window, "N2");
+    QCOMPARE(dialogs.requests.size(), asked + 1);
+    QCOMPARE(dialogs.requests.back().purpose, Purpose::Save);
+    QCOMPARE(dialogs.requests.back().folder, FolderSetting(Path(QStringLiteral("a"))));
+    QCOMPARE(ReadAll(customer), customerBytes);
+    QCOMPARE(ReadAll(entry), entryBytes);
+
+    const QByteArray shown = ImageBytes(*window);
+    dialogs.answers << Path(QStringLiteral("b/new"));
+    Trigger(*window, "N2");
+    QCOMPARE(FileImage(Path(QStringLiteral("b/new.cf8"))), shown);
+    QCOMPARE(window->windowTitle(), TitleFor(Path(QStringLiteral("b/new.cf8"))));
+    QCOMPARE(ReadAll(customer), customerBytes);
+    QCOMPARE(ReadAll(entry), entryBytes);
 }
 
 void WindowFilesTest::loopListThatCannotBeShown_data()

@@ -207,15 +207,15 @@ void WindowShellTest::pickingAnotherModelDiscardsEdits()
     QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 2), QStringLiteral("Пожарный")));
     QVERIFY(ImageBytes(*window)[7] == 3);
     window->State().CurrentFileName = QStringLiteral("/tmp/site.cf8");
-    window->setWindowTitle(QStringLiteral("caption : /tmp/site.cf8"));
 
     QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q8")));
     QVERIFY(ChooseModel(*window, QStringLiteral("KV717ZC8")));
     const auto defaults = kv717::FindModel(QStringLiteral("KV717ZC8"))->defaultImage;
     QCOMPARE(ImageBytes(*window), QByteArray(reinterpret_cast<const char *>(defaults.data()), int(defaults.size())));
     QCOMPARE(Find<QComboBox>(window.get(), "FShlfType", 2)->currentText(), QStringLiteral("Внутренний"));
-    QCOMPARE(window->State().CurrentFileName, QStringLiteral("/tmp/site.cf8"));
-    QCOMPARE(window->windowTitle(), QStringLiteral("caption : /tmp/site.cf8"));
+    // The factory image is no file's: the window names none, so Save cannot overwrite one.
+    QVERIFY(window->State().CurrentFileName.isEmpty());
+    QCOMPARE(window->windowTitle(), Title);
 }
 
 void WindowShellTest::windowShape()
@@ -235,8 +235,8 @@ void WindowShellTest::windowShape()
     QCOMPARE(debug->text(), QStringLiteral("Отладка"));
     QVERIFY(!debug->isVisible());
     QCOMPARE(Find<QPushButton>(window.get(), "BtnClose")->text(), QStringLiteral("Выход"));
-    QCOMPARE(Find<QPushButton>(window.get(), "ButtonRead")->text(), QStringLiteral("Прочитать"));
-    QCOMPARE(Find<QPushButton>(window.get(), "ButtonWrite")->text(), QStringLiteral("Записать"));
+    QCOMPARE(Find<QPushButton>(window.get(), "ButtonRead")->text(), QStringLiteral("&Прочитать"));
+    QCOMPARE(Find<QPushButton>(window.get(), "ButtonWrite")->text(), QStringLiteral("&Записать"));
 
     auto *pages = Find<QTabWidget>(window.get(), "PageMain");
     const QStringList tabs = {QStringLiteral("Шлейфы"), QStringLiteral("Радиоканал"), QStringLiteral("Доп.входы"),
@@ -455,7 +455,8 @@ void WindowShellTest::menu_data()
     QTest::newRow("open") << "N4" << "&Файл" << "&Открыть..." << QKeySequence(QStringLiteral("Ctrl+O"));
     QTest::newRow("save") << "N2" << "&Файл" << "&Сохранить" << QKeySequence(QStringLiteral("Ctrl+S"));
     QTest::newRow("save as") << "N3" << "&Файл" << "Сохранить &как..." << QKeySequence();
-    QTest::newRow("exit") << "N8" << "&Файл" << "Выход" << QKeySequence();
+    QTest::newRow("journal") << "JournalItem" << "&Файл" << "&Журнал..." << QKeySequence();
+    QTest::newRow("exit") << "N8" << "&Файл" << "Выход" << QKeySequence(QStringLiteral("Ctrl+Q"));
     QTest::newRow("loop list") << "N10" << "С&ервис" << "Список шлейфов..." << QKeySequence();
     QTest::newRow("about") << "N6" << "&Помощь" << "О программе..." << QKeySequence();
 }

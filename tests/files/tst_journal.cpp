@@ -63,7 +63,6 @@ private slots:
     void overwrittenKeepsEarlierBytes();
     void unwritableFolderIsReported_data();
     void unwritableFolderIsReported();
-    void settledImageSeesEditsAndModel();
     void defaultFolderIsUserDataFolder();
 };
 
@@ -253,21 +252,6 @@ void JournalTest::unwritableFolderIsReported()
     QCOMPARE(ReadAll(target), QByteArray("earlier"));
     if (folderIsFile)
         QCOMPARE(ReadAll(folder), QByteArray("in the way"));
-}
-
-void JournalTest::settledImageSeesEditsAndModel()
-{
-    kv717::ProgramState state = Factory("KV717ZH8");
-    kv717::SettledImage settled;
-    QVERIFY(settled.Differs(state));
-    settled.Settle(state);
-    QVERIFY(!settled.Differs(state));
-    state.Image(22) ^= 0x01;
-    QVERIFY(settled.Differs(state));
-    state.Image(22) ^= 0x01;
-    // The same bytes under another model are another configuration.
-    state.CurrentDevice = QStringLiteral("KV717Q8");
-    QVERIFY(settled.Differs(state));
 }
 
 void JournalTest::defaultFolderIsUserDataFolder()

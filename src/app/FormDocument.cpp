@@ -1,0 +1,71 @@
+// Which file the window shows and whether its image is saved: the caption with its mark,
+// journal entries shown as unnamed copies, and the journal window.
+
+#include "app/AppTitle.h"
+#include "app/FileDialogs.h"
+#include "app/Form1.h"
+#include "app/JournalWindow.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+void TForm1::ShowTitle()
+{
+    const QString caption =
+        kv717app::WindowCaption(m_state.CurrentFileName, m_journalCopy, m_settled.Differs(m_state));
+    if (caption != windowTitle())
+        setWindowTitle(caption);
+}
+
+void TForm1::ShowLoadedFile(const QString &fileName)
+{
+    // Saving over an entry would change what the journal says happened, and pruning
+    // would later take the user's work with it.
+    if (kv717app::InJournalFolder(fileName)) {
+        m_state.CurrentFileName.clear();
+        m_journalCopy = fileName;
+    } else {
+        m_state.CurrentFileName = fileName;
+        m_journalCopy.clear();
+    }
+    ShowTitle();
+}
+
+void TForm1::ForgetFile()
+{
+    m_state.CurrentFileName.clear();
+    m_journalCopy.clear();
+    ShowTitle();
+}
+
+void TForm1::WatchEdits()
+{
+    // Connected after the handlers, so the mark is shown for the image they have just stored.
+    for (QComboBox *box : PageMain->findChildren<QComboBox *>())
+        connect(box, &QComboBox::activated, this, &TForm1::ShowTitle);
+    for (QAbstractButton *button : PageMain->findChildren<QAbstractButton *>())
+        connect(button, &QAbstractButton::toggled, this, &TForm1::ShowTitle);
+    for (QLineEdit *field : PageMain->findChildren<QLineEdit *>()) {
+        connect(field, &QLineEdit::textChanged, this, &TForm1::ShowTitle);
+        // A field may settle its value only when it is left.
+        connect(field, &QLineEdit::editingFinished, this, &TForm1::ShowTitle);
+    }
+}
+
+void TForm1::JournalWindowItemClick()
+{
+    if (!m_journalWindow) {
+        m_journalWindow = new kv717app::JournalWindow(m_journal.folder(), this);
+        connect(m_journalWindow, &kv717app::JournalWindow::openRequested, this, [this](const QString &fileName) {
+            OpenFile(fileName);
+            activateWindow();
+        });
+        connect(m_journalWindow, &kv717app::JournalWindow::compareRequested, this, &TForm1::CompareWithFile);
+    }
+    m_journalWindow->Reload();
+    m_journalWindow->show();
+    m_journalWindow->raise();
+    m_journalWindow->activateWindow();
+}
