@@ -417,10 +417,8 @@ private:
     {
         const std::optional<int> number = LeadingNumber(text);
         if (number && *number <= 0xFFFF) {
-            const auto [low, high] = RadioCheckPeriodBytes(*number);
             std::vector<quint8> probe = m_image;
-            probe[RadioCheckPeriodLow] = low;
-            probe[RadioCheckPeriodHigh] = high;
+            RadioCheckPeriod::Write(probe.data(), *number);
             const QString shown = ValueOf(m_field, probe.data());
             const QString n = QString::number(*number);
             if (text == shown || text == n || text == n + QStringLiteral(" с")) {
