@@ -37,7 +37,8 @@ class SpinButtons;
 /// model selection and exit (FormLifecycle.cpp), device profiles (FormProfiles.cpp), the
 /// loop editor (FormLoopEditor.cpp), the options with the refresh (FormOptions.cpp), Read and
 /// Write (FormExchange.cpp), the file commands with the loop list report (FormFileCommands.cpp)
-/// and the journal of every image read, written, overwritten or left unsaved (FormJournal.cpp).
+/// the journal of every image read, written, overwritten or left unsaved (FormJournal.cpp),
+/// and the file shown with its unsaved mark and the journal window (FormDocument.cpp).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -153,8 +154,9 @@ private:
     void BtnCloseClick();
     void N8Click();
     void N6Click();
-    /// Keeps what CloseWithoutQuestions must not lose; the path of the file, or empty.
-    QString RescueUnsaved();
+    /// Keeps what CloseWithoutQuestions must not lose: in the journal, or failing that in a
+    /// file whose path the next start shows.
+    void RescueUnsaved();
     /// Names in the status bar the file an earlier run left its unsaved settings in.
     void ShowRescuedFile();
     bool m_quietClose = false;

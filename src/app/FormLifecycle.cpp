@@ -223,13 +223,13 @@ void TForm1::CloseWithoutQuestions()
     close();
 }
 
-QString TForm1::RescueUnsaved()
+void TForm1::RescueUnsaved()
 {
     if (!m_settled.Differs(m_state))
-        return {};
+        return;
     const std::optional<QString> failed = m_journal.RecordState(m_state, kv717::JournalEvent::Unsaved);
     if (!failed)
-        return {};
+        return;
     // Beside the journal, or in the home folder when the data folder itself is in the way.
     const QString name = QStringLiteral("%1 %2 unsaved.cf8")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")),
@@ -239,11 +239,10 @@ QString TForm1::RescueUnsaved()
         if (QDir().mkpath(folder) && !kv717::WriteConfigFile(fileName, m_state)) {
             QSettings(QStringLiteral("Merovata"), QStringLiteral("ProgKV717")).setValue(QLatin1String(RescuedSetting), fileName);
             qWarning().noquote() << "Unsaved settings written to" << fileName << "since the journal failed:" << *failed;
-            return fileName;
+            return;
         }
     }
     qWarning().noquote() << "Unsaved settings lost: the journal failed:" << *failed;
-    return {};
 }
 
 void TForm1::ShowRescuedFile()
