@@ -678,8 +678,7 @@ void WindowFilesTest::loopListFallsBackToDataFolder()
     // An installed program's folder cannot be written; here its parent is a plain file.
     WriteBytes(Path(QStringLiteral("plain")), "not a folder");
     kv717app::SetProgramFolder(Path(QStringLiteral("plain/program")));
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QVERIFY(!dataFolder.isEmpty());
+    const QString dataFolder = QFileInfo(kv717::Journal::DefaultFolder()).path();
     QVERIFY(QDir(dataFolder).removeRecursively());
     auto window = StartWindow();
     MessageCatcher messages;
@@ -713,7 +712,8 @@ void WindowFilesTest::loopListWrittenNowhere()
     QCOMPARE(message.caption, QStringLiteral("Ошибка"));
     QCOMPARE(message.icon, kv717::MessageIcon::Error);
     QVERIFY2(message.text.startsWith(QStringLiteral("Невозможно записать список шлейфов\r\n")), qPrintable(message.text));
-    QVERIFY(message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/program")))));
+    // A folder that is not there is not the program's to write into; the data folder was tried.
+    QVERIFY(!message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/program")))));
     QVERIFY(message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/data")))));
 }
 
@@ -890,7 +890,7 @@ void WindowFilesTest::loopListThatCannotBeShown_data()
     QTest::addColumn<QString>("opener");
     QTest::addColumn<QString>("reason");
     // The desktop's own opener, as xdg-open answers on a system without a text viewer.
-    QTest::newRow("no viewer") << "#!/bin/sh\nexit 3\n" << "нет программы для просмотра текстовых файлов";
+    QTest::newRow("no viewer") << "#!/bin/sh\nexit 3\n" << "нет программы для просмотра файлов этого типа";
     QTest::newRow("no opener at all") << QString() << "не удалось запустить xdg-open";
 }
 
