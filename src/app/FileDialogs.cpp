@@ -3,6 +3,7 @@
 #include "app/DialogListModel.h"
 #include "files/Journal.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QUrl>
@@ -10,10 +11,33 @@
 namespace kv717app {
 namespace {
 
+/// The role under which the toolkit's side bar keeps each place's address.
+constexpr int SidebarUrlRole = Qt::UserRole + 1;
+
 FileDialogHook &Hook()
 {
     static FileDialogHook hook;
     return hook;
+}
+
+/// The side bar names a place by its folder's own name; the journal's folder is
+/// "journal", so its entry gets the window's word for it, again whenever the side
+/// bar reads the folder's name anew.
+void NamePlace(QFileDialog &dialog, const QUrl &place, const QString &name)
+{
+    auto *sidebar = dialog.findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+    QAbstractItemModel *model = sidebar ? sidebar->model() : nullptr;
+    if (!model)
+        return;
+    const auto rename = [model, place, name] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(SidebarUrlRole).toUrl() == place && index.data().toString() != name)
+                model->setData(index, name, Qt::DisplayRole);
+        }
+    };
+    rename();
+    QObject::connect(model, &QAbstractItemModel::dataChanged, sidebar, rename);
 }
 
 } // namespace
@@ -40,6 +64,7 @@ QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
         for (const QString &folder : request.places)
             places << QUrl::fromLocalFile(folder);
         dialog.setSidebarUrls(places);
+        NamePlace(dialog, QUrl::fromLocalFile(kv717::Journal::DefaultFolder()), QStringLiteral("Журнал"));
     }
     if (request.purpose == FileDialogRequest::Purpose::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
