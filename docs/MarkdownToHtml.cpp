@@ -16,11 +16,10 @@ constexpr char PageStyle[] =
     "body { font-family: sans-serif; font-size: 12pt; line-height: 1.45; max-width: 48em; margin: 1em auto; padding: 0 1em; }\n"
     // The writer pins every block's margins inline; headings need air above them.
     "h1, h2, h3 { font-weight: bold; margin-top: 1.2em !important; margin-bottom: 0.5em !important; }\n"
-    "h1 span { font-size: 1.6em !important; }\n"
-    "h2 span { font-size: 1.3em !important; }\n"
-    "h3 span { font-size: 1.1em !important; }\n"
+    "h1 span, h2 span, h3 span { font-size: inherit !important; }\n"
     "pre { background: #f0f0f0; padding: 0.5em; }\n"
-    "table { border-collapse: collapse; }\n"
+    "table { border-collapse: collapse; width: 100%; }\n"
+    "td:nth-child(2) { width: 35%; }\n"
     "td, th { border: 1px solid #999; padding: 0.2em 0.5em; vertical-align: top; }\n"
     "</style>\n";
 
