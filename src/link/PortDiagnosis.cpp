@@ -140,9 +140,9 @@ QString PortFailureText(const QString &systemDevice, QSerialPort::SerialPortErro
 
 QString NoSuchPortText(const QString &boxText)
 {
-    return Line(boxText, QStringLiteral("такого порта нет: введите COM1…COM16 или путь к устройству, "
-                                        "например /dev/ttyUSB0"))
-           + QLatin1Char('\n') + ExistingPortsText();
+    return Line(boxText, QStringLiteral("такого порта нет")) + QLatin1Char('\n')
+           + QStringLiteral("Введите COM1…COM16 или путь к устройству, например /dev/ttyUSB0.") + QLatin1Char('\n')
+           + ExistingPortsText();
 }
 
 QString AccessHint(const QString &systemDevice, const QString &group, bool userGroup)

@@ -439,7 +439,7 @@ void WindowExchangeTest::portTextFormingNoNameStartsNothing()
     const kv717::UserMessage &box = boxes.messages.front();
     QCOMPARE(box.text, kv717::exchange::PortOpenFailedMessage().text);
     QCOMPARE(box.caption, QStringLiteral("Ошибка открытия порта"));
-    QVERIFY2(box.detail.startsWith(QStringLiteral("ttyUSB0: такого порта нет: ")), qPrintable(box.detail));
+    QVERIFY2(box.detail.startsWith(QStringLiteral("ttyUSB0: такого порта нет\n")), qPrintable(box.detail));
 
     // A text that forms a name again lets Read go out.
     TypePort(window, QStringLiteral("COM2"));
