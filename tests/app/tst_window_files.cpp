@@ -14,7 +14,11 @@
 #include "files/Journal.h"
 #include "model/Settings.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QWindow>
@@ -169,6 +173,7 @@ private slots:
     void unwritableJournalWarnsOnceAndStopsNothing();
     void loopListThatCannotBeShown_data();
     void loopListThatCannotBeShown();
+    void openDialogNamesTheJournal();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -920,6 +925,28 @@ void WindowFilesTest::loopListThatCannotBeShown()
     QVERIFY2(message.text.contains(QDir::toNativeSeparators(fileName)), qPrintable(message.text));
     QVERIFY2(message.text.contains(reason), qPrintable(message.text));
     QVERIFY(ReadBytes(fileName).startsWith(kv717::ToCp1251(QStringLiteral("      Конфигурация шлейфов"))));
+}
+
+void WindowFilesTest::openDialogNamesTheJournal()
+{
+    // The toolkit's own dialog, looked into while it is open, then cancelled.
+    QStringList places;
+    QTimer::singleShot(0, [&places] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (auto *sidebar = dialog->findChild<QAbstractItemView *>(QStringLiteral("sidebar"))) {
+            for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+                places << sidebar->model()->index(row, 0).data().toString();
+        }
+        dialog->reject();
+    });
+    kv717app::FileDialogRequest request;
+    request.purpose = kv717app::FileDialogRequest::Purpose::Open;
+    request.folder = m_dir->path();
+    QCOMPARE(kv717app::AskFileName(nullptr, request), QString());
+    QVERIFY2(places.contains(QStringLiteral("Журнал")), qPrintable(places.join(QLatin1Char(','))));
+    QVERIFY(!places.contains(QStringLiteral("journal")));
 }
 
 QTEST_MAIN(WindowFilesTest)
