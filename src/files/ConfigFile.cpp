@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,6 +110,12 @@ std::optional<QString> WriteConfigFile(const QString &fileName, const ProgramSta
     return SaveWhole(fileName, ConfigFileBytes(state));
 }
 
+namespace {
+
+QString FolderReason() { return QStringLiteral("Это папка, а не файл. Выберите файл конфигурации .cf8 в ней."); }
+
+} // namespace
+
 QString UnreadableFileReason(const QString &fileName)
 {
     const QFileInfo info(fileName);
@@ -116,7 +123,7 @@ QString UnreadableFileReason(const QString &fileName)
     if (fileName.isEmpty())
         return unreadable;
     if (info.isDir())
-        return QStringLiteral("Это папка, а не файл. Выберите файл конфигурации .cf8 в ней.");
+        return FolderReason();
     if (!info.exists())
         return QStringLiteral("Такого файла нет. Проверьте имя и папку.");
     // The rights this program runs with, which are what the open used.
@@ -140,11 +147,14 @@ ConfigFileReadResult ReadConfigFile(QIODevice &file, ProgramState &state)
 {
     const auto *named = qobject_cast<const QFile *>(&file);
     const QString fileName = named ? named->fileName() : QString();
+    // A folder opens, and only the read fails; a file opened by its handle has no name to look at.
+    struct stat node {};
+    const bool folder = named && named->handle() >= 0 && ::fstat(named->handle(), &node) == 0 && S_ISDIR(node.st_mode);
     QByteArray content(cf8::ReadLimit, '\0');
     const qint64 got = file.read(content.data(), cf8::ReadLimit);
     file.close();
     if (got < 0)
-        return NamingFile(Refused(NotReadable(UnreadableFileReason(fileName))), fileName);
+        return NamingFile(Refused(NotReadable(folder ? FolderReason() : UnreadableFileReason(fileName))), fileName);
     content.truncate(got);
     return NamingFile(ReadConfigBytes(content, state), fileName);
 }

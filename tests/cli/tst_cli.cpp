@@ -402,6 +402,9 @@ void TestCli::diffRefusedOrMissing()
     QCOMPARE(missing.exitCode, 1);
     QCOMPARE(missing.out, QByteArray());
     QCOMPARE(missing.errText(), dir.filePath(QStringLiteral("missing.cf8")) + QStringLiteral(": Такого файла нет. Проверьте имя и папку.\n"));
+    const CliRun folder = Cli({QStringLiteral("diff"), file, dir.path()});
+    QCOMPARE(folder.exitCode, 1);
+    QVERIFY2(folder.errText().startsWith(dir.path() + QStringLiteral(": Файл не найден\nЭто папка, а не файл.")), folder.err.constData());
     QCOMPARE(Cli({QStringLiteral("diff"), file, file}).exitCode, 0);
     QCOMPARE(Cli({QStringLiteral("diff"), file}).exitCode, 2);
 }
