@@ -46,13 +46,12 @@ QPixmap Draw(int size)
 
 QIcon ProgramIcon()
 {
-    static const QIcon icon = [] {
-        QIcon drawn;
-        for (int size : PictureSizes)
-            drawn.addPixmap(Draw(size));
-        return drawn;
-    }();
-    return icon;
+    // Drawn on each call (start-up and the About box): pictures kept past the
+    // application object would outlive what they need.
+    QIcon drawn;
+    for (int size : PictureSizes)
+        drawn.addPixmap(Draw(size));
+    return drawn;
 }
 
 } // namespace kv717app
