@@ -21,7 +21,7 @@ QString OpenerFailure(int exitCode)
     case 2:
         return QStringLiteral("файл не найден");
     case 3:
-        return QStringLiteral("нет программы для просмотра текстовых файлов");
+        return QStringLiteral("нет программы для просмотра файлов этого типа");
     case 4:
         return QStringLiteral("программа просмотра не смогла открыть файл");
     default:
@@ -49,7 +49,7 @@ void OpenWithDesktop(const QString &fileName, QObject *owner, DesktopOpenFailed 
     opener->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            failed(QStringLiteral("не удалось запустить xdg-open: %1").arg(opener->errorString()));
+            failed(QStringLiteral("не удалось запустить xdg-open (пакет xdg-utils)"));
             opener->deleteLater();
         }
     });
@@ -62,7 +62,7 @@ void OpenWithDesktop(const QString &fileName, QObject *owner, DesktopOpenFailed 
 #else
     Q_UNUSED(owner);
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
-        failed(QStringLiteral("нет программы для просмотра текстовых файлов"));
+        failed(QStringLiteral("нет программы для просмотра файлов этого типа"));
 #endif
 }
 

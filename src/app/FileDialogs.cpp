@@ -4,6 +4,7 @@
 #include "files/Journal.h"
 #include "model/Settings.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +14,9 @@
 
 namespace kv717app {
 namespace {
+
+/// The role under which the toolkit's side bar keeps each place's address.
+constexpr int SidebarUrlRole = Qt::UserRole + 1;
 
 FileDialogHook &Hook()
 {
@@ -58,6 +62,24 @@ void ShowJournalNewestFirst(QFileDialog &dialog)
         if (journal)
             view->resizeColumnToContents(0);
     });
+/// The side bar names a place by its folder's own name; the journal's folder is
+/// "journal", so its entry gets the window's word for it, again whenever the side
+/// bar reads the folder's name anew.
+void NamePlace(QFileDialog &dialog, const QUrl &place, const QString &name)
+{
+    auto *sidebar = dialog.findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+    QAbstractItemModel *model = sidebar ? sidebar->model() : nullptr;
+    if (!model)
+        return;
+    const auto rename = [model, place, name] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(SidebarUrlRole).toUrl() == place && index.data().toString() != name)
+                model->setData(index, name, Qt::DisplayRole);
+        }
+    };
+    rename();
+    QObject::connect(model, &QAbstractItemModel::dataChanged, sidebar, rename);
 }
 
 } // namespace
@@ -102,6 +124,7 @@ QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
             places << QUrl::fromLocalFile(folder);
         dialog.setSidebarUrls(places);
         ShowJournalNewestFirst(dialog);
+        NamePlace(dialog, QUrl::fromLocalFile(kv717::Journal::DefaultFolder()), QStringLiteral("Журнал"));
     }
     if (request.purpose == FileDialogRequest::Purpose::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

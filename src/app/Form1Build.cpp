@@ -6,6 +6,7 @@
 #include "app/Form1.h"
 #include "app/LazyListBox.h"
 #include "app/LoopTypeIcons.h"
+#include "app/Manual.h"
 #include "app/PortBox.h"
 #include "app/SpinButtons.h"
 #include "app/WheelGuard.h"
@@ -187,6 +188,9 @@ void TForm1::BuildMenu()
     QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
     help->setObjectName(QStringLiteral("N5"));
     N6 = item(help, "N6", "О программе...");
+    QAction *manual = item(help, "ManualItem", "Руководство");
+    manual->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(manual, &QAction::triggered, this, [this] { kv717app::OpenManual(this); });
 }
 
 void TForm1::BuildSidePanel(QWidget *central)

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
@@ -31,6 +32,23 @@ QColor ShownColor(kv717::BarColor color)
         break;
     }
     return QColor();  // the bar's own colour
+}
+
+/// What an exchange that ended unfinished leaves behind.
+QString UnfinishedText(bool write)
+{
+    if (!write)
+        return QStringLiteral("Чтение не завершено: настройки в окне остались прежними.");
+    return QStringLiteral("Запись не завершена: прибор может хранить как прежнюю, так и новую конфигурацию. "
+                          "Какую, покажет «Прочитать» или «Сервис» → «Сравнить с прибором...».");
+}
+
+kv717::UserMessage PortVanishedMessage(const QString &portName, bool write)
+{
+    return {QStringLiteral("Связь с портом потеряна."), QStringLiteral("Ошибка связи"), kv717::MessageIcon::Warning,
+            QStringLiteral("Порт %1 пропал во время обмена: переходник отключён или порт забрала другая "
+                           "программа. Подключите его и повторите.\n\n%2")
+                .arg(kv717::SystemDeviceOf(portName), UnfinishedText(write))};
 }
 
 } // namespace
@@ -62,6 +80,12 @@ void TForm1::SetCommPort(kv717::SerialPort *port)
     connect(exchange, &kv717::ExchangeController::busyChanged, this, &TForm1::ExchangeBusyChanged);
     connect(exchange, &kv717::ExchangeController::portOpenFailed, this, &TForm1::ExchangePortOpenFailed);
     connect(exchange, &kv717::ExchangeController::modelSwitched, this, &TForm1::ExchangeModelSwitched);
+    // The status keeps its text; what the unfinished exchange leaves goes under it.
+    connect(exchange, &kv717::ExchangeController::unfinished, this, [this](bool write, bool portVanished) {
+        StatusLabel->setToolTip(UnfinishedText(write));
+        if (portVanished)
+            kv717app::ShowMessage(this, PortVanishedMessage(m_commPort->portName(), write));
+    });
     // Direct, as the rest: the image must be recorded before the controller replaces it.
     connect(exchange, &kv717::ExchangeController::aboutToReplaceImage, this, [this] { JournalUnsaved(m_state); },
             Qt::DirectConnection);
@@ -114,6 +138,8 @@ void TForm1::ExchangeBusyChanged(bool busy)
         holder->setFocus(Qt::OtherFocusReason);
     for (QWidget *control : waiting)
         control->setEnabled(!busy);
+    if (busy)
+        StatusLabel->setToolTip({});
     N4->setEnabled(!busy);
     if (m_journalWindow)
         m_journalWindow->SetOpenEnabled(!busy);
@@ -137,6 +163,11 @@ void TForm1::ExchangeWriteVerified(int count, const kv717::ImageComparison &comp
     if (count == 0)
         return;
     kv717::UserMessage message = kv717::exchange::WriteErrorsMessage(count);
+    message.icon = kv717::MessageIcon::Warning;
+    message.detail = QStringLiteral("Не совпало байтов: %1 (настроек: %2): прибор вернул не то, что было отправлено. "
+                                    "Окно теперь показывает то, что вернул прибор; каждая настройка — в подробностях.")
+                         .arg(count)
+                         .arg(comparison.differences.size());
     message.detailedText = kv717::exchange::WriteErrorsDetails(comparison);
     kv717app::ShowMessage(this, message);
 }

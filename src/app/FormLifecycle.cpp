@@ -263,7 +263,7 @@ void TForm1::N6Click()
     about.caption = QStringLiteral("О программе...");
     about.text = QString::fromUtf8(WindowTitle) + QStringLiteral("\r\n") + QString::fromUtf8(MakerNotice)
                  + QStringLiteral("\r\n\r\n");
-    about.icon = kv717::MessageIcon::None;
+    about.icon = kv717::MessageIcon::Program;
     kv717app::ShowMessage(this, about);
 }
 

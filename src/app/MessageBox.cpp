@@ -1,14 +1,23 @@
 #include "app/MessageBox.h"
 
+#include "app/ProgramIcon.h"
+
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpacerItem>
+#include <QTextEdit>
 
 namespace kv717app {
 namespace {
 
 /// Room the title bar keeps beside the caption: the window menu and close buttons, margins.
 constexpr int TitleBarButtonsWidth = 120;
+/// Room beside the longest line of the details: the text's own margins.
+constexpr int DetailsMargin = 16;
+/// The program's icon in the About box, as large as the toolkit's own box icons at most.
+constexpr int ProgramIconSize = 48;
 
 MessageHook &Hook()
 {
@@ -24,9 +33,26 @@ QMessageBox::Icon Icon(kv717::MessageIcon icon)
     case kv717::MessageIcon::Warning:
         return QMessageBox::Warning;
     case kv717::MessageIcon::None:
+    case kv717::MessageIcon::Program:
         break;
     }
     return QMessageBox::NoIcon;
+}
+
+/// Makes the details pane as wide as its longest line (within the screen), so that a
+/// line of "place: name: value → value" reads without scrolling sideways.
+void WidenDetails(QMessageBox &box, const QString &details)
+{
+    auto *pane = box.findChild<QTextEdit *>();
+    if (!pane)
+        return;
+    int widest = 0;
+    for (const QString &line : details.split(QLatin1Char('\n')))
+        widest = qMax(widest, pane->fontMetrics().horizontalAdvance(line));
+    const int frame = 2 * pane->frameWidth() + pane->verticalScrollBar()->sizeHint().width() + DetailsMargin;
+    const QScreen *screen = box.screen();
+    const int limit = screen ? screen->availableGeometry().width() * 3 / 4 : widest + frame;
+    pane->setMinimumWidth(qMin(widest + frame, limit));
 }
 
 } // namespace
@@ -41,10 +67,14 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
     QString text = message.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(Icon(message.icon), message.caption, text, QMessageBox::Ok, parent);
+    if (message.icon == kv717::MessageIcon::Program)
+        box.setIconPixmap(ProgramIcon().pixmap(QSize(ProgramIconSize, ProgramIconSize), box.devicePixelRatio()));
     box.setInformativeText(message.detail);
     // Before the spacer below: setting details lays the box out anew.
-    if (!message.detailedText.isEmpty())
+    if (!message.detailedText.isEmpty()) {
         box.setDetailedText(message.detailedText);
+        WidenDetails(box, message.detailedText);
+    }
     // The box is as wide as its text; a longer caption would be cut in the title bar.
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
         const int captionWidth = box.fontMetrics().horizontalAdvance(message.caption) + TitleBarButtonsWidth;

@@ -11,10 +11,19 @@ namespace {
 constexpr int ComPortItems = 16;
 // Room beside the longest name for the list's frame and its scroll bar.
 constexpr int PopupMargin = 40;
+// The open list grows with its names up to this many average characters; longer
+// names (/dev/serial/by-id/usb-maker_model_serial-if00-port0) lose their middle,
+// keeping the folder and the part that tells adapters apart.
+constexpr int PopupMostCharacters = 60;
 
 } // namespace
 
-PortBox::PortBox(QWidget *parent) : QComboBox(parent) {}
+PortBox::PortBox(QWidget *parent) : QComboBox(parent)
+{
+    view()->setTextElideMode(Qt::ElideMiddle);
+    // The box is narrow: the whole name it holds is a tool tip away.
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString &text) { setToolTip(text); });
+}
 
 void PortBox::ListComPorts()
 {
@@ -37,7 +46,8 @@ void PortBox::Refill()
             if (name.isEmpty() || findText(name) >= 0)
                 continue;
             addItem(name);
-            setItemData(count() - 1, port.Details(), Qt::ToolTipRole);
+            const QString details = port.Details();
+            setItemData(count() - 1, details.isEmpty() ? name : name + QLatin1Char('\n') + details, Qt::ToolTipRole);
         }
     }
 #endif
@@ -46,7 +56,7 @@ void PortBox::Refill()
     int widest = width();
     for (int i = 0; i < count(); ++i)
         widest = qMax(widest, fontMetrics().horizontalAdvance(itemText(i)) + PopupMargin);
-    view()->setMinimumWidth(widest);
+    view()->setMinimumWidth(qMin(widest, fontMetrics().averageCharWidth() * PopupMostCharacters + PopupMargin));
 }
 
 void PortBox::showPopup()

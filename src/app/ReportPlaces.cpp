@@ -1,13 +1,19 @@
 #include "app/ReportPlaces.h"
 
+#include "files/Journal.h"
 #include "files/ShlfList.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 namespace kv717app {
 namespace {
+
+/// Where installed programs live; a user's file has no place there.
+constexpr const char *SystemFolders[] = {"/usr", "/opt"};
 
 QString &ProgramFolderOverride()
 {
@@ -15,15 +21,38 @@ QString &ProgramFolderOverride()
     return folder;
 }
 
+bool InSystemFolder(const QString &canonical)
+{
+    for (const char *system : SystemFolders) {
+        const QString root = QString::fromLatin1(system);
+        if (canonical == root || canonical.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool ProgramFolderTakesReport(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !info.isDir() || InSystemFolder(canonical))
+        return false;
+    // A folder others may write into (a shared 1777 folder) lets them plant a file there.
+    const QFileDevice::Permissions others = QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return info.ownerId() == ::geteuid() && !(info.permissions() & others);
+}
 
 QStringList ReportFolders()
 {
     QStringList folders;
-    folders << (ProgramFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolderOverride());
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!data.isEmpty())
-        folders << data;
+    const QString program =
+        ProgramFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolderOverride();
+    if (ProgramFolderTakesReport(program))
+        folders << program;
+    // The program's data folder, where the journal lives too.
+    folders << QFileInfo(kv717::Journal::DefaultFolder()).path();
     return folders;
 }
 
@@ -38,6 +67,12 @@ ReportOutcome WriteLoopListReport(const QString &text)
         // The data folder does not exist before the first report lands there.
         if (!QDir().mkpath(folder)) {
             reasons << QStringLiteral("%1: папку невозможно создать").arg(QDir::toNativeSeparators(folder));
+            continue;
+        }
+        // The saved file would follow a link and replace whatever it points to.
+        if (QFileInfo(fileName).isSymLink() && !QFile::remove(fileName)) {
+            reasons << QStringLiteral("%1: на месте файла ссылка, и её невозможно удалить")
+                           .arg(QDir::toNativeSeparators(fileName));
             continue;
         }
         const std::optional<QString> failed = kv717::WriteReportFile(fileName, text);

@@ -5,8 +5,15 @@
 
 namespace kv717app {
 
-/// Folders the loop list report may go to, best first: the program's folder, then the
-/// user's data folder of this program for an installed program whose folder is not writable.
+/// True when the loop list may go beside the program in folder: the folder belongs to
+/// the user the program runs as, no one else may write into it, and it is no system
+/// folder (under /usr or /opt, where packages and installs put programs, and which
+/// root owns, so ownership alone says nothing when root runs the program).
+bool ProgramFolderTakesReport(const QString &folder);
+
+/// Folders the loop list report may go to, best first: the program's folder when
+/// ProgramFolderTakesReport allows it (a build or an unpacked copy), then the
+/// program's data folder of the user, the journal's parent.
 QStringList ReportFolders();
 
 /// Puts another folder in the program folder's place; an empty text restores the real one.
@@ -22,7 +29,8 @@ struct ReportOutcome {
 };
 
 /// Writes the report text as the loop list file into the first of ReportFolders that
-/// takes it, replacing an earlier file there. A missing folder is created first.
+/// takes it, replacing an earlier file there. A missing folder is created first. A
+/// symbolic link in the file's place is replaced by the file, never written through.
 ReportOutcome WriteLoopListReport(const QString &text);
 
 } // namespace kv717app

@@ -1,17 +1,46 @@
 #include "app/AppTitle.h"
 #include "app/Form1.h"
+#include "app/ProgramIcon.h"
 #include "app/QuitSignals.h"
 #include "app/ToolkitTranslation.h"
+#include "app/WindowArguments.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+void Print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    QStringList files;
+    {
+        // --help and --version answer where no display is (a terminal over ssh, the
+        // build writing the manual pages), so they are settled before the window's toolkit starts.
+        QCoreApplication probe(argc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral(PROGKV717_VERSION));
+        const kv717app::WindowArguments arguments = kv717app::ParseWindowArguments(QCoreApplication::arguments());
+        if (arguments.exitCode) {
+            Print(stdout, arguments.out);
+            Print(stderr, arguments.err);
+            return *arguments.exitCode;
+        }
+        files = arguments.files;
+    }
     QApplication app(argc, argv);
     kv717app::InstallToolkitTranslation(&app);
+    QApplication::setWindowIcon(kv717app::ProgramIcon());
     kv717app::SetApplicationTitle(QString::fromLatin1(kv717app::StartTitle));
     TForm1 Form1;
-    Form1.SetCommandLineArguments(QCoreApplication::arguments().mid(1));
+    Form1.SetCommandLineArguments(files);
     kv717app::CloseOnQuitSignals(&Form1);
     Form1.show();
     return app.exec();

@@ -5,6 +5,8 @@
 #include "files/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,10 +56,8 @@ std::optional<int> ParseCommand(QCommandLineParser &parser, const QStringList &a
                 problem = QStringLiteral("%1 is empty.").arg(expected.at(i).name);
         }
     }
-    if (!problem.isEmpty()) {
-        Err(problem + QLatin1Char('\n') + parser.helpText());
-        return ExitUsage;
-    }
+    if (!problem.isEmpty())
+        return UsageError(parser, problem);
     values = parser.positionalArguments().mid(1);
     return std::nullopt;
 }
@@ -74,7 +74,10 @@ std::optional<int> ParseFileCommand(QCommandLineParser &parser, const QStringLis
 
 int UsageError(const QCommandLineParser &parser, const QString &problem)
 {
-    Err(problem + QLatin1Char('\n') + parser.helpText());
+    Q_UNUSED(parser);
+    // One line and where to read more: the whole help again would bury the problem.
+    Err(QStringLiteral("progkv717-cli %1: %2\nTry 'progkv717-cli %1 --help'.\n")
+            .arg(QCoreApplication::arguments().value(1), QString(problem).replace(QLatin1Char('\n'), QLatin1String("; "))));
     return ExitUsage;
 }
 
@@ -85,8 +88,12 @@ bool OpenConfigFile(const QString &fileName, ProgramState &state)
     if (OpenNative(file, fileName, result.openError))
         result = ReadConfigFile(file, state);
     if (!result.ok) {
-        Err((result.message ? result.message->text : ShownName(fileName) + QStringLiteral(": ") + result.openError)
-            + QLatin1Char('\n'));
+        // The file as named on the command line, the reader's text, then what to do.
+        const QString problem = result.message
+                                    ? QString(result.message->text).replace(QLatin1String("\r\n"), QLatin1String(" "))
+                                          + QLatin1Char('\n') + result.message->detail
+                                    : UnreadableFileReason(ShownName(fileName));
+        Err(ShownName(fileName) + QStringLiteral(": ") + problem + QLatin1Char('\n'));
         return false;
     }
     const DeviceModel &model = DeviceCatalogue()[result.modelIndex];
@@ -97,8 +104,10 @@ bool OpenConfigFile(const QString &fileName, ProgramState &state)
 
 std::optional<QString> ModelIdOf(const QString &text)
 {
+    // The window spells the family "KV-717"; the catalogue's ids have no hyphen.
+    const QString plain = QString(text).remove(QLatin1Char('-'));
     for (const DeviceModel &model : DeviceCatalogue()) {
-        if (text.compare(model.Id(), Qt::CaseInsensitive) == 0)
+        if (plain.compare(model.Id(), Qt::CaseInsensitive) == 0)
             return model.Id();
     }
     return std::nullopt;

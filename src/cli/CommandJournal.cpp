@@ -5,6 +5,7 @@
 #include "model/DeviceCatalogue.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace kv717::cli {
 
@@ -26,12 +27,20 @@ int RunJournal(const QStringList &arguments)
         return *stop;
 
     const Journal journal;
+    // A file in the folder's place would list as an empty journal.
+    const QFileInfo place(journal.folder());
+    if (place.exists() && !place.isDir()) {
+        Err(QStringLiteral("%1: the journal's place is taken by a file, not a folder; move the file away.\n")
+                .arg(QDir::toNativeSeparators(journal.folder())));
+        return ExitFailure;
+    }
     if (parser.isSet(folder)) {
         Out(QDir::toNativeSeparators(journal.folder()) + QLatin1Char('\n'));
         return ExitSuccess;
     }
-    if (parser.isSet(model) && !FindModel(parser.value(model)))
-        return UsageError(parser, QStringLiteral("Unknown model: %1\nModels: %2")
+    const std::optional<QString> modelId = parser.isSet(model) ? ModelIdOf(parser.value(model)) : std::nullopt;
+    if (parser.isSet(model) && !modelId)
+        return UsageError(parser, QStringLiteral("Unknown model: %1 (models: %2)")
                                       .arg(parser.value(model), CatalogueIds().join(QStringLiteral(", "))));
     qsizetype limit = -1;
     if (parser.isSet(count)) {
@@ -46,7 +55,7 @@ int RunJournal(const QStringList &arguments)
     for (const JournalEntry &entry : journal.Entries()) {
         if (listed == limit)
             break;
-        if (parser.isSet(model) && entry.model != parser.value(model))
+        if (modelId && entry.model != *modelId)
             continue;
         text += QStringLiteral("%1\t%2\t%3\t%4\n")
                     .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event,

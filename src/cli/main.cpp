@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
         if (word == QLatin1String(command.name))
             return command.run(arguments);
     }
-    Err((word.isEmpty() ? QStringLiteral("No command given.\n") : QStringLiteral("Unknown command: %1\n").arg(word))
-        + Usage());
+    Err(QStringLiteral("progkv717-cli: %1\nTry 'progkv717-cli --help'.\n")
+            .arg(word.isEmpty() ? QStringLiteral("no command given.") : QStringLiteral("unknown command: %1").arg(word)));
     return ExitUsage;
 }

@@ -6,7 +6,13 @@
 #include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,13 +22,38 @@ namespace {
 
 const QString ReadErrorCaption = QStringLiteral("Ошибка чтения файла");
 
-UserMessage BadFormat() { return {QStringLiteral("Неверный формат файла"), QStringLiteral("Ошибка")}; }
-UserMessage Damaged() { return {QStringLiteral("Файл поврежден"), ReadErrorCaption}; }
-UserMessage NotReadable() { return {QStringLiteral("Файл не найден"), ReadErrorCaption}; }
+// Each message's detail says what to do; ReadConfigFile puts the file's whole path before it.
+UserMessage BadFormat()
+{
+    return {QStringLiteral("Неверный формат файла"), QStringLiteral("Ошибка"), MessageIcon::Error,
+            QStringLiteral("Это не файл конфигурации KV-717. Выберите файл .cf8, сохранённый программатором.")};
+}
+
+UserMessage Damaged()
+{
+    return {QStringLiteral("Файл поврежден"), ReadErrorCaption, MessageIcon::Error,
+            QStringLiteral("Файл обрезан или испорчен: не сходится размер или контрольная сумма. "
+                           "Возьмите другую копию или запись журнала.")};
+}
+
+UserMessage NotReadable(const QString &reason)
+{
+    return {QStringLiteral("Файл не найден"), ReadErrorCaption, MessageIcon::Error, reason};
+}
 
 UserMessage Unsupported(const QString &id)
 {
-    return {QStringLiteral("Устройство \"%1\"\r\nне поддерживается").arg(id), ReadErrorCaption};
+    return {QStringLiteral("Устройство \"%1\"\r\nне поддерживается").arg(id), ReadErrorCaption, MessageIcon::Error,
+            QStringLiteral("Файл другой модели, которой эта программа не знает.")};
+}
+
+/// The file's whole path above what to do, as the message's detail.
+ConfigFileReadResult NamingFile(ConfigFileReadResult result, const QString &fileName)
+{
+    if (result.message && !fileName.isEmpty())
+        result.message->detail = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())
+                                 + QLatin1Char('\n') + result.message->detail;
+    return result;
 }
 
 ConfigFileReadResult Refused(UserMessage message)
@@ -79,12 +110,34 @@ std::optional<QString> WriteConfigFile(const QString &fileName, const ProgramSta
     return SaveWhole(fileName, ConfigFileBytes(state));
 }
 
+namespace {
+
+QString FolderReason() { return QStringLiteral("Это папка, а не файл. Выберите файл конфигурации .cf8 в ней."); }
+
+} // namespace
+
+QString UnreadableFileReason(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString unreadable = QStringLiteral("Файл не читается. Проверьте носитель или скопируйте файл заново.");
+    if (fileName.isEmpty())
+        return unreadable;
+    if (info.isDir())
+        return FolderReason();
+    if (!info.exists())
+        return QStringLiteral("Такого файла нет. Проверьте имя и папку.");
+    // The rights this program runs with, which are what the open used.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(fileName).constData(), R_OK, AT_EACCESS) != 0)
+        return QStringLiteral("Нет прав на чтение файла. Проверьте права (ls -l) или скопируйте файл к себе.");
+    return unreadable;
+}
+
 ConfigFileReadResult ReadConfigFile(const QString &fileName, ProgramState &state)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         ConfigFileReadResult result;
-        result.openError = file.errorString();
+        result.openError = UnreadableFileReason(fileName);
         return result;
     }
     return ReadConfigFile(file, state);
@@ -92,13 +145,18 @@ ConfigFileReadResult ReadConfigFile(const QString &fileName, ProgramState &state
 
 ConfigFileReadResult ReadConfigFile(QIODevice &file, ProgramState &state)
 {
+    const auto *named = qobject_cast<const QFile *>(&file);
+    const QString fileName = named ? named->fileName() : QString();
+    // A folder opens, and only the read fails; a file opened by its handle has no name to look at.
+    struct stat node {};
+    const bool folder = named && named->handle() >= 0 && ::fstat(named->handle(), &node) == 0 && S_ISDIR(node.st_mode);
     QByteArray content(cf8::ReadLimit, '\0');
     const qint64 got = file.read(content.data(), cf8::ReadLimit);
     file.close();
     if (got < 0)
-        return Refused(NotReadable());
+        return NamingFile(Refused(NotReadable(folder ? FolderReason() : UnreadableFileReason(fileName))), fileName);
     content.truncate(got);
-    return ReadConfigBytes(content, state);
+    return NamingFile(ReadConfigBytes(content, state), fileName);
 }
 
 ConfigFileReadResult ReadConfigBytes(const QByteArray &bytes, ProgramState &state)

@@ -45,9 +45,10 @@ struct ConfigFileReadResult {
     /// Catalogue position of the file's model; meaningful only when ok.
     int modelIndex = -1;
     /// What to tell the user about a refused file; nothing when the file could
-    /// not be opened at all (and on success).
+    /// not be opened at all (and on success). When read from a named file, its
+    /// detail is the file's whole path and, on the next line, what to do.
     std::optional<UserMessage> message;
-    /// Why the file could not be opened, for callers that report it.
+    /// Why the file could not be opened and what to do, for callers that report it.
     QString openError;
 };
 
@@ -63,6 +64,10 @@ QByteArray ConfigFileBytes(const QString &modelId, const quint8 *image, int size
 /// whole of it has been written; on failure the earlier file stays as it was and
 /// the reason is returned.
 std::optional<QString> WriteConfigFile(const QString &fileName, const ProgramState &state);
+
+/// Why a file cannot be read, and what to do, in the installer's words: a folder, a
+/// missing file and a file without read access each have their own reason.
+QString UnreadableFileReason(const QString &fileName);
 
 /// Checks the file and, when it passes, puts its stored frame into TxFrame
 /// (so ConfigImage holds the file's image) and reports the file's model.

@@ -180,15 +180,16 @@ void ExchangeController::onPortLost()
 {
     // A loss reported before a new exchange reopened the port is stale.
     if (isBusy() && !m_port.isOpen())
-        GiveUp();
+        GiveUp(true);
 }
 
-void ExchangeController::GiveUp()
+void ExchangeController::GiveUp(bool portVanished)
 {
     EndExchange();
     m_port.close();
     emit statusText(exchange::NoAnswerText());
     StartBlink(BarColor::Red, NoAnswerBlinkSteps);
+    emit unfinished(m_write, portVanished);
     emit gaveUp();
     emit finished(false);
 }

@@ -115,6 +115,9 @@ signals:
     void writeVerified(int count, const kv717::ImageComparison &comparison);
     /// No valid reply to any transmission, or the port went away.
     void gaveUp();
+    /// The exchange ended unfinished (before gaveUp): write tells whether it was a
+    /// Write, which the device may then hold or not; portVanished that the port went away.
+    void unfinished(bool write, bool portVanished);
     /// The exchange ended: ok for a read or a write whose echo matched.
     void finished(bool ok);
 
@@ -122,7 +125,7 @@ private:
     void onPortLost();
     void Attempt();
     bool HoldsValidReply() const;
-    void GiveUp();
+    void GiveUp(bool portVanished = false);
     void ResetCollection();
     void ApplyReply(const QByteArray &reply);
     void ApplyRead(const QByteArray &reply, const char *image, const DeviceModel &device);

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,19 +19,28 @@ namespace {
 
 /// Folders where serial programs leave a lock file "LCK..NAME" naming their process.
 constexpr const char *LockFolders[] = {"/var/lock", "/run/lock"};
+/// Where an installer puts a rule of their own, and the group it gives the port to.
+constexpr char UdevRuleFile[] = "/etc/udev/rules.d/50-kv717.rules";
+constexpr char DeviceGroup[] = "dialout";
 
 QString Line(const QString &device, const QString &reason) { return device + QStringLiteral(": ") + reason; }
 
-QString PermissionHint(const struct stat &node)
+/// True for the superuser's group and for a user's private group (named as the user
+/// whose primary group it is): joining either gives far more than a port.
+bool IsPersonalGroup(const struct group &group)
+{
+    if (group.gr_gid == 0)
+        return true;
+    const struct passwd *user = ::getpwnam(group.gr_name);
+    return user && user->pw_gid == group.gr_gid;
+}
+
+QString PermissionHint(const QString &systemDevice, const struct stat &node)
 {
     const struct group *owner = ::getgrgid(node.st_gid);
     if (!owner)
-        return QStringLiteral("Нет прав на доступ к порту.");
-    const QString group = QString::fromLocal8Bit(owner->gr_name);
-    return QStringLiteral("Порт доступен членам группы %1. Добавьте себя в неё командой\n"
-                          "sudo usermod -aG %1 $USER\n"
-                          "и войдите в систему заново.")
-        .arg(group);
+        return AccessHint(systemDevice, QString::number(node.st_gid), true);
+    return AccessHint(systemDevice, QString::fromLocal8Bit(owner->gr_name), IsPersonalGroup(*owner));
 }
 
 /// The holder named by a lock file of the device, if one is there.
@@ -80,25 +90,80 @@ std::optional<QString> NotASerialPort(const QString &systemDevice)
     return Line(systemDevice, QStringLiteral("это не последовательный порт"));
 }
 
-QString PortFailureText(const QString &systemDevice, QSerialPort::SerialPortError error, const QString &qtReason)
+QString SerialErrorText(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+        return QStringLiteral("ошибки нет");
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("порт не найден");
+    case QSerialPort::PermissionError:
+        return QStringLiteral("нет доступа к порту, или его держит другая программа");
+    case QSerialPort::OpenError:
+        return QStringLiteral("порт уже открыт");
+    case QSerialPort::NotOpenError:
+        return QStringLiteral("порт не открыт");
+    case QSerialPort::WriteError:
+        return QStringLiteral("ошибка передачи в порт");
+    case QSerialPort::ReadError:
+        return QStringLiteral("ошибка приёма из порта");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("порт пропал: переходник отключён или устройство недоступно");
+    case QSerialPort::UnsupportedOperationError:
+        return QStringLiteral("порт не принимает настройки линии (9600 бит/с, 8 бит, без чётности, 1 стоповый бит)");
+    case QSerialPort::TimeoutError:
+        return QStringLiteral("порт не ответил вовремя");
+    case QSerialPort::UnknownError:
+        break;
+    }
+    return QStringLiteral("неизвестная ошибка порта");
+}
+
+QString PortFailureText(const QString &systemDevice, QSerialPort::SerialPortError error)
 {
     if (const std::optional<QString> notPort = NotASerialPort(systemDevice))
         return *notPort;
     const QByteArray path = QFile::encodeName(systemDevice);
     struct stat node {};
     if (error == QSerialPort::DeviceNotFoundError || ::stat(path.constData(), &node) != 0)
-        return Line(systemDevice, qt_error_string(ENOENT)) + QLatin1Char('\n') + ExistingPortsText();
+        return Line(systemDevice, SerialErrorText(QSerialPort::DeviceNotFoundError)) + QLatin1Char('\n')
+               + ExistingPortsText();
     // The rights of the user this program runs as, which is what the open used.
     if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES)
-        return Line(systemDevice, qt_error_string(EACCES)) + QLatin1Char('\n') + PermissionHint(node);
+        return Line(systemDevice, QStringLiteral("нет доступа к порту")) + QLatin1Char('\n')
+               + PermissionHint(systemDevice, node);
+    // Access is granted, so a refused lock means another program holds the port.
     if (error == QSerialPort::PermissionError)
-        return Line(systemDevice, qtReason) + QLatin1Char('\n') + BusyHint(systemDevice);
-    return Line(systemDevice, qtReason);
+        return Line(systemDevice, QStringLiteral("порт занят")) + QLatin1Char('\n') + BusyHint(systemDevice);
+    return Line(systemDevice, SerialErrorText(error));
 }
 
 QString NoSuchPortText(const QString &boxText)
 {
-    return Line(boxText, QStringLiteral("no such port")) + QLatin1Char('\n') + ExistingPortsText();
+    return Line(boxText, QStringLiteral("такого порта нет")) + QLatin1Char('\n')
+           + QStringLiteral("Введите COM1…COM16 или путь к устройству, например /dev/ttyUSB0.") + QLatin1Char('\n')
+           + ExistingPortsText();
+}
+
+QString AccessHint(const QString &systemDevice, const QString &group, bool userGroup)
+{
+    if (!userGroup) {
+        return QStringLiteral("Порт доступен членам группы %1. Добавьте себя в неё командой\n"
+                              "sudo usermod -aG %1 $USER\n"
+                              "и войдите в систему заново.")
+            .arg(group);
+    }
+    // A link such as /dev/serial/by-id/... names the device by its kernel name in the rule.
+    const QString kernelName = QFileInfo(QFileInfo(systemDevice).canonicalFilePath()).fileName();
+    const QString device = QFileInfo(systemDevice).fileName();
+    return QStringLiteral("Порт принадлежит группе %1: вступать в неё небезопасно, и это не поможет.\n"
+                          "Отдайте порт группе %2 правилом udev: создайте файл %3 со строкой\n"
+                          "KERNEL==\"%4\", GROUP=\"%2\", MODE=\"0660\"\n"
+                          "выполните sudo udevadm control --reload и sudo udevadm trigger "
+                          "(или подключите переходник заново),\n"
+                          "затем, если вы ещё не в группе %2: sudo usermod -aG %2 $USER и войдите в систему заново.")
+        .arg(group, QString::fromLatin1(DeviceGroup), QString::fromLatin1(UdevRuleFile),
+             kernelName.isEmpty() ? device : kernelName);
 }
 
 } // namespace kv717

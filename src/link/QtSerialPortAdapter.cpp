@@ -43,11 +43,11 @@ bool QtSerialPortAdapter::open()
     m_port.setPortName(device);
     m_port.setReadBufferSize(ReceiveQueueSize);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_lastError = PortFailureText(device, m_port.error(), m_port.errorString());
+        m_lastError = PortFailureText(device, m_port.error());
         return false;
     }
     if (!applyLineSettings()) {
-        m_lastError = PortFailureText(device, m_port.error(), m_port.errorString());
+        m_lastError = PortFailureText(device, m_port.error());
         m_port.close();
         return false;
     }

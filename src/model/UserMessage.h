@@ -4,8 +4,8 @@
 
 namespace kv717 {
 
-/// Icon of a modal message box.
-enum class MessageIcon { None, Error, Warning };
+/// Icon of a modal message box; Program is the program's own (the About box).
+enum class MessageIcon { None, Error, Warning, Program };
 
 /// A modal message as the core hands it to whoever talks to the user:
 /// the window shows it in a box, the command line prints its text.

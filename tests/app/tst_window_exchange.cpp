@@ -12,11 +12,13 @@
 #include "files/Journal.h"
 #include "link/Crc8.h"
 #include "link/ExchangeTexts.h"
+#include "link/PortName.h"
 #include "link/SerialPortList.h"
 #include "model/EventCatalogue.h"
 #include "model/ImageLayout.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -158,6 +160,7 @@ private slots:
     void editorsWaitForExchange();
     void portTextFormingNoNameStartsNothing();
     void journalKeepsReadWrittenAndUnsaved();
+    void portLostEndsExchange_data();
     void portLostEndsExchange();
     void exitDuringExchangeClosesPort();
     void refreshesKeepMemoryFlat();
@@ -242,6 +245,11 @@ void WindowExchangeTest::noAnswer()
     QVERIFY(!bench.port.isOpen());
     QCOMPARE(bench.port.sent.size(), 3);
     QVERIFY(bench.boxes.messages.empty());
+    // Under the status: a write that got no answer may or may not be in the device.
+    const QString left = Find<QLabel>(bench.window.get(), "StatusLabel")->toolTip();
+    QVERIFY2(left.startsWith(button == QLatin1String("ButtonWrite") ? QStringLiteral("Запись не завершена")
+                                                                   : QStringLiteral("Чтение не завершено")),
+             qPrintable(left));
 }
 
 void WindowExchangeTest::portCannotOpen_data() { noAnswer_data(); }
@@ -312,7 +320,9 @@ void WindowExchangeTest::writeVerification()
     const kv717::UserMessage &box = bench.boxes.messages.front();
     QCOMPARE(box.caption, QStringLiteral("Ошибка"));
     QCOMPARE(box.text, QStringLiteral("Есть ошибки записи в прибор. ( 3 )\r\nпроверьте конфигурацию"));
-    QCOMPARE(box.icon, kv717::MessageIcon::None);
+    QCOMPARE(box.icon, kv717::MessageIcon::Warning);
+    // Under the text, what the count counts.
+    QVERIFY2(box.detail.startsWith(QStringLiteral("Не совпало байтов: 3 (настроек: 3)")), qPrintable(box.detail));
     // Its details name the settings behind the three bytes, as sent and as echoed.
     QCOMPARE(box.detailedText, QStringLiteral("Отправлено → ответ прибора:\n"
                                          "Радиоканал: число посылок по тревоге: 8 → 9\n"
@@ -429,7 +439,7 @@ void WindowExchangeTest::portTextFormingNoNameStartsNothing()
     const kv717::UserMessage &box = boxes.messages.front();
     QCOMPARE(box.text, kv717::exchange::PortOpenFailedMessage().text);
     QCOMPARE(box.caption, QStringLiteral("Ошибка открытия порта"));
-    QVERIFY2(box.detail.startsWith(QStringLiteral("ttyUSB0: no such port\n")), qPrintable(box.detail));
+    QVERIFY2(box.detail.startsWith(QStringLiteral("ttyUSB0: такого порта нет\n")), qPrintable(box.detail));
 
     // A text that forms a name again lets Read go out.
     TypePort(window, QStringLiteral("COM2"));
@@ -474,20 +484,42 @@ void WindowExchangeTest::journalKeepsReadWrittenAndUnsaved()
     QCOMPARE(FileImage(entries[0].path), ImageBytes(window));
 }
 
+void WindowExchangeTest::portLostEndsExchange_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("read") << "ButtonRead" << "Чтение не завершено";
+    // The device may have taken the settings or not: the box says how to tell.
+    QTest::newRow("write") << "ButtonWrite"
+                           << "прибор может хранить как прежнюю, так и новую конфигурацию. Какую, покажет «Прочитать» "
+                              "или «Сервис» → «Сравнить с прибором...»";
+}
+
 void WindowExchangeTest::portLostEndsExchange()
 {
+    QFETCH(QString, button);
+    QFETCH(QString, left);
     Bench bench(ZC8);
-    QVERIFY(bench.press("ButtonRead"));
+    QVERIFY(bench.press(qPrintable(button)));
     bench.port.deliver(QByteArray::fromHex("7E44"));
     bench.port.lose();
     QTRY_VERIFY(bench.idle());
 
+    // The status keeps its text; a box says the port went away, which one, and what is left.
+    QCOMPARE(bench.boxes.messages.size(), std::size_t(1));
+    const kv717::UserMessage &box = bench.boxes.messages.front();
+    QCOMPARE(box.text, QStringLiteral("Связь с портом потеряна."));
+    QCOMPARE(box.icon, kv717::MessageIcon::Warning);
+    QVERIFY2(box.detail.contains(kv717::SystemDeviceOf(bench.port.portName())), qPrintable(box.detail));
+    QVERIFY2(box.detail.contains(left), qPrintable(box.detail));
+    QCOMPARE(Find<QLabel>(bench.window.get(), "StatusLabel")->toolTip(), box.detail.mid(box.detail.indexOf(QStringLiteral("\n\n")) + 2));
     QCOMPARE(bench.window->StatusText(), NoAnswer);
     QCOMPARE(bench.bar.colors, (QList<QColor>{Red, bench.bar.normal, Red, bench.bar.normal}));
     QCOMPARE(ExchangeControls(*bench.window), Usable);
     // The adapter is back: the next read goes out.
     QVERIFY(bench.press("ButtonRead"));
     QCOMPARE(bench.port.sent.size(), 2);
+    QCOMPARE(Find<QLabel>(bench.window.get(), "StatusLabel")->toolTip(), QString());
 }
 
 void WindowExchangeTest::exitDuringExchangeClosesPort()
@@ -613,7 +645,7 @@ void WindowExchangeTest::missingPortShowsErrorBox()
     QCOMPARE(boxes.messages.front().caption, QStringLiteral("Ошибка открытия порта"));
     // Under the box's own text: the port as the system knows it, why, and the ports there are.
     QCOMPARE(boxes.messages.front().detail, QStringLiteral("/dev/kv717-no-such-port: %1\n%2")
-                                                 .arg(qt_error_string(ENOENT), kv717::ExistingPortsText()));
+                                                 .arg(QStringLiteral("порт не найден"), kv717::ExistingPortsText()));
     QCOMPARE(ExchangeControls(*window), Usable);
     QVERIFY(!window->Exchange().isBusy());
 }

@@ -14,6 +14,7 @@
 #include "files/Journal.h"
 #include "model/Settings.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -178,6 +179,7 @@ private slots:
     void saveAsksWhenTheFileIsNoLongerShown();
     void loopListThatCannotBeShown_data();
     void loopListThatCannotBeShown();
+    void openDialogNamesTheJournal();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -686,8 +688,7 @@ void WindowFilesTest::loopListFallsBackToDataFolder()
     // An installed program's folder cannot be written; here its parent is a plain file.
     WriteBytes(Path(QStringLiteral("plain")), "not a folder");
     kv717app::SetProgramFolder(Path(QStringLiteral("plain/program")));
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QVERIFY(!dataFolder.isEmpty());
+    const QString dataFolder = QFileInfo(kv717::Journal::DefaultFolder()).path();
     QVERIFY(QDir(dataFolder).removeRecursively());
     auto window = StartWindow();
     MessageCatcher messages;
@@ -721,7 +722,8 @@ void WindowFilesTest::loopListWrittenNowhere()
     QCOMPARE(message.caption, QStringLiteral("Ошибка"));
     QCOMPARE(message.icon, kv717::MessageIcon::Error);
     QVERIFY2(message.text.startsWith(QStringLiteral("Невозможно записать список шлейфов\r\n")), qPrintable(message.text));
-    QVERIFY(message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/program")))));
+    // A folder that is not there is not the program's to write into; the data folder was tried.
+    QVERIFY(!message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/program")))));
     QVERIFY(message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/data")))));
 }
 
@@ -1030,7 +1032,7 @@ void WindowFilesTest::loopListThatCannotBeShown_data()
     QTest::addColumn<QString>("opener");
     QTest::addColumn<QString>("reason");
     // The desktop's own opener, as xdg-open answers on a system without a text viewer.
-    QTest::newRow("no viewer") << "#!/bin/sh\nexit 3\n" << "нет программы для просмотра текстовых файлов";
+    QTest::newRow("no viewer") << "#!/bin/sh\nexit 3\n" << "нет программы для просмотра файлов этого типа";
     QTest::newRow("no opener at all") << QString() << "не удалось запустить xdg-open";
 }
 
@@ -1060,6 +1062,28 @@ void WindowFilesTest::loopListThatCannotBeShown()
     QVERIFY2(message.text.contains(QDir::toNativeSeparators(fileName)), qPrintable(message.text));
     QVERIFY2(message.text.contains(reason), qPrintable(message.text));
     QVERIFY(ReadBytes(fileName).startsWith(kv717::ToCp1251(QStringLiteral("      Конфигурация шлейфов"))));
+}
+
+void WindowFilesTest::openDialogNamesTheJournal()
+{
+    // The toolkit's own dialog, looked into while it is open, then cancelled.
+    QStringList places;
+    QTimer::singleShot(0, [&places] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (auto *sidebar = dialog->findChild<QAbstractItemView *>(QStringLiteral("sidebar"))) {
+            for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+                places << sidebar->model()->index(row, 0).data().toString();
+        }
+        dialog->reject();
+    });
+    kv717app::FileDialogRequest request;
+    request.purpose = kv717app::FileDialogRequest::Purpose::Open;
+    request.folder = m_dir->path();
+    QCOMPARE(kv717app::AskFileName(nullptr, request), QString());
+    QVERIFY2(places.contains(QStringLiteral("Журнал")), qPrintable(places.join(QLatin1Char(','))));
+    QVERIFY(!places.contains(QStringLiteral("journal")));
 }
 
 QTEST_MAIN(WindowFilesTest)

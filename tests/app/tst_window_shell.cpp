@@ -459,6 +459,7 @@ void WindowShellTest::menu_data()
     QTest::newRow("exit") << "N8" << "&Файл" << "Выход" << QKeySequence(QStringLiteral("Ctrl+Q"));
     QTest::newRow("loop list") << "N10" << "С&ервис" << "Список шлейфов..." << QKeySequence();
     QTest::newRow("about") << "N6" << "&Помощь" << "О программе..." << QKeySequence();
+    QTest::newRow("manual") << "ManualItem" << "&Помощь" << "Руководство" << QKeySequence(Qt::Key_F1);
 }
 
 void WindowShellTest::menu()
@@ -488,7 +489,7 @@ void WindowShellTest::aboutBox()
     QVERIFY(about.text.startsWith(Title + QStringLiteral("\r\n")));
     QVERIFY(about.text.endsWith(QStringLiteral("\r\n\r\n")));
     QCOMPARE(about.text.count(QStringLiteral("\r\n")), 3);
-    QCOMPARE(about.icon, kv717::MessageIcon::None);
+    QCOMPARE(about.icon, kv717::MessageIcon::Program);
 }
 
 void WindowShellTest::typingPortNameFormsNameOnEachChange()
@@ -588,7 +589,8 @@ void WindowShellTest::portListOffersSystemPortsWhenOpened()
             if (name.isEmpty())
                 continue;
             expected << name;
-            tips.append({name, port.Details()});
+            // The whole name first: the list may shorten it.
+            tips.append({name, port.Details().isEmpty() ? name : name + QLatin1Char('\n') + port.Details()});
         }
     }
     QStringList items;

@@ -54,7 +54,9 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void unknownModelListsTheIds();
+    void modelIdsInAnyLetterCase_data();
     void modelIdsInAnyLetterCase();
+    void journalInAFilesPlace();
     void fileNamesAsTheSystemGivesThem();
     void newIntoMissingFolderFails();
     void showPrintsEverySetting_data();
@@ -158,6 +160,13 @@ void TestCli::usageErrors()
     QVERIFY(!run.err.isEmpty());
     // The command's own words, not a toolkit warning about a file without a name.
     QVERIFY2(!run.err.contains("QFSFileEngine") && !run.err.contains("QFile"), run.err.constData());
+    // One line for the problem and one saying where help is, not the whole help again.
+    const QStringList lines = run.errText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[2].isEmpty());
+    const QString command = arguments.isEmpty() || arguments[0] == QLatin1String("frobnicate") ? QString() : arguments[0] + QLatin1Char(' ');
+    QCOMPARE(lines[1], QStringLiteral("Try 'progkv717-cli %1--help'.").arg(command));
+    QVERIFY2(lines[0].startsWith(QStringLiteral("progkv717-cli")), qPrintable(lines[0]));
     QCOMPARE(run.out, QByteArray());
     QVERIFY(!QFile::exists(QStringLiteral("x.cf8")));
 }
@@ -168,19 +177,48 @@ void TestCli::unknownModelListsTheIds()
                                          QStringList{"read", "--port", "COM1", "--model", "KV717XX", "-o", file}}) {
         const CliRun run = Cli(arguments);
         QCOMPARE(run.exitCode, 2);
-        QVERIFY(run.err.startsWith("Unknown model: KV717XX\n"));
+        QVERIFY2(run.err.startsWith(QStringLiteral("progkv717-cli %1: Unknown model: KV717XX").arg(arguments[0]).toUtf8()),
+                 run.err.constData());
         for (const QString &id : CatalogueIds())
             QVERIFY2(run.err.contains(id.toLatin1()), qPrintable(id));
         QVERIFY(!QFile::exists(file));
     }
 }
 
+void TestCli::modelIdsInAnyLetterCase_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::newRow("mixed case") << "kv717Zh8";
+    QTest::newRow("as the window spells it") << "KV-717ZH8";
+    QTest::newRow("hyphen in lower case") << "kv-717zh8";
+}
+
 void TestCli::modelIdsInAnyLetterCase()
 {
-    const CliRun run = Cli({QStringLiteral("new"), QStringLiteral("kv717Zh8"), QStringLiteral("-o"), file});
+    QFETCH(QString, model);
+    const CliRun run = Cli({QStringLiteral("new"), model, QStringLiteral("-o"), file});
     QCOMPARE(run.exitCode, 0);
     // The file keeps the catalogue's id.
     QCOMPARE(ReadAll(file), Zh8File);
+    QCOMPARE(Cli({QStringLiteral("journal"), QStringLiteral("--model"), model}).exitCode, 0);
+}
+
+void TestCli::journalInAFilesPlace()
+{
+    QTemporaryDir home;
+    const QString data = home.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data + QStringLiteral("/Merovata/ProgKV717")));
+    const QString journal = data + QStringLiteral("/Merovata/ProgKV717/journal");
+    WriteAll(journal, "in the way");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    for (const QStringList &arguments : {QStringList{"journal"}, QStringList{"journal", "--folder"}}) {
+        const CliRun run = Cli(arguments, environment);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.errText().startsWith(journal + QStringLiteral(": ")), run.err.constData());
+        QVERIFY2(run.err.contains("not a folder"), run.err.constData());
+    }
 }
 
 void TestCli::fileNamesAsTheSystemGivesThem()
@@ -354,12 +392,19 @@ void TestCli::diffRefusedOrMissing()
         const CliRun run = Cli(QStringList{QStringLiteral("diff")} + files);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
-        QCOMPARE(run.errText(), QStringLiteral("Файл поврежден\n"));
+        // Which of the two, what is wrong with it, and what to do.
+        const QStringList lines = run.errText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], damaged + QStringLiteral(": Файл поврежден"));
+        QVERIFY(lines[1].contains(QStringLiteral("журнала")));
     }
     const CliRun missing = Cli({QStringLiteral("diff"), file, dir.filePath(QStringLiteral("missing.cf8"))});
     QCOMPARE(missing.exitCode, 1);
     QCOMPARE(missing.out, QByteArray());
-    QVERIFY(missing.err.contains("missing.cf8"));
+    QCOMPARE(missing.errText(), dir.filePath(QStringLiteral("missing.cf8")) + QStringLiteral(": Такого файла нет. Проверьте имя и папку.\n"));
+    const CliRun folder = Cli({QStringLiteral("diff"), file, dir.path()});
+    QCOMPARE(folder.exitCode, 1);
+    QVERIFY2(folder.errText().startsWith(dir.path() + QStringLiteral(": Файл не найден\nЭто папка, а не файл.")), folder.err.constData());
     QCOMPARE(Cli({QStringLiteral("diff"), file, file}).exitCode, 0);
     QCOMPARE(Cli({QStringLiteral("diff"), file}).exitCode, 2);
 }
@@ -390,7 +435,10 @@ void TestCli::showRefusesDamagedFiles()
         const CliRun run = Cli({QString::fromLatin1(command), file});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
-        QCOMPARE(QString::fromUtf8(run.err), message + QLatin1Char('\n'));
+        // The file, the reader's text on one line, then what to do.
+        const QString shown = QString(message).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        QVERIFY2(QString::fromUtf8(run.err).startsWith(file + QStringLiteral(": ") + shown + QLatin1Char('\n')), run.err.constData());
+        QCOMPARE(run.errText().count(QLatin1Char('\n')), 2);
     }
 
     const CliRun missing = Cli({QStringLiteral("show"), dir.filePath(QStringLiteral("missing.cf8"))});

@@ -244,7 +244,7 @@ void TestCliDevice::writeOfRefusedFileSendsNothing()
     QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717ZH8")}));
     const CliRun run = Cli({"write", "--port", sim.path(), "--trace", file});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.errText(), QStringLiteral("Неверный формат файла\n"));
+    QVERIFY2(run.errText().startsWith(file + QStringLiteral(": Неверный формат файла\n")), run.err.constData());
 }
 
 void TestCliDevice::silentDeviceLeavesTheFileAlone()
@@ -290,7 +290,7 @@ void TestCliDevice::portThatDoesNotOpen()
         const CliRun run = Cli(arguments);
         QCOMPARE(run.exitCode, 3);
         // The window's box text, the device as the system knows it with the reason, the ports there are.
-        QCOMPARE(run.errText(), opening + QLatin1Char('\n') + device + QStringLiteral(": ") + qt_error_string(ENOENT)
+        QCOMPARE(run.errText(), opening + QLatin1Char('\n') + device + QStringLiteral(": порт не найден")
                                     + QLatin1Char('\n') + ExistingPortsText() + QLatin1Char('\n'));
         QCOMPARE(ReadAll(file), earlier);
     }
@@ -350,7 +350,7 @@ void TestCliDevice::verifyWithoutAnswer()
     WriteAll(file, QByteArray("not a configuration file"));
     const CliRun refused = Cli({"verify", "--port", sim.path(), file});
     QCOMPARE(refused.exitCode, 1);
-    QCOMPARE(refused.errText(), QStringLiteral("Неверный формат файла\n"));
+    QVERIFY2(refused.errText().startsWith(file + QStringLiteral(": Неверный формат файла\n")), refused.err.constData());
 }
 
 void TestCliDevice::journalKeepsWhatDeviceHolds()
@@ -383,6 +383,10 @@ void TestCliDevice::journalKeepsWhatDeviceHolds()
     QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n') + line(entries[1]) + QLatin1Char('\n'));
     listed = Cli({"journal", "-n", "1"});
     QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n'));
+    // The model in any letter case, and spelt as the window spells it.
+    listed = Cli({"journal", "--model", "kv-717Zh8"});
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n') + line(entries[1]) + QLatin1Char('\n'));
     listed = Cli({"journal", "--model", "KV717LD"});
     QCOMPARE(listed.exitCode, 0);
     QCOMPARE(listed.out, QByteArray());

@@ -2,7 +2,9 @@
 #include "link/Crc8.h"
 #include "model/DeviceCatalogue.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -85,6 +87,8 @@ private slots:
     void toleratedVariations_data();
     void toleratedVariations();
     void fileThatCannotBeOpened();
+    void fileThatCannotBeReadSaysWhy_data();
+    void fileThatCannotBeReadSaysWhy();
     void readOnlyFileLoads();
     void loadLeavesRxBufferAlone();
     void failedSaveReportsAndKeepsTheOldFile();
@@ -286,6 +290,11 @@ void TestConfigFile::refusals()
     QCOMPARE(result.message->text, text);
     QCOMPARE(result.message->caption, caption);
     QCOMPARE(result.message->icon, MessageIcon::Error);
+    // Under the text: the file's whole path, then what to do.
+    const QStringList detail = result.message->detail.split(QLatin1Char('\n'));
+    QCOMPARE(detail.size(), 2);
+    QCOMPARE(detail[0], QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    QVERIFY(!detail[1].isEmpty());
     QVERIFY(state.TxFrame == before.TxFrame);
     QVERIFY(state.RxBuffer == before.RxBuffer);
     QCOMPARE(state.CurrentDevice, before.CurrentDevice);
@@ -332,6 +341,47 @@ void TestConfigFile::fileThatCannotBeOpened()
     QVERIFY(!result.message);
     QVERIFY(!result.openError.isEmpty());
     QVERIFY(state.TxFrame == before);
+}
+
+void TestConfigFile::fileThatCannotBeReadSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing" << "Такого файла нет";
+    QTest::newRow("folder") << "folder" << "Это папка, а не файл";
+    QTest::newRow("no read access") << "unreadable" << "Нет прав на чтение файла";
+}
+
+void TestConfigFile::fileThatCannotBeReadSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    // Others may look into the folder, as into a user's home (the group's bits bind too:
+    // the ordinary user keeps the superuser's group).
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == QLatin1String("unreadable")) {
+        write(ValidZh8File());
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    }
+    ProgramState state = StateFor("KV717LD");
+    const auto before = state.TxFrame;
+    ConfigFileReadResult result;
+    {
+        // The superuser reads any file.
+        WithoutPrivileges user;
+        result = ReadConfigFile(path, state);
+    }
+    if (kind == QLatin1String("folder"))
+        QDir().rmdir(path);
+    QVERIFY(!result.ok);
+    QVERIFY(state.TxFrame == before);
+    // Opened or not, the reason is the same and says what to do.
+    const QString told = result.message ? result.message->detail : result.openError;
+    QVERIFY2(told.contains(reason), qPrintable(told));
 }
 
 void TestConfigFile::readOnlyFileLoads()

@@ -18,6 +18,8 @@ private slots:
     void configurationFilesHaveTheirOwnType_data();
     void configurationFilesHaveTheirOwnType();
     void iconIsInstalled();
+    void manualsAreInstalled_data();
+    void manualsAreInstalled();
 
 private:
     QString Installed(const QString &relative) const { return m_prefix.filePath(relative); }
@@ -102,6 +104,26 @@ void TestInstall::iconIsInstalled()
     QFile icon(Installed(QStringLiteral("share/icons/hicolor/scalable/apps/progkv717.svg")));
     QVERIFY(icon.open(QIODevice::ReadOnly));
     QVERIFY(icon.readAll().contains("<svg"));
+}
+
+void TestInstall::manualsAreInstalled_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("opening");
+    // The pages are compressed; gzip's magic bytes open them.
+    QTest::newRow("window's page") << "share/man/man1/progkv717.1.gz" << QByteArray("\x1f\x8b");
+    QTest::newRow("command line's page") << "share/man/man1/progkv717-cli.1.gz" << QByteArray("\x1f\x8b");
+    QTest::newRow("simulator's page") << "share/man/man1/progkv717-sim.1.gz" << QByteArray("\x1f\x8b");
+    QTest::newRow("installer's manual") << "share/doc/progkv717/manual.html" << QByteArray("<!DOCTYPE");
+}
+
+void TestInstall::manualsAreInstalled()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, opening);
+    QFile file(Installed(path));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    QVERIFY(file.readAll().startsWith(opening));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -1,10 +1,11 @@
 // Builds the Debian package from the build folder and checks what an installer gets:
-// the programs, the desktop entry, the icon, the file type and the declared
-// dependencies. Skipped where the Debian packaging tools are missing.
+// the programs, the desktop entry, the icon, the file type, the manuals and the
+// declared dependencies, and that lintian finds nothing to warn about. Skipped where the Debian packaging tools are missing.
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +81,11 @@ void TestPackage::holdsTheProgramsAndTheDesktopFiles_data()
     QTest::newRow("icon") << "./usr/share/icons/hicolor/scalable/apps/progkv717.svg";
     QTest::newRow("file type") << "./usr/share/mime/packages/progkv717.xml";
     QTest::newRow("copyright") << "./usr/share/doc/progkv717/copyright";
+    QTest::newRow("manual") << "./usr/share/doc/progkv717/manual.html";
+    QTest::newRow("readme") << "./usr/share/doc/progkv717/README.md.gz";
+    QTest::newRow("window's manual page") << "./usr/share/man/man1/progkv717.1.gz";
+    QTest::newRow("command line's manual page") << "./usr/share/man/man1/progkv717-cli.1.gz";
+    QTest::newRow("simulator's manual page") << "./usr/share/man/man1/progkv717-sim.1.gz";
 }
 
 void TestPackage::holdsTheProgramsAndTheDesktopFiles()
@@ -120,8 +126,11 @@ void TestPackage::passesLintian()
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     if (lintian.isEmpty())
         QSKIP("lintian is not installed");
-    const Run check = Start(lintian, {QStringLiteral("--fail-on"), QStringLiteral("error"), m_package});
+    const Run check = Start(lintian, {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), m_package});
     QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
+    // Nothing at all to say, not only nothing that fails.
+    const QStringList tags = check.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^[EW]: ")));
+    QVERIFY2(tags.isEmpty(), qPrintable(tags.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -54,7 +54,8 @@ private slots:
     void missingPortDoesNotOpen();
     void pathThatIsNoPortDoesNotOpen_data();
     void pathThatIsNoPortDoesNotOpen();
-    void portWithoutAccessNamesItsGroup();
+    void portWithoutAccessNamesWhatToDo_data();
+    void portWithoutAccessNamesWhatToDo();
     void flushDiscardsUndeliveredBytes();
     void closedPortIgnoresOperations();
     void lostDeviceClosesThePort();
@@ -150,7 +151,7 @@ void TestSerialAdapter::missingPortDoesNotOpen()
     // The port as the system knows it, the reason, and the ports there are instead.
     const QStringList lines = port.lastError().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], SystemDeviceOf(name) + QStringLiteral(": ") + qt_error_string(ENOENT));
+    QCOMPARE(lines[0], SystemDeviceOf(name) + QStringLiteral(": порт не найден"));
     QCOMPARE(lines[1], ExistingPortsText());
 }
 
@@ -183,8 +184,24 @@ void TestSerialAdapter::pathThatIsNoPortDoesNotOpen()
         QCOMPARE(QFileInfo(path).size(), qint64(0));  // nothing was written into it
 }
 
-void TestSerialAdapter::portWithoutAccessNamesItsGroup()
+void TestSerialAdapter::portWithoutAccessNamesWhatToDo_data()
 {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("notHint");
+    // A group made for devices: join it.
+    QTest::newRow("dialout") << "dialout" << "sudo usermod -aG dialout $USER" << "udev";
+    // The superuser's group: joining it would be unsafe and would not help; a udev rule gives the port away.
+    QTest::newRow("root") << "root" << "GROUP=\"dialout\", MODE=\"0660\"" << "usermod -aG root";
+    // A user's own group (named as the user, the user's primary group): the same.
+    QTest::newRow("a user's own group") << "daemon" << "GROUP=\"dialout\", MODE=\"0660\"" << "usermod -aG daemon";
+}
+
+void TestSerialAdapter::portWithoutAccessNamesWhatToDo()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, hint);
+    QFETCH(QString, notHint);
     // A terminal of the superuser's, closed to other users as a serial port is to
     // those outside its group.
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -192,11 +209,10 @@ void TestSerialAdapter::portWithoutAccessNamesItsGroup()
     QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
     const QString device = QString::fromLocal8Bit(::ptsname(master));
     // The ordinary user keeps the superuser's groups, so the device gets one of its own.
-    const struct group *dialout = ::getgrnam("dialout");
-    QVERIFY(dialout);
-    const QString group = QString::fromLocal8Bit(dialout->gr_name);
-    QVERIFY(::chown(::ptsname(master), 0, dialout->gr_gid) == 0);
-    QVERIFY(::chmod(::ptsname(master), 0660) == 0);
+    const struct group *owner = ::getgrnam(group.toLocal8Bit().constData());
+    QVERIFY(owner);
+    QVERIFY(::chown(::ptsname(master), 0, owner->gr_gid) == 0);
+    QVERIFY(::chmod(::ptsname(master), group == QLatin1String("root") ? 0600 : 0660) == 0);
 
     QtSerialPortAdapter port;
     port.setPortName(device);
@@ -208,9 +224,11 @@ void TestSerialAdapter::portWithoutAccessNamesItsGroup()
     ::close(master);
     QVERIFY(!opened);
     const QString reason = port.lastError();
-    QVERIFY2(reason.startsWith(device + QStringLiteral(": ") + qt_error_string(EACCES)), qPrintable(reason));
-    QVERIFY2(reason.contains(QStringLiteral("группы %1").arg(group)), qPrintable(reason));
-    QVERIFY2(reason.contains(QStringLiteral("sudo usermod -aG %1 $USER").arg(group)), qPrintable(reason));
+    QVERIFY2(reason.startsWith(device + QStringLiteral(": нет доступа к порту\n")), qPrintable(reason));
+    QVERIFY2(reason.contains(QStringLiteral("группы %1").arg(group)) || reason.contains(QStringLiteral("группе %1").arg(group)),
+             qPrintable(reason));
+    QVERIFY2(reason.contains(hint), qPrintable(reason));
+    QVERIFY2(!reason.contains(notHint), qPrintable(reason));
 }
 
 void TestSerialAdapter::flushDiscardsUndeliveredBytes()

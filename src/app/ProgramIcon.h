@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QIcon>
+
+namespace kv717app {
+
+/// The program's icon, drawn as desktop/progkv717.svg shows it (a device with its
+/// display and two rows of lights), so the window needs no image plugin for it.
+QIcon ProgramIcon();
+
+} // namespace kv717app
