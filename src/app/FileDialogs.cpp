@@ -62,6 +62,8 @@ void ShowJournalNewestFirst(QFileDialog &dialog)
         if (journal)
             view->resizeColumnToContents(0);
     });
+}
+
 /// The side bar names a place by its folder's own name; the journal's folder is
 /// "journal", so its entry gets the window's word for it, again whenever the side
 /// bar reads the folder's name anew.
