@@ -52,6 +52,9 @@ Output Split(const QString &err)
 const QString PortOpened = exchange::PortOpenedText();
 const QString Received = exchange::DataReceivedText();
 const QString Checking = exchange::CheckingText();
+const QString ReadFirst = exchange::ReadBeforeWriteText();
+/// What a write prints while it reads the device first.
+const QStringList ReadBeforeWrite{ReadFirst, PortOpened, Received, Checking, exchange::ReadDoneText(1)};
 
 } // namespace
 
@@ -66,6 +69,11 @@ private slots:
     void writeVerifiesTheEcho_data();
     void writeVerifiesTheEcho();
     void writeOfRefusedFileSendsNothing();
+    void writeToAnotherModelWritesNothing_data();
+    void writeToAnotherModelWritesNothing();
+    void writeToSilentDeviceWritesNothing();
+    void lateReplyNeverCountsForALaterRequest();
+    void portPathAnywhere();
     void silentDeviceLeavesTheFileAlone();
     void portThatDoesNotOpen_data();
     void portThatDoesNotOpen();
@@ -173,11 +181,15 @@ void TestCliDevice::writeVerifiesTheEcho_data()
     QTest::addColumn<int>("changed");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("matching echo") << 0 << 0 << QStringList{PortOpened, Received, Checking, "Настройки записаны"};
-    QTest::newRow("3 bytes differ") << 3 << 4
-                                    << QStringList{PortOpened, Received, Checking,
-                                                   "Есть ошибки записи в прибор. ( 3 )\r",
-                                                   "проверьте конфигурацию", "Принято с ошибками"};
+    QTest::newRow("matching echo") << 0 << 0
+                                   << ReadBeforeWrite + QStringList{PortOpened, Received, Checking, "Настройки записаны"};
+    for (int changed : {1, 3}) {
+        QTest::addRow("%d bytes differ", changed)
+            << changed << 4
+            << ReadBeforeWrite + QStringList{PortOpened, Received, Checking,
+                                             QStringLiteral("Есть ошибки записи в прибор. ( %1 )\r").arg(changed),
+                                             "проверьте конфигурацию", "Принято с ошибками"};
+    }
 }
 
 void TestCliDevice::writeVerifiesTheEcho()
@@ -218,6 +230,100 @@ void TestCliDevice::writeOfRefusedFileSendsNothing()
     const CliRun run = Cli({"write", "--port", sim.path(), "--trace", file});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errText(), QStringLiteral("Неверный формат файла\n"));
+}
+
+void TestCliDevice::writeToAnotherModelWritesNothing_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("a 23-byte device of another kind") << "KV717Q8";
+    QTest::newRow("a device with the other reply form") << "KV717LD";
+}
+
+void TestCliDevice::writeToAnotherModelWritesNothing()
+{
+    QFETCH(QString, device);
+    QDir(Journal::DefaultFolder()).removeRecursively();
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717ZH8"));
+    state.Image(layout::PanelLoopTypeOffset(3)) = 0x03;
+    WriteAll(file, ConfigFileBytes(state));
+
+    QVERIFY(sim.start({"--model", device}));
+    const CliRun run = Cli({"write", "--port", sim.path(), "--trace", file});
+    QCOMPARE(run.exitCode, 5);
+    const Output output = Split(run.errText());
+    QVERIFY2(output.lines.contains(QStringLiteral("The device is a %1, the settings are for a KV717ZH8: nothing was "
+                                                  "written.").arg(device)),
+             run.err.constData());
+    // Only read requests went out.
+    QVERIFY(!output.sent.isEmpty());
+    for (const QString &frame : output.sent)
+        QVERIFY2(frame.startsWith(QLatin1String("7E 52 ")), qPrintable(frame));
+    // What the device held is kept, under its own model.
+    const QList<JournalEntry> entries = Journal().Entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].event, QStringLiteral("replaced"));
+    QCOMPARE(entries[0].model, device);
+    QCOMPARE(ReadAll(entries[0].path), GoldenFile(device));
+    QVERIFY(entries[0].source.startsWith(sim.path()));
+}
+
+void TestCliDevice::writeToSilentDeviceWritesNothing()
+{
+    WriteAll(file, GoldenFile(QStringLiteral("KV717LM")));
+    QVERIFY(sim.start({QStringLiteral("--silent")}));
+    const CliRun run = Cli({"write", "--port", sim.path(), "--trace", file});
+    QCOMPARE(run.exitCode, 1);
+    const Output output = Split(run.errText());
+    QCOMPARE(output.lines, (QStringList{ReadFirst, PortOpened, "Попытка 2", "Попытка 3", exchange::NoAnswerText()}));
+    // Three read requests, 1.5 s apart as a Read's, and no write request.
+    QCOMPARE(output.sent.size(), 3);
+    for (const QString &frame : output.sent)
+        QVERIFY(frame.startsWith(QLatin1String("7E 52 ")));
+    QVERIFY2(qAbs(output.sentAt[2] - output.sentAt[0] - 3.0) < 0.5, run.err.constData());
+}
+
+void TestCliDevice::lateReplyNeverCountsForALaterRequest()
+{
+    // A device that answers after the reader has given up: its late replies are on the
+    // line when the next command starts.
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717ZH8"));
+    state.Image(layout::AlarmTxCount) = 3;
+    WriteAll(file, ConfigFileBytes(state));
+    QVERIFY(sim.start({"--model", "KV717ZH8", "--delay", "1600"}));
+    const QString readInto = dir.filePath(QStringLiteral("late.cf8"));
+    const CliRun read = Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", readInto});
+    QCOMPARE(read.exitCode, 0);
+    QDir(Journal::DefaultFolder()).removeRecursively();
+
+    const CliRun write = Cli({"write", "--port", sim.path(), file});
+    QCOMPARE(write.exitCode, 0);
+    QCOMPARE(Split(write.errText()).lines.last(), exchange::WriteDoneText());
+    const QList<JournalEntry> entries = Journal().Entries();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].event, QStringLiteral("written"));
+    QCOMPARE(ReadAll(entries[0].path), ConfigFileBytes(state));
+}
+
+void TestCliDevice::portPathAnywhere()
+{
+    // A virtual port is often a link outside /dev.
+    QVERIFY(sim.start({"--model", "KV717LD"}));
+    const QString link = dir.filePath(QStringLiteral("ttyV0"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(sim.path(), link));
+    const CliRun run = Cli({"read", "--port", link, "--model", "KV717LD", "-o", file});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ReadAll(file), GoldenFile(QStringLiteral("KV717LD")));
+
+    // A path that is not there is a port that does not open, as under /dev.
+    const QString missing = dir.filePath(QStringLiteral("ttyV9"));
+    const CliRun absent = Cli({"read", "--port", missing, "--model", "KV717LD", "-o", file});
+    QCOMPARE(absent.exitCode, 3);
+    QCOMPARE(absent.errText(), exchange::PortOpenFailedMessage().text + QLatin1Char('\n') + missing + QStringLiteral(": ")
+                                   + qt_error_string(ENOENT) + QLatin1Char('\n') + ExistingPortsText() + QLatin1Char('\n'));
+    QCOMPARE(Cli({"read", "--port", "ttyV0", "--model", "KV717LD", "-o", file}).exitCode, 2);
 }
 
 void TestCliDevice::silentDeviceLeavesTheFileAlone()
@@ -335,10 +441,15 @@ void TestCliDevice::journalKeepsWhatDeviceHolds()
     QCOMPARE(Cli({"write", "--port", sim.path(), file}).exitCode, 4);
 
     const QList<JournalEntry> entries = Journal().Entries();
-    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.size(), 3);
     QCOMPARE(entries[0].event, QStringLiteral("written"));
-    QCOMPARE(entries[1].event, QStringLiteral("read"));
+    QCOMPARE(entries[1].event, QStringLiteral("replaced"));
+    QCOMPARE(entries[2].event, QStringLiteral("read"));
+    QCOMPARE(ReadAll(entries[2].path), read);
+    // What the write replaced is what the read found.
     QCOMPARE(ReadAll(entries[1].path), read);
+    for (const JournalEntry &entry : entries)
+        QCOMPARE(entry.source, sim.path() + QStringLiteral(", версия прибора 1"));
     // The echo: what the device holds now, two bytes off what was sent.
     const QByteArray echo = ReadAll(entries[0].path);
     QCOMPARE(echo.size(), read.size());
@@ -348,12 +459,14 @@ void TestCliDevice::journalKeepsWhatDeviceHolds()
     QCOMPARE(differing, 2);
 
     const auto line = [](const JournalEntry &entry) {
-        return QStringLiteral("%1\t%2\t%3\t%4")
-            .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event, entry.path);
+        return QStringLiteral("%1\t%2\t%3\t%4\t%5")
+            .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event, entry.path,
+                 entry.source);
     };
     CliRun listed = Cli({"journal"});
     QCOMPARE(listed.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n') + line(entries[1]) + QLatin1Char('\n'));
+    QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n') + line(entries[1]) + QLatin1Char('\n')
+                                                + line(entries[2]) + QLatin1Char('\n'));
     listed = Cli({"journal", "-n", "1"});
     QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n'));
     listed = Cli({"journal", "--model", "KV717LD"});
