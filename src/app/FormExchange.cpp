@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 QColor ShownColor(kv717::BarColor color)
@@ -54,7 +56,7 @@ void TForm1::SetCommPort(kv717::SerialPort *port)
     SetStatusColor(QColor());
 
     kv717::ExchangeController *exchange = m_exchange.get();
-    connect(exchange, &kv717::ExchangeController::statusText, this, &TForm1::SetStatusText);
+    connect(exchange, &kv717::ExchangeController::statusText, this, &TForm1::ExchangeStatusText);
     connect(exchange, &kv717::ExchangeController::barColorChanged, this, &TForm1::ExchangeBarColorChanged);
     connect(exchange, &kv717::ExchangeController::busyChanged, this, &TForm1::ExchangeBusyChanged);
     connect(exchange, &kv717::ExchangeController::portOpenFailed, this, &TForm1::ExchangePortOpenFailed);
@@ -64,6 +66,8 @@ void TForm1::SetCommPort(kv717::SerialPort *port)
             Qt::DirectConnection);
     connect(exchange, &kv717::ExchangeController::imageReplaced, this, &TForm1::RefreshControls);
     connect(exchange, &kv717::ExchangeController::deviceImage, this, &TForm1::JournalDeviceImage);
+    connect(exchange, &kv717::ExchangeController::inspected, this, &TForm1::ExchangeInspected);
+    connect(exchange, &kv717::ExchangeController::finished, this, &TForm1::ExchangeFinished);
     // Direct: the box must be closed before the controller adopts a differing echo.
     connect(exchange, &kv717::ExchangeController::writeVerified, this, &TForm1::ExchangeWriteVerified,
             Qt::DirectConnection);
@@ -84,7 +88,48 @@ void TForm1::StartExchange(bool write)
         kv717app::ShowMessage(this, message);
         return;
     }
-    m_exchange->SendData(write);
+    if (!write) {
+        if (KeepUnsaved())
+            m_exchange->SendData(false);
+        return;
+    }
+    // What the device holds is read first: it is kept, and a device of another
+    // model is not written.
+    m_readBeforeWrite = true;
+    if (!m_exchange->Inspect())
+        m_readBeforeWrite = false;
+}
+
+void TForm1::ExchangeStatusText(const QString &text)
+{
+    // The read before a Write has a text of its own; its give-up ends it as a Read's does.
+    if (m_readBeforeWrite && text != kv717::exchange::NoAnswerText())
+        SetStatusText(kv717::exchange::ReadBeforeWriteText() + QStringLiteral(": ") + text);
+    else
+        SetStatusText(text);
+}
+
+void TForm1::ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version)
+{
+    if (!m_readBeforeWrite)
+        return;
+    JournalReplaced(modelId, image, version);
+    if (modelId == m_state.CurrentDevice) {
+        m_writeNext = true;
+        return;
+    }
+    m_readBeforeWrite = false;
+    kv717app::ShowMessage(this, kv717::exchange::OtherModelMessage(modelId, m_state.CurrentDevice));
+}
+
+void TForm1::ExchangeFinished(bool ok)
+{
+    m_readBeforeWrite = false;
+    if (!std::exchange(m_writeNext, false) || !ok)
+        return;
+    // The read's green step would otherwise be taken as the bar's own colour by the Write's blink.
+    m_exchange->StopBlink();
+    m_exchange->SendData(true);
 }
 
 void TForm1::ExchangePortOpenFailed()

@@ -239,7 +239,8 @@ std::optional<FileFailure> Journal::RecordOverwrittenNative(const QByteArray &fi
 {
     const int fd = ::open(fileName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? std::nullopt : std::optional<FileFailure>(Failure(fileName));
+        // No file there (nor a folder to hold one): nothing is replaced.
+        return errno == ENOENT || errno == ENOTDIR ? std::nullopt : std::optional<FileFailure>(Failure(fileName));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }

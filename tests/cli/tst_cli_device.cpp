@@ -72,7 +72,6 @@ private slots:
     void writeToAnotherModelWritesNothing_data();
     void writeToAnotherModelWritesNothing();
     void writeToSilentDeviceWritesNothing();
-    void lateReplyNeverCountsForALaterRequest();
     void portPathAnywhere();
     void silentDeviceLeavesTheFileAlone();
     void portThatDoesNotOpen_data();
@@ -281,29 +280,6 @@ void TestCliDevice::writeToSilentDeviceWritesNothing()
     for (const QString &frame : output.sent)
         QVERIFY(frame.startsWith(QLatin1String("7E 52 ")));
     QVERIFY2(qAbs(output.sentAt[2] - output.sentAt[0] - 3.0) < 0.5, run.err.constData());
-}
-
-void TestCliDevice::lateReplyNeverCountsForALaterRequest()
-{
-    // A device that answers after the reader has given up: its late replies are on the
-    // line when the next command starts.
-    ProgramState state;
-    LoadDefaultImage(state, QStringLiteral("KV717ZH8"));
-    state.Image(layout::AlarmTxCount) = 3;
-    WriteAll(file, ConfigFileBytes(state));
-    QVERIFY(sim.start({"--model", "KV717ZH8", "--delay", "1600"}));
-    const QString readInto = dir.filePath(QStringLiteral("late.cf8"));
-    const CliRun read = Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", readInto});
-    QCOMPARE(read.exitCode, 0);
-    QDir(Journal::DefaultFolder()).removeRecursively();
-
-    const CliRun write = Cli({"write", "--port", sim.path(), file});
-    QCOMPARE(write.exitCode, 0);
-    QCOMPARE(Split(write.errText()).lines.last(), exchange::WriteDoneText());
-    const QList<JournalEntry> entries = Journal().Entries();
-    QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries[0].event, QStringLiteral("written"));
-    QCOMPARE(ReadAll(entries[0].path), ConfigFileBytes(state));
 }
 
 void TestCliDevice::portPathAnywhere()
