@@ -533,13 +533,17 @@ void WindowFilesTest::failedSaveKeepsExistingFile()
     window->SetStatusText(QStringLiteral("Настройки прочитаны"));
     window->State().Image(kv717::layout::AlarmTxCount) = 5;
     MessageCatcher messages;
+    Questions questions;
+    questions.answers = {0};
 
     {
-        // The disk fills up halfway through the new file.
+        // The disk fills up halfway through the new file, and the journal's copy of the old.
         FileSizeLimit full(200);
         Trigger(*window, "N2");
     }
 
+    QCOMPARE(questions.asked.size(), std::size_t(1));
+    QCOMPARE(questions.asked[0].buttons.first(), QStringLiteral("Заменить без копии"));
     QCOMPARE(messages.messages.size(), std::size_t(1));
     QVERIFY(messages.messages.front().text.startsWith(QStringLiteral("Невозможно сохранить файл\r\n")));
     QCOMPARE(ReadBytes(current), before);

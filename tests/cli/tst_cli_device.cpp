@@ -234,8 +234,10 @@ void TestCliDevice::writeOfRefusedFileSendsNothing()
 void TestCliDevice::writeToAnotherModelWritesNothing_data()
 {
     QTest::addColumn<QString>("device");
-    QTest::newRow("a 23-byte device of another kind") << "KV717Q8";
-    QTest::newRow("a device with the other reply form") << "KV717LD";
+    // A device of another image size does not answer the request at all (see the
+    // window's tests for a reply of the other form).
+    QTest::newRow("a partition expander") << "KV717Q8";
+    QTest::newRow("a 2-loop partition expander") << "KV717Q2";
 }
 
 void TestCliDevice::writeToAnotherModelWritesNothing()
@@ -345,8 +347,10 @@ void TestCliDevice::portThatDoesNotOpen()
         const CliRun run = Cli(arguments);
         QCOMPARE(run.exitCode, 3);
         // The window's box text, the device as the system knows it with the reason, the ports there are.
-        QCOMPARE(run.errText(), opening + QLatin1Char('\n') + device + QStringLiteral(": ") + qt_error_string(ENOENT)
-                                    + QLatin1Char('\n') + ExistingPortsText() + QLatin1Char('\n'));
+        const QString before = arguments.first() == QLatin1String("write") ? ReadFirst + QLatin1Char('\n') : QString();
+        QCOMPARE(run.errText(), before + opening + QLatin1Char('\n') + device + QStringLiteral(": ")
+                                    + qt_error_string(ENOENT) + QLatin1Char('\n') + ExistingPortsText()
+                                    + QLatin1Char('\n'));
         QCOMPARE(ReadAll(file), earlier);
     }
 }
