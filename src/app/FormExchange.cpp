@@ -119,6 +119,8 @@ void TForm1::ExchangeInspected(const QString &modelId, const QByteArray &image, 
         return;
     }
     m_readBeforeWrite = false;
+    // The bar must not say only that the device was read.
+    SetStatusText(QStringLiteral("Ничего не записано: прибор - %1").arg(modelId));
     kv717app::ShowMessage(this, kv717::exchange::OtherModelMessage(modelId, m_state.CurrentDevice));
 }
 

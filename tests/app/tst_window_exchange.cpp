@@ -425,6 +425,7 @@ void WindowExchangeTest::writeToAnotherModelWritesNothing()
     QCOMPARE(box.text, kv717::exchange::OtherModelMessage(device, chosen).text);
     QVERIFY(box.text.contains(device) && box.text.contains(chosen));
     QVERIFY(box.detail.contains(QStringLiteral("Прочитать")));
+    QCOMPARE(window.StatusText(), QStringLiteral("Ничего не записано: прибор - %1").arg(device));
     QCOMPARE(ExchangeControls(window), Usable);
     // What the device holds is kept under its own model.
     const QList<kv717::JournalEntry> entries = kv717::Journal().Entries();
