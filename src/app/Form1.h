@@ -130,10 +130,16 @@ private:
     void ExchangeModelSwitched(int catalogueIndex);
     void ExchangeWriteVerified(int count, const kv717::ImageComparison &comparison);
     void ExchangePortOpenFailed();
-    /// Read and Write start only when the port box's text forms a port name.
+    /// Read and Write start only when the port box's text forms a port name. A Write
+    /// reads the device first and writes only to a device of the window's model.
     void StartExchange(bool write);
     QPushButton *m_exchangeButton = nullptr;  // gets the focus back when the exchange ends
     bool m_echoDiffered = false;              // the last Write's echo was taken into the window
+    void ExchangeStatusText(const QString &text);
+    void ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version);
+    void ExchangeFinished(bool ok);
+    bool m_readBeforeWrite = false;  // the read before a Write runs
+    bool m_writeNext = false;        // it found the window's model: the Write follows
 
     // Building (Form1Build.cpp)
     void BuildWindow();
@@ -167,8 +173,9 @@ private:
 
     // File commands (FormFileCommands.cpp)
     void N4Click();
-    void N2Click();
-    void N3Click();
+    /// Save and Save as; true when the file was written.
+    bool N2Click();
+    bool N3Click();
     void N10Click();
     /// Compares the window's settings with a file's; changes nothing.
     void CompareFileItemClick();
@@ -201,11 +208,20 @@ private:
     QPointer<kv717app::JournalWindow> m_journalWindow;
 
     // Journal (FormJournal.cpp)
+    /// Before edits that no file and no device holds are replaced: records them as
+    /// "unsaved"; when the journal cannot, asks to save them, go on without them or
+    /// cancel. False: cancelled (nothing may replace them).
+    bool KeepUnsaved();
+    /// Records what a device held before a Write replaced it.
+    void JournalReplaced(const QString &modelId, const QByteArray &image, std::optional<int> version);
+    /// Where the device's images come from: the port and the device's version.
+    QString DeviceSource(std::optional<int> version) const;
     /// Records as "unsaved" when it holds edits that the settled image does not have;
     /// a failure is reported as JournalFailed does.
     void JournalUnsaved(const kv717::ProgramState &as, bool deferred = true);
-    /// Records a file's bytes before a save replaces them with different ones.
-    void JournalOverwritten(const QString &fileName);
+    /// Records a file's bytes before a save replaces them with different ones; when
+    /// the journal cannot, asks whether to replace the file without a copy. False: cancelled.
+    bool JournalOverwritten(const QString &fileName);
     /// Records what the device holds after an exchange; it is the settled image now.
     void JournalDeviceImage(bool written, const QString &modelId, const QByteArray &image);
     /// Reports a journal that cannot be written, once per run: at once or after the

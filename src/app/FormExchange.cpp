@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -75,7 +76,7 @@ void TForm1::SetCommPort(kv717::SerialPort *port)
     SetStatusColor(QColor());
 
     kv717::ExchangeController *exchange = m_exchange.get();
-    connect(exchange, &kv717::ExchangeController::statusText, this, &TForm1::SetStatusText);
+    connect(exchange, &kv717::ExchangeController::statusText, this, &TForm1::ExchangeStatusText);
     connect(exchange, &kv717::ExchangeController::barColorChanged, this, &TForm1::ExchangeBarColorChanged);
     connect(exchange, &kv717::ExchangeController::busyChanged, this, &TForm1::ExchangeBusyChanged);
     connect(exchange, &kv717::ExchangeController::portOpenFailed, this, &TForm1::ExchangePortOpenFailed);
@@ -91,6 +92,8 @@ void TForm1::SetCommPort(kv717::SerialPort *port)
             Qt::DirectConnection);
     connect(exchange, &kv717::ExchangeController::imageReplaced, this, &TForm1::RefreshControls);
     connect(exchange, &kv717::ExchangeController::deviceImage, this, &TForm1::JournalDeviceImage);
+    connect(exchange, &kv717::ExchangeController::inspected, this, &TForm1::ExchangeInspected);
+    connect(exchange, &kv717::ExchangeController::finished, this, &TForm1::ExchangeFinished);
     // Direct: the box must be closed before the controller adopts a differing echo.
     connect(exchange, &kv717::ExchangeController::writeVerified, this, &TForm1::ExchangeWriteVerified,
             Qt::DirectConnection);
@@ -112,7 +115,50 @@ void TForm1::StartExchange(bool write)
         return;
     }
     m_exchangeButton = write ? ButtonWrite : ButtonRead;
-    m_exchange->SendData(write);
+    if (!write) {
+        if (KeepUnsaved())
+            m_exchange->SendData(false);
+        return;
+    }
+    // What the device holds is read first: it is kept, and a device of another
+    // model is not written.
+    m_readBeforeWrite = true;
+    if (!m_exchange->Inspect())
+        m_readBeforeWrite = false;
+}
+
+void TForm1::ExchangeStatusText(const QString &text)
+{
+    // The read before a Write has a text of its own; its give-up ends it as a Read's does.
+    if (m_readBeforeWrite && text != kv717::exchange::NoAnswerText())
+        SetStatusText(kv717::exchange::ReadBeforeWriteText() + QStringLiteral(": ") + text);
+    else
+        SetStatusText(text);
+}
+
+void TForm1::ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version)
+{
+    if (!m_readBeforeWrite)
+        return;
+    JournalReplaced(modelId, image, version);
+    if (modelId == m_state.CurrentDevice) {
+        m_writeNext = true;
+        return;
+    }
+    m_readBeforeWrite = false;
+    // The bar must not say only that the device was read.
+    SetStatusText(QStringLiteral("Ничего не записано: прибор - %1").arg(modelId));
+    kv717app::ShowMessage(this, kv717::exchange::OtherModelMessage(modelId, m_state.CurrentDevice));
+}
+
+void TForm1::ExchangeFinished(bool ok)
+{
+    m_readBeforeWrite = false;
+    if (!std::exchange(m_writeNext, false) || !ok)
+        return;
+    // The read's green step would otherwise be taken as the bar's own colour by the Write's blink.
+    m_exchange->StopBlink();
+    m_exchange->SendData(true);
 }
 
 void TForm1::ExchangePortOpenFailed()

@@ -81,8 +81,8 @@ void TForm1::OpenCommandLineFile()
     const QString fileName = m_commandLine.front();
     if (m_exchange->isBusy())
         return;
-    const kv717::ProgramState before = m_state;
-    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, m_state);
+    kv717::ProgramState loaded = m_state;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, loaded);
     if (!read.ok) {
         // A file manager started the program: each box says which file it is about.
         const QString named = QDir::toNativeSeparators(fileName);
@@ -93,7 +93,9 @@ void TForm1::OpenCommandLineFile()
                                               read.openError.isEmpty() ? named : named + QStringLiteral("\n") + read.openError));
         return;
     }
-    JournalUnsaved(before);
+    if (!KeepUnsaved())
+        return;
+    m_state.TxFrame = loaded.TxFrame;
     SelectLoadedModel(read.modelIndex);
     ShowLoadedFile(fileName);
     SetStatusText(QString::fromUtf8(OpenedText));
@@ -111,43 +113,55 @@ void TForm1::OpenFile(const QString &fileName)
 {
     if (m_exchange->isBusy())
         return;
-    const kv717::ProgramState before = m_state;
-    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, m_state);
+    kv717::ProgramState loaded = m_state;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, loaded);
     if (!read.ok) {
         kv717app::ShowMessage(this, RefusalMessage(fileName, read));
         return;
     }
-    JournalUnsaved(before);
+    if (!KeepUnsaved())
+        return;
+    m_state.TxFrame = loaded.TxFrame;
     SelectLoadedModel(read.modelIndex);
     ShowLoadedFile(fileName);
     kv717app::RememberFolderOf(fileName);
     SetStatusText(QString::fromUtf8(OpenedText));
 }
 
-void TForm1::N2Click()
+bool TForm1::N2Click()
 {
-    if (m_state.CurrentFileName.isEmpty()) {
-        N3Click();
-        return;
-    }
-    SaveConfigFile(m_state.CurrentFileName);
+    if (m_state.CurrentFileName.isEmpty())
+        return N3Click();
+    return SaveConfigFile(m_state.CurrentFileName);
 }
 
-void TForm1::N3Click()
+bool TForm1::N3Click()
 {
     const QString chosen = kv717app::AskFileName(this, DialogRequest(Purpose::Save));
     if (chosen.isEmpty())
-        return;
+        return false;
     const QString fileName = WithConfigSuffix(chosen);
     // A failed Save as leaves everything, the current file included, as it was.
     if (!SaveConfigFile(fileName))
-        return;
+        return false;
     kv717app::RememberFolderOf(chosen);
+    return true;
 }
 
 bool TForm1::SaveConfigFile(const QString &fileName)
 {
-    JournalOverwritten(fileName);
+    // A file picked by mistake (a document, an archive) is not silently replaced.
+    kv717::ProgramState scratch;
+    if (QFileInfo(fileName).isFile() && !kv717::ReadConfigFile(fileName, scratch).ok) {
+        const kv717::UserMessage question{QStringLiteral("Файл\r\n%1\r\nне является файлом конфигурации. "
+                                                         "Заменить его настройками?")
+                                              .arg(QDir::toNativeSeparators(fileName)),
+                                          QString::fromUtf8(SaveTitle), kv717::MessageIcon::Warning};
+        if (kv717app::Ask(this, question, {QStringLiteral("Заменить"), QStringLiteral("Отмена")}) != 0)
+            return false;
+    }
+    if (!JournalOverwritten(fileName))
+        return false;
     if (const std::optional<QString> failed = kv717::WriteConfigFile(fileName, m_state)) {
         kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно сохранить файл\r\n%1\r\n%2")
                                                      .arg(QDir::toNativeSeparators(fileName), *failed)));

@@ -173,7 +173,10 @@ void TForm1::DeviceTypeListActivated(int index)
     if (index < 0 || index >= int(kv717::DeviceCatalogue().size())
         || kv717::DeviceCatalogue()[index].Id() == m_state.CurrentDevice)
         return;
-    JournalUnsaved(m_state);
+    if (!KeepUnsaved()) {
+        DeviceTypeList->setCurrentIndex(kv717::CatalogueIndexOf(m_state.CurrentDevice));
+        return;
+    }
     DeviceTypeListChange();
 }
 
@@ -208,12 +211,20 @@ void TForm1::N8Click() { BtnCloseClick(); }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    ClosePort();
-    if (m_quietClose)
+    // Nobody answers a question when a signal ends the program: edits the journal
+    // cannot keep go to a file of their own instead.
+    if (m_quietClose) {
+        ClosePort();
         RescueUnsaved();
-    else
-        // The program ends here: a warning cannot wait for a later turn.
-        JournalUnsaved(m_state, false);
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The program ends here: the only copy of edits is not let go without a question.
+    if (!KeepUnsaved()) {
+        event->ignore();
+        return;
+    }
+    ClosePort();
     QMainWindow::closeEvent(event);
 }
 

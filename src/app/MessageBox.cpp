@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QTextEdit>
 
@@ -85,5 +86,35 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
 }
 
 void SetMessageHook(MessageHook hook) { Hook() = std::move(hook); }
+
+namespace {
+
+QuestionHook &AskHook()
+{
+    static QuestionHook hook;
+    return hook;
+}
+
+} // namespace
+
+int Ask(QWidget *parent, const kv717::UserMessage &message, const QStringList &buttons)
+{
+    if (AskHook())
+        return AskHook()(message, buttons);
+    QString text = message.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(Icon(message.icon), message.caption, text, QMessageBox::NoButton, parent);
+    box.setInformativeText(message.detail);
+    QList<QAbstractButton *> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        added << box.addButton(buttons[i], i + 1 == buttons.size() ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(added.back()));
+    box.setEscapeButton(added.back());
+    box.exec();
+    const qsizetype chosen = added.indexOf(box.clickedButton());
+    return chosen < 0 ? int(buttons.size()) - 1 : int(chosen);
+}
+
+void SetQuestionHook(QuestionHook hook) { AskHook() = std::move(hook); }
 
 } // namespace kv717app

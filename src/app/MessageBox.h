@@ -2,6 +2,8 @@
 
 #include "model/UserMessage.h"
 
+#include <QStringList>
+
 #include <functional>
 
 class QWidget;
@@ -17,5 +19,16 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message);
 
 /// Installs a hook that replaces the boxes; an empty hook restores them.
 void SetMessageHook(MessageHook hook);
+
+/// Answers questions instead of a modal box while installed: gets the message and the
+/// button texts and returns the index of the button chosen.
+using QuestionHook = std::function<int(const kv717::UserMessage &, const QStringList &)>;
+
+/// Asks a question in a modal box with these buttons and returns the index of the one
+/// pressed. The last button is the cancelling one: Escape and closing the box choose it.
+int Ask(QWidget *parent, const kv717::UserMessage &message, const QStringList &buttons);
+
+/// Installs a hook that answers the questions; an empty hook restores the boxes.
+void SetQuestionHook(QuestionHook hook);
 
 } // namespace kv717app

@@ -3,6 +3,7 @@
 #include "cli/NativeNames.h"
 
 #include "files/ConfigFile.h"
+#include "files/Journal.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace kv717::cli {
 namespace {
@@ -23,6 +26,30 @@ bool WriteBytes(std::FILE *stream, const QByteArray &bytes)
 }
 
 void Write(std::FILE *stream, const QString &text) { WriteBytes(stream, text.toUtf8()); }
+
+/// True when both names lead to one file (through links, too).
+bool SameFile(const QString &a, const QString &b)
+{
+    struct stat first {};
+    struct stat second {};
+    if (::stat(NativeName(a).constData(), &first) != 0 || ::stat(NativeName(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+/// True for a regular file that is there and is no configuration file the reader takes.
+bool IsOtherThanConfiguration(const QString &name)
+{
+    struct stat node {};
+    if (::stat(NativeName(name).constData(), &node) != 0 || !S_ISREG(node.st_mode))
+        return false;
+    QFile file;
+    QString reason;
+    if (!OpenNative(file, name, reason))
+        return true;
+    ProgramState scratch;
+    return !ReadConfigBytes(file.read(cf8::ReadLimit), scratch).ok;
+}
 
 } // namespace
 
@@ -119,24 +146,51 @@ QCommandLineOption OutputOption(const QString &description)
                               description + QStringLiteral(" - writes to stdout."), QStringLiteral("OUT"));
 }
 
+QCommandLineOption ForceOption()
+{
+    return QCommandLineOption(QStringLiteral("force"),
+                              QStringLiteral("Replace OUT even when it is no configuration file, or when the "
+                                             "journal cannot keep a copy of it."));
+}
+
 std::optional<int> TakeOutput(const QCommandLineParser &parser, const QCommandLineOption &output, bool required,
-                              QString &name)
+                              QString &name, const QStringList &inputs)
 {
     if (!parser.isSet(output))
         return required ? std::optional<int>(UsageError(parser, QStringLiteral("-o OUT is needed."))) : std::nullopt;
     name = parser.value(output);
     if (name.isEmpty())
         return UsageError(parser, QStringLiteral("-o names no file: give a file name, or - for stdout."));
+    for (const QString &input : inputs) {
+        if (name != QLatin1String(StdoutName) && SameFile(name, input))
+            return UsageError(parser, QStringLiteral("-o %1 is the command's input: it would be replaced by its own "
+                                                     "result. Give another file.")
+                                          .arg(ShownName(name)));
+    }
     return std::nullopt;
 }
 
-int WriteOutput(const QString &name, const QByteArray &bytes)
+int WriteOutput(const QString &name, const QByteArray &bytes, const OutputRules &rules)
 {
     if (name == QLatin1String(StdoutName)) {
         if (WriteBytes(stdout, bytes))
             return ExitSuccess;
         Err(QStringLiteral("stdout: %1\n").arg(QString::fromLocal8Bit(std::strerror(errno))));
         return ExitFailure;
+    }
+    if (rules.configuration && !rules.force && IsOtherThanConfiguration(name)) {
+        Err(QStringLiteral("%1 is no configuration file; nothing was written. Give --force to replace it.\n")
+                .arg(ShownName(name)));
+        return ExitFailure;
+    }
+    if (const std::optional<FileFailure> failed = Journal().RecordOverwrittenNative(NativeName(name), bytes)) {
+        if (!rules.force) {
+            Err(QStringLiteral("The journal cannot keep a copy of %1: %2\nNothing was written. Give --force to "
+                               "replace it without a copy.\n")
+                    .arg(ShownName(name), failed->Text()));
+            return ExitFailure;
+        }
+        Err(QStringLiteral("Journal not written: %1\n").arg(failed->Text()));
     }
     if (const std::optional<QString> reason = SaveNative(name, bytes)) {
         Err(QStringLiteral("%1: %2\n").arg(ShownName(name), *reason));

@@ -67,13 +67,32 @@ std::optional<QString> ModelIdOf(const QString &text);
 /// The option -o / --output naming where a command writes; "-" is stdout.
 QCommandLineOption OutputOption(const QString &description);
 
+/// The option --force: replace an output that is no configuration file, or one the
+/// journal cannot keep a copy of.
+QCommandLineOption ForceOption();
+
 /// The name given with the output option. Returns the usage error's exit code
-/// when it is missing (and required) or empty.
+/// when it is missing (and required) or empty, or when it names one of inputs
+/// (the command's input files): nothing is written then.
 std::optional<int> TakeOutput(const QCommandLineParser &parser, const QCommandLineOption &output, bool required,
-                              QString &name);
+                              QString &name, const QStringList &inputs = {});
+
+/// How WriteOutput treats a file that is there already.
+struct OutputRules {
+    /// The bytes are a configuration file: a file that is no readable configuration
+    /// is not replaced by them.
+    bool configuration = false;
+    /// Replace it all the same (--force): a file that is no configuration, or one
+    /// whose copy the journal cannot keep.
+    bool force = false;
+};
 
 /// Writes bytes to the output named with the output option: stdout for "-", else
-/// the file under exactly the bytes of its name, replaced whole. Returns the exit code.
-int WriteOutput(const QString &name, const QByteArray &bytes);
+/// the file under exactly the bytes of its name, replaced whole. A file there
+/// already keeps its earlier bytes in the journal ("overwritten") when they
+/// differ; without force, a journal that cannot keep them, or (for a
+/// configuration) a file that is no configuration, leaves it untouched with exit
+/// code 1. Returns the exit code.
+int WriteOutput(const QString &name, const QByteArray &bytes, const OutputRules &rules = {});
 
 } // namespace kv717::cli

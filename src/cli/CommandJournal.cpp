@@ -13,9 +13,10 @@ int RunJournal(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Lists the journal's entries, newest first, one a line: time, model, event and path,\n"
-                       "separated by tabs. Each entry is a configuration file: show, write or open it\n"
-                       "like any other."));
+        QStringLiteral("Lists the journal's entries, the latest recorded first, one a line: time, model,\n"
+                       "event, path and source (the port and the device's version, or the file it\n"
+                       "replaced), separated by tabs. Each entry is a configuration file: show, write\n"
+                       "or open it like any other."));
     const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Only entries of MODEL."),
                                    QStringLiteral("MODEL"));
     const QCommandLineOption count(QStringLiteral("n"), QStringLiteral("Only the newest N entries."),
@@ -57,9 +58,9 @@ int RunJournal(const QStringList &arguments)
             break;
         if (modelId && entry.model != *modelId)
             continue;
-        text += QStringLiteral("%1\t%2\t%3\t%4\n")
+        text += QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
                     .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event,
-                         QDir::toNativeSeparators(entry.path));
+                         QDir::toNativeSeparators(entry.path), entry.source);
         ++listed;
     }
     Out(text);

@@ -12,6 +12,8 @@ int RunNew(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("Writes a configuration file holding MODEL's factory settings."));
     const QCommandLineOption output = OutputOption(QStringLiteral("The configuration file to write;"));
     parser.addOption(output);
+    const QCommandLineOption force = ForceOption();
+    parser.addOption(force);
     const QString ids = CatalogueIds().join(QStringLiteral(", "));
     QStringList values;
     if (const auto stop = ParseCommand(parser, arguments, {{QStringLiteral("MODEL"), ids}}, values))
@@ -24,7 +26,7 @@ int RunNew(const QStringList &arguments)
     ProgramState state;
     if (!id || !LoadDefaultImage(state, *id))
         return UsageError(parser, QStringLiteral("Unknown model: %1\nModels: %2").arg(values[0], ids));
-    return WriteOutput(outputName, ConfigFileBytes(state));
+    return WriteOutput(outputName, ConfigFileBytes(state), {.configuration = true, .force = parser.isSet(force)});
 }
 
 } // namespace kv717::cli

@@ -21,6 +21,8 @@ int RunRead(const QStringList &arguments)
     const QCommandLineOption output = OutputOption(QStringLiteral("The configuration file to write;"));
     parser.addOption(model);
     parser.addOption(output);
+    const QCommandLineOption force = ForceOption();
+    parser.addOption(force);
     QStringList values;
     if (const auto stop = ParseCommand(parser, arguments, {}, values))
         return *stop;
@@ -42,7 +44,7 @@ int RunRead(const QStringList &arguments)
         state, device, false, QStringLiteral("Note: the device is a %1, not a %2; the file names %1."));
     if (outcome != ExchangeOutcome::Done)
         return ExitCodeOf(outcome);
-    return WriteOutput(outputName, ConfigFileBytes(state));
+    return WriteOutput(outputName, ConfigFileBytes(state), {.configuration = true, .force = parser.isSet(force)});
 }
 
 } // namespace kv717::cli

@@ -14,11 +14,13 @@ int RunReport(const QStringList &arguments)
                        "(Windows-1251, CR LF), or to stdout as UTF-8."));
     const QCommandLineOption output = OutputOption(QStringLiteral("The report file to write;"));
     parser.addOption(output);
+    const QCommandLineOption force = ForceOption();
+    parser.addOption(force);
     QString fileName;
     if (const auto stop = ParseFileCommand(parser, arguments, fileName))
         return *stop;
     QString outputName;
-    if (const auto stop = TakeOutput(parser, output, false, outputName))
+    if (const auto stop = TakeOutput(parser, output, false, outputName, {fileName}))
         return *stop;
 
     ProgramState state;
@@ -34,7 +36,7 @@ int RunReport(const QStringList &arguments)
         Out(*text);
         return ExitSuccess;
     }
-    return WriteOutput(outputName, ReportFileBytes(*text));
+    return WriteOutput(outputName, ReportFileBytes(*text), {.force = parser.isSet(force)});
 }
 
 } // namespace kv717::cli

@@ -31,6 +31,7 @@ int RunVerify(const QStringList &arguments)
         return ExitPortNotOpened;
     case ExchangeOutcome::NoAnswer:
     case ExchangeOutcome::EchoDiffered:
+    case ExchangeOutcome::OtherModel:
         return ExitFailure;
     }
     const ImageComparison comparison = CompareStates(expected, read);

@@ -9,7 +9,9 @@ int RunWrite(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Writes the settings of the configuration file FILE into the device on PORT\n"
-                       "and checks them against the device's echo. FILE is never changed."));
+                       "and checks them against the device's echo. FILE is never changed.\n"
+                       "The device is read first and what it held is kept in the journal as \"replaced\";\n"
+                       "a device of another model than FILE's is not written (exit code 5)."));
     QString fileName;
     DeviceArguments device;
     if (const auto stop = ParseDeviceFileCommand(parser, arguments, fileName, device))
@@ -18,9 +20,7 @@ int RunWrite(const QStringList &arguments)
     ProgramState state;
     if (!OpenConfigFile(fileName, state))
         return ExitFailure;
-    const ExchangeOutcome outcome = RunExchange(
-        state, device, true, QString::fromLatin1(FileModelSwitchNote));
-    return ExitCodeOf(outcome);
+    return ExitCodeOf(WriteAfterReading(state, device));
 }
 
 } // namespace kv717::cli

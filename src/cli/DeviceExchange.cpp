@@ -28,64 +28,27 @@ void Trace(const QElapsedTimer &clock, const char *direction, const QByteArray &
             .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
 }
 
-void RecordInJournal(bool written, const QString &modelId, const QByteArray &image)
+/// The journal's note of where an image came from: the port as the system knows it and the device's version.
+QString SourceOf(const DeviceArguments &device, std::optional<int> version)
 {
+    return DeviceSource(SystemDeviceOf(device.portName), version);
+}
+
+void RecordInJournal(JournalEvent event, const QString &modelId, const QByteArray &image, const QString &source)
+{
+    // These entries lose nothing when missing: the device still holds the image.
     Journal journal;
     const auto failed = journal.RecordImage(modelId, reinterpret_cast<const quint8 *>(image.constData()),
-                                            int(image.size()), written ? JournalEvent::Written : JournalEvent::Read);
+                                            int(image.size()), event, source);
     if (failed)
-        Err(QStringLiteral("Journal not written: %1: %2\n").arg(QDir::toNativeSeparators(journal.folder()), *failed));
+        Err(QStringLiteral("Journal not written: %1\n").arg(failed->Text()));
 }
 
-} // namespace
+enum class Kind { Read, Write, Inspect };
 
-int ExitCodeOf(ExchangeOutcome outcome)
-{
-    switch (outcome) {
-    case ExchangeOutcome::Done:
-        return ExitSuccess;
-    case ExchangeOutcome::PortNotOpened:
-        return ExitPortNotOpened;
-    case ExchangeOutcome::EchoDiffered:
-        return ExitDiffers;
-    case ExchangeOutcome::NoAnswer:
-        break;
-    }
-    return ExitFailure;
-}
-
-void AddDeviceOptions(QCommandLineParser &parser)
-{
-    parser.addOption({PortOption,
-                      QStringLiteral("The serial port: COMn as on Windows (COM1 is /dev/ttyS0 here), "
-                                     "or a device path such as /dev/ttyUSB0."),
-                      QStringLiteral("PORT")});
-    parser.addOption({TraceOption, QStringLiteral("Also print every frame sent and every delivery received, in hex.")});
-}
-
-std::optional<int> TakeDeviceOptions(const QCommandLineParser &parser, DeviceArguments &device)
-{
-    if (!parser.isSet(PortOption))
-        return UsageError(parser, QStringLiteral("--port PORT is needed."));
-    const QString text = parser.value(PortOption);
-    const std::optional<QString> name = PortNameFromBoxText(text);
-    if (!name)
-        return UsageError(parser, QStringLiteral("Not a port: %1 (give COM3, say, or a device path such as /dev/ttyUSB0).").arg(text));
-    device.portName = *name;
-    device.trace = parser.isSet(TraceOption);
-    return std::nullopt;
-}
-
-std::optional<int> ParseDeviceFileCommand(QCommandLineParser &parser, const QStringList &arguments, QString &fileName,
-                                          DeviceArguments &device)
-{
-    AddDeviceOptions(parser);
-    if (const auto stop = ParseFileCommand(parser, arguments, fileName))
-        return stop;
-    return TakeDeviceOptions(parser, device);
-}
-
-ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write, const QString &switchNote)
+/// One exchange from start to end; inspection receives what an Inspect found.
+ExchangeOutcome Run(ProgramState &state, const DeviceArguments &device, Kind kind, const QString &switchNote,
+                    std::optional<Inspection> *inspection = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
@@ -108,7 +71,16 @@ ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, 
     QObject::connect(&controller, &ExchangeController::portOpenFailed, [&] {
         Err(exchange::PortOpenFailedMessage().text + QLatin1Char('\n') + port.lastError() + QLatin1Char('\n'));
     });
-    QObject::connect(&controller, &ExchangeController::deviceImage, RecordInJournal);
+    QObject::connect(&controller, &ExchangeController::deviceImage,
+                     [&](bool written, const QString &modelId, const QByteArray &image) {
+                         RecordInJournal(written ? JournalEvent::Written : JournalEvent::Read, modelId, image,
+                                         SourceOf(device, controller.deviceVersion()));
+                     });
+    QObject::connect(&controller, &ExchangeController::inspected,
+                     [&](const QString &modelId, const QByteArray &image, std::optional<int> version) {
+                         if (inspection)
+                             *inspection = Inspection{modelId, image, version};
+                     });
     QObject::connect(&controller, &ExchangeController::modelSwitched, [&](int catalogueIndex) {
         Err(switchNote.arg(DeviceCatalogue()[catalogueIndex].Id(), chosen) + QLatin1Char('\n'));
     });
@@ -124,11 +96,82 @@ ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, 
         loop.quit();
     });
 
-    if (!controller.SendData(write))
+    const bool started = kind == Kind::Inspect ? controller.Inspect() : controller.SendData(kind == Kind::Write);
+    if (!started)
         return ExchangeOutcome::PortNotOpened;
     if (!ended)
         loop.exec();
     return outcome;
+}
+
+} // namespace
+
+int ExitCodeOf(ExchangeOutcome outcome)
+{
+    switch (outcome) {
+    case ExchangeOutcome::Done:
+        return ExitSuccess;
+    case ExchangeOutcome::PortNotOpened:
+        return ExitPortNotOpened;
+    case ExchangeOutcome::EchoDiffered:
+        return ExitDiffers;
+    case ExchangeOutcome::OtherModel:
+        return ExitOtherModel;
+    case ExchangeOutcome::NoAnswer:
+        break;
+    }
+    return ExitFailure;
+}
+
+void AddDeviceOptions(QCommandLineParser &parser)
+{
+    parser.addOption({PortOption,
+                      QStringLiteral("The serial port: COMn as on Windows (COM1 is /dev/ttyS0 here), "
+                                     "or the absolute path of a device or of a link to one, such as /dev/ttyUSB0."),
+                      QStringLiteral("PORT")});
+    parser.addOption({TraceOption, QStringLiteral("Also print every frame sent and every delivery received, in hex.")});
+}
+
+std::optional<int> TakeDeviceOptions(const QCommandLineParser &parser, DeviceArguments &device)
+{
+    if (!parser.isSet(PortOption))
+        return UsageError(parser, QStringLiteral("--port PORT is needed."));
+    const QString text = parser.value(PortOption);
+    const std::optional<QString> name = PortNameFromBoxText(text);
+    if (!name)
+        return UsageError(parser, QStringLiteral("Not a port: %1 (give COM3, say, or a path such as /dev/ttyUSB0).").arg(text));
+    device.portName = *name;
+    device.trace = parser.isSet(TraceOption);
+    return std::nullopt;
+}
+
+std::optional<int> ParseDeviceFileCommand(QCommandLineParser &parser, const QStringList &arguments, QString &fileName,
+                                          DeviceArguments &device)
+{
+    AddDeviceOptions(parser);
+    if (const auto stop = ParseFileCommand(parser, arguments, fileName))
+        return stop;
+    return TakeDeviceOptions(parser, device);
+}
+
+ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write, const QString &switchNote)
+{
+    return Run(state, device, write ? Kind::Write : Kind::Read, switchNote);
+}
+
+ExchangeOutcome WriteAfterReading(ProgramState &state, const DeviceArguments &device)
+{
+    Err(exchange::ReadBeforeWriteText() + QLatin1Char('\n'));
+    std::optional<Inspection> found;
+    if (const ExchangeOutcome read = Run(state, device, Kind::Inspect, {}, &found); read != ExchangeOutcome::Done)
+        return read;
+    RecordInJournal(JournalEvent::Replaced, found->modelId, found->image, SourceOf(device, found->version));
+    if (found->modelId != state.CurrentDevice) {
+        Err(QStringLiteral("The device is a %1, the settings are for a %2: nothing was written.\n")
+                .arg(found->modelId, state.CurrentDevice));
+        return ExchangeOutcome::OtherModel;
+    }
+    return Run(state, device, Kind::Write, QString::fromLatin1(FileModelSwitchNote));
 }
 
 } // namespace kv717::cli

@@ -33,12 +33,20 @@ std::optional<int> TakeDeviceOptions(const QCommandLineParser &parser, DeviceArg
 std::optional<int> ParseDeviceFileCommand(QCommandLineParser &parser, const QStringList &arguments, QString &fileName,
                                           DeviceArguments &device);
 
+/// What the read before a write found.
+struct Inspection {
+    QString modelId;               ///< the device's model
+    QByteArray image;              ///< what it holds
+    std::optional<int> version;    ///< its version, when its reply carries one
+};
+
 /// How an exchange ended.
 enum class ExchangeOutcome {
     Done,           ///< the read succeeded, or the write's echo matched
     PortNotOpened,  ///< nothing was sent
     NoAnswer,       ///< no valid reply to any transmission, or the port went away
     EchoDiffered,   ///< the write was answered with an echo that differs
+    OtherModel,     ///< the device is of another model than the settings to be written; nothing was written
 };
 
 /// The exit code of a command that ended with outcome.
@@ -54,6 +62,13 @@ int ExitCodeOf(ExchangeOutcome outcome);
 /// cannot be written is reported in one line and changes nothing else.
 ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write,
                             const QString &switchNote);
+
+/// Writes the state's image into the device as the window's Write does: first reads
+/// the device (nothing is written when it does not answer validly) and records what
+/// it holds as "replaced" in the journal; a device of another model than the state's
+/// is not written (OtherModel, both models named on stderr). Then the write runs as
+/// RunExchange runs it.
+ExchangeOutcome WriteAfterReading(ProgramState &state, const DeviceArguments &device);
 
 /// The switchNote of the commands whose model comes from a configuration file.
 inline constexpr char FileModelSwitchNote[] = "Note: the device is a %1, not a %2 as the file says.";

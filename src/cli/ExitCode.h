@@ -9,6 +9,7 @@ enum ExitCode {
     ExitUsage = 2,          ///< the command line was wrong
     ExitPortNotOpened = 3,  ///< the serial port could not be opened
     ExitDiffers = 4,        ///< settings differ: the device's echo from what was written, or two compared configurations
+    ExitOtherModel = 5,     ///< the device is another model than the settings to be written; nothing was written
 };
 
 } // namespace kv717::cli

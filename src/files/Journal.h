@@ -4,6 +4,7 @@
 // ordinary configuration files in the user's data folder, so that any earlier
 // state can be opened, compared or written back.
 
+#include "files/SystemReason.h"
 #include "model/ProgramState.h"
 
 #include <QByteArray>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+#include <sys/types.h>
+
 namespace kv717 {
 
 /// Why an entry was made; its name is part of the entry's file name.
@@ -22,10 +25,15 @@ enum class JournalEvent {
     Written,      ///< "written": the image a device echoed after a Write
     Overwritten,  ///< "overwritten": a file's bytes just before Save replaced them
     Unsaved,      ///< "unsaved": an edited image just before it was replaced or the program ended
+    Replaced,     ///< "replaced": what a device held just before a Write replaced it
 };
 
-/// The word of an event in entry names: read, written, overwritten, unsaved.
+/// The word of an event in entry names: read, written, overwritten, unsaved, replaced.
 QString JournalEventName(JournalEvent event);
+
+/// The source of an image a device sent: the port as the system knows it and,
+/// when its reply carries one, the device's version.
+QString DeviceSource(const QString &systemDevice, std::optional<int> version);
 
 /// One entry found in the journal folder.
 struct JournalEntry {
@@ -39,13 +47,21 @@ struct JournalEntry {
 
 /// The entries of one folder. Files whose names are not entry names are foreign:
 /// never listed, counted or removed.
+///
+/// The folder is private to the user (0700, entries 0600). Entries are made under
+/// a lock and under names never taken before, so programs recording at once all
+/// keep theirs. Beside the entries, the index file ("index.tsv", one line per
+/// entry: name, tab, source) keeps the order they were recorded in and where each
+/// came from, so both survive copying the folder and neither depends on the clock.
 class Journal {
 public:
-    /// Entries kept; older ones go when a new one is written.
+    /// Entries kept; the earliest recorded go when a new one is written.
     static constexpr int Kept = 1000;
 
-    /// The journal in folder; DefaultFolder() when none is given.
-    explicit Journal(QString folder = DefaultFolder());
+    /// The user's journal, in DefaultFolder() under the system's own bytes.
+    Journal();
+    /// The journal in folder.
+    explicit Journal(const QString &folder);
 
     /// The user's journal folder: "journal" in the data folder of Merovata/ProgKV717.
     static QString DefaultFolder();
@@ -55,23 +71,33 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     /// Records an image of a model as a configuration file named by the local time,
-    /// the model and the event. Returns why it could not, and then nothing changed.
-    std::optional<QString> RecordImage(const QString &modelId, const quint8 *image, int size, JournalEvent event);
+    /// the model and the event; source says where it came from. Returns why it
+    /// could not, and then nothing changed.
+    std::optional<FileFailure> RecordImage(const QString &modelId, const quint8 *image, int size, JournalEvent event,
+                                           const QString &source = {});
     /// Records the state's image under CurrentDevice.
-    std::optional<QString> RecordState(const ProgramState &state, JournalEvent event);
+    std::optional<FileFailure> RecordState(const ProgramState &state, JournalEvent event, const QString &source = {});
     /// Before fileName is replaced by newBytes: copies its bytes as they are into an
-    /// "overwritten" entry when it exists and differs. Returns why it could not.
-    std::optional<QString> RecordOverwritten(const QString &fileName, const QByteArray &newBytes);
+    /// "overwritten" entry when it is a file that exists and differs, readable by no
+    /// more than the file is. Returns why it could not.
+    std::optional<FileFailure> RecordOverwritten(const QString &fileName, const QByteArray &newBytes);
+    /// As RecordOverwritten, for a file named by the system's own bytes.
+    std::optional<FileFailure> RecordOverwrittenNative(const QByteArray &fileName, const QByteArray &newBytes);
 
-    /// Every entry, newest first.
+    /// Every entry, the latest recorded first.
     QList<JournalEntry> Entries() const;
 
 private:
-    std::optional<QString> Record(const QString &modelId, JournalEvent event, const QByteArray &bytes);
-    std::optional<QString> MakeFolder() const;
-    QString FreeName(const QString &modelId, JournalEvent event) const;
-    void Prune() const;
+    struct Found;
+    std::optional<FileFailure> Record(const QString &modelId, JournalEvent event, const QString &source,
+                                      const std::function<std::optional<FileFailure>(int fd)> &write, mode_t mode);
+    std::optional<FileFailure> MakeFolder() const;
+    QList<Found> Scan() const;
+    QList<QByteArray> NamesStartingWith(const QByteArray &prefix) const;
+    void Prune(const QByteArray &written) const;
+    QByteArray Native(const char *name) const;
 
+    QByteArray m_native;  // the folder under the system's bytes
     QString m_folder;
     std::function<QDateTime()> m_clock;
 };

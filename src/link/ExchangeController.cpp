@@ -48,7 +48,11 @@ ExchangeController::Phase ExchangeController::phase() const
     return m_rxTimer.isActive() ? Phase::Collecting : Phase::Waiting;
 }
 
-bool ExchangeController::SendData(bool write)
+bool ExchangeController::SendData(bool write) { return Start(write, false); }
+
+bool ExchangeController::Inspect() { return Start(false, true); }
+
+bool ExchangeController::Start(bool write, bool inspect)
 {
     const DeviceModel *model = m_state.Model();
     if (isBusy() || !model)
@@ -58,11 +62,13 @@ bool ExchangeController::SendData(bool write)
         return false;
     }
     emit statusText(exchange::PortOpenedText());
+    // Whatever waits on the line belongs to an earlier exchange.
     m_port.flush();
 
     const int length = BuildRequest(m_state, write);
     m_request = QByteArray(reinterpret_cast<const char *>(m_state.TxFrame.data()), length);
     m_write = write;
+    m_inspect = inspect;
     m_model = model;
     AttemptCount = 0;
     m_attemptDue = false;
@@ -153,7 +159,7 @@ void ExchangeController::RxTimerTimer()
 
 bool ExchangeController::HoldsValidReply() const
 {
-    return !m_rxOverflow && CheckReply(m_state.RxBuffer.data(), m_state.RxLength, *m_model);
+    return !m_rxOverflow && ReplyModel();
 }
 
 void ExchangeController::StartBlink(BarColor color, int count)
@@ -163,6 +169,15 @@ void ExchangeController::StartBlink(BarColor color, int count)
     SetBarColor(color);
     m_indTimer.start(m_timings.blinkStep);
     BlinkCount = count;
+}
+
+void ExchangeController::StopBlink()
+{
+    if (!m_indTimer.isActive())
+        return;
+    m_indTimer.stop();
+    BlinkCount = 0;
+    SetBarColor(SavedColor);
 }
 
 void ExchangeController::IndTimerTimer()
@@ -204,20 +219,40 @@ void ExchangeController::ResetCollection()
     m_rxOverflow = false;
 }
 
-const DeviceModel &ExchangeController::ReportedModel(const QByteArray &reply) const
+const DeviceModel *ExchangeController::ReplyModel() const
+{
+    const quint8 *rx = m_state.RxBuffer.data();
+    if (CheckReply(rx, m_state.RxLength, *m_model))
+        return m_model;
+    if (!m_inspect)
+        return nullptr;
+    // The device may be of another model than the one selected; its reply says which.
+    for (const DeviceModel &model : DeviceCatalogue()) {
+        if (CheckReply(rx, m_state.RxLength, model))
+            return &model;
+    }
+    return nullptr;
+}
+
+const DeviceModel &ExchangeController::NamedModel(const QByteArray &reply, const DeviceModel &form)
 {
     // Only the models that report a kind switch, and only among each other. The
     // catalogue makes sure at compile time that they share one image size and
     // reply form; the check here keeps the reply's offsets valid whatever the table.
-    if (m_model->deviceKind < 0)
-        return *m_model;
+    if (form.deviceKind < 0)
+        return form;
     const int index = CatalogueIndexOfKind(quint8(reply.at(frame::LongReplyKind)));
     if (index < 0)
-        return *m_model;
+        return form;
     const DeviceModel &reported = DeviceCatalogue()[index];
-    if (reported.imageSize != m_model->imageSize || reported.replyForm != m_model->replyForm)
-        return *m_model;
+    if (reported.imageSize != form.imageSize || reported.replyForm != form.replyForm)
+        return form;
     return reported;
+}
+
+const DeviceModel &ExchangeController::ReportedModel(const QByteArray &reply) const
+{
+    return NamedModel(reply, *m_model);
 }
 
 void ExchangeController::SelectModel(const DeviceModel &model)
@@ -230,6 +265,13 @@ void ExchangeController::SelectModel(const DeviceModel &model)
 
 void ExchangeController::ApplyReply(const QByteArray &reply)
 {
+    if (m_inspect) {
+        ApplyInspection(reply);
+        return;
+    }
+    m_version.reset();
+    if (ReplyNamesDevice(*m_model))
+        m_version = quint8(reply.at(frame::LongReplyVersion));
     const DeviceModel &device = ReportedModel(reply);
     const auto image = reply.cbegin() + ReplyImageOffset(*m_model);
     if (m_write)
@@ -255,6 +297,24 @@ void ExchangeController::ApplyRead(const QByteArray &reply, const char *image, c
     emit statusText(exchange::ReadDoneText(version));
     StartBlink(BarColor::Green, SuccessBlinkSteps);
     emit readDone(version);
+    emit finished(true);
+}
+
+void ExchangeController::ApplyInspection(const QByteArray &reply)
+{
+    // The collection passed the check for one of the models whose reply has its form
+    // and size: the selected one when it does.
+    const auto *bytes = reinterpret_cast<const quint8 *>(reply.constData());
+    const DeviceModel *form = m_model;
+    for (auto model = DeviceCatalogue().begin(); !CheckReply(bytes, int(reply.size()), *form); ++model)
+        form = &*model;
+    const DeviceModel &device = NamedModel(reply, *form);
+    m_version.reset();
+    if (ReplyNamesDevice(*form))
+        m_version = quint8(reply.at(frame::LongReplyVersion));
+    emit statusText(exchange::ReadDoneText(m_version));
+    StartBlink(BarColor::Green, SuccessBlinkSteps);
+    emit inspected(device.Id(), reply.mid(ReplyImageOffset(*form), form->imageSize), m_version);
     emit finished(true);
 }
 

@@ -58,6 +58,8 @@ public:
     /// True while an exchange runs (Read, Write and the port choice are disabled then),
     /// that is while its attempts are timed.
     bool isBusy() const { return m_attemptTimer.isActive(); }
+    /// The version the last valid reply carried; empty for replies that carry none.
+    std::optional<int> deviceVersion() const { return m_version; }
     /// The colour the status bar shows now.
     BarColor barColor() const { return m_barColor; }
     /// True while a status bar blink runs.
@@ -68,6 +70,14 @@ public slots:
     /// nothing starts: the port does not open (portOpenFailed is emitted and
     /// nothing else changes), an exchange already runs, or no model is selected.
     bool SendData(bool write);
+    /// Starts a read that changes nothing in the program state: the frames,
+    /// attempts, timings, status texts and blink of a Read, but no model switch and
+    /// no image replacement. A reply of any model's form counts. Ends with
+    /// inspected on a valid reply, gaveUp otherwise, then finished. Returns false
+    /// as SendData does.
+    bool Inspect();
+    /// Ends a running blink at once, showing the colour it started from.
+    void StopBlink();
     /// Receive path: appends bytes to the collection; RxBuffer keeps at most its
     /// size, and a collection that had to drop bytes never passes the check.
     void CommPortDriver1ReceiveData(const QByteArray &bytes);
@@ -113,6 +123,10 @@ signals:
     /// second). Emitted before a differing echo is adopted, so a connected slot can
     /// show exchange::WriteErrorsMessage first.
     void writeVerified(int count, const kv717::ImageComparison &comparison);
+    /// An Inspect was answered: the device's model as its reply names it (for a
+    /// reply form that names none, the selected model when the reply has its form),
+    /// the device's image and its version (empty for replies that carry none).
+    void inspected(const QString &modelId, const QByteArray &image, std::optional<int> version);
     /// No valid reply to any transmission, or the port went away.
     void gaveUp();
     /// The exchange ended unfinished (before gaveUp): write tells whether it was a
@@ -127,9 +141,16 @@ private:
     bool HoldsValidReply() const;
     void GiveUp(bool portVanished = false);
     void ResetCollection();
+    bool Start(bool write, bool inspect);
     void ApplyReply(const QByteArray &reply);
     void ApplyRead(const QByteArray &reply, const char *image, const DeviceModel &device);
     void ApplyEcho(const char *echo, const DeviceModel &device);
+    void ApplyInspection(const QByteArray &reply);
+    /// The model whose reply form and size the collection has, when it is a valid
+    /// reply: the exchange's model, or for an Inspect any model of the catalogue.
+    const DeviceModel *ReplyModel() const;
+    /// The model a reply in the form of model form names by its kind byte.
+    static const DeviceModel &NamedModel(const QByteArray &reply, const DeviceModel &form);
     const DeviceModel &ReportedModel(const QByteArray &reply) const;
     void SelectModel(const DeviceModel &model);
     void SetBarColor(BarColor color);
@@ -151,7 +172,9 @@ private:
     // The exchange's own facts, fixed by SendData.
     QByteArray m_request;
     bool m_write = false;
+    bool m_inspect = false;
     const DeviceModel *m_model = nullptr;
+    std::optional<int> m_version;
 
     BarColor m_barColor = BarColor::Normal;
     BarColor BlinkColor = BarColor::Normal;

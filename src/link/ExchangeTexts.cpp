@@ -23,6 +23,18 @@ QString WriteDoneText() { return QStringLiteral("Настройки записа
 
 QString WriteDifferedText() { return QStringLiteral("Принято с ошибками"); }
 
+QString ReadBeforeWriteText() { return QStringLiteral("Чтение прибора перед записью"); }
+
+UserMessage OtherModelMessage(const QString &deviceId, const QString &imageId)
+{
+    UserMessage message{QStringLiteral("Прибор - %1, а настройки - для %2.\r\nНичего не записано.").arg(deviceId, imageId),
+                        QStringLiteral("Другой тип прибора"), MessageIcon::Warning};
+    message.detail = QStringLiteral("Выберите в списке \"Тип прибора\" модель %1 и задайте настройки для неё, "
+                                    "или прочитайте прибор кнопкой \"Прочитать\".")
+                         .arg(deviceId);
+    return message;
+}
+
 UserMessage PortOpenFailedMessage()
 {
     return {QStringLiteral("Невозможно открыть последовательный порт.\r\n"

@@ -28,6 +28,12 @@ QString WriteDoneText();
 /// Status text after a write whose echo differs and has been adopted.
 QString WriteDifferedText();
 
+/// Status text of the read that comes before every write, in front of the read's own texts.
+QString ReadBeforeWriteText();
+/// The box shown when the device is of another model than the settings to be
+/// written; nothing was written.
+UserMessage OtherModelMessage(const QString &deviceId, const QString &imageId);
+
 /// The box shown when the serial port cannot be opened.
 UserMessage PortOpenFailedMessage();
 /// The box shown when the echo of a write differs from the image sent in count bytes.

@@ -13,7 +13,7 @@ std::optional<QString> PortNameFromBoxText(const QString &text)
 {
     if (text.startsWith(QLatin1String("COM"), Qt::CaseSensitive))
         return DevicePrefix + text;
-    if (text.startsWith(QLatin1String("/dev/"), Qt::CaseSensitive))
+    if (text.startsWith(QLatin1Char('/')))
         return text;
     return std::nullopt;
 }

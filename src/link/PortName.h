@@ -10,8 +10,9 @@ namespace kv717 {
 QString DefaultPortName();  // "\\.\COM1"
 
 /// The port name a text of the port box forms: "\\.\" + text for a text that
-/// begins with upper-case "COM", the text itself for a text that begins with
-/// "/dev/", nothing otherwise (the name in force then stays).
+/// begins with upper-case "COM", the text itself for an absolute path (a device
+/// under /dev, or a link to one anywhere, as virtual ports often are), nothing
+/// otherwise (the name in force then stays).
 std::optional<QString> PortNameFromBoxText(const QString &text);
 
 /// The system device a port name opens: "\\.\COMn" is /dev/ttyS(n-1) on POSIX

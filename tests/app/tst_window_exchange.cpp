@@ -157,6 +157,8 @@ private slots:
     void writeVerification();
     void reportedModelReshapesWindow_data();
     void reportedModelReshapesWindow();
+    void writeToAnotherModelWritesNothing_data();
+    void writeToAnotherModelWritesNothing();
     void editorsWaitForExchange();
     void portTextFormingNoNameStartsNothing();
     void journalKeepsReadWrittenAndUnsaved();
@@ -225,19 +227,24 @@ void WindowExchangeTest::readShowsDeviceSettings()
 void WindowExchangeTest::noAnswer_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::newRow("read") << "ButtonRead";
-    QTest::newRow("write") << "ButtonWrite";
+    QTest::addColumn<QString>("prefix");  // in front of the read's texts
+    QTest::newRow("read") << "ButtonRead" << "";
+    // A Write reads first; with no answer nothing is written and it ends as a Read.
+    QTest::newRow("write") << "ButtonWrite" << kv717::exchange::ReadBeforeWriteText() + QStringLiteral(": ");
 }
 
 void WindowExchangeTest::noAnswer()
 {
     QFETCH(QString, button);
+    QFETCH(QString, prefix);
     Bench bench(ZH8);
     QVERIFY(bench.press(qPrintable(button)));
     QCOMPARE(ExchangeControls(*bench.window), Locked);
     QTRY_VERIFY_WITH_TIMEOUT(bench.idle(), 5000);
 
-    QCOMPARE(bench.bar.texts, (QStringList{PortOpened, AttemptText(2), AttemptText(3), NoAnswer}));
+    QCOMPARE(bench.bar.texts, (QStringList{prefix + PortOpened, prefix + AttemptText(2), prefix + AttemptText(3), NoAnswer}));
+    for (const QByteArray &frame : bench.port.sent)
+        QCOMPARE(frame.left(2), QByteArray("\x7E" "R"));
     QCOMPARE(bench.window->StatusText(), NoAnswer);
     // Red twice, with the bar's own colour between and after.
     QCOMPARE(bench.bar.colors, (QList<QColor>{Red, bench.bar.normal, Red, bench.bar.normal}));
@@ -252,7 +259,12 @@ void WindowExchangeTest::noAnswer()
              qPrintable(left));
 }
 
-void WindowExchangeTest::portCannotOpen_data() { noAnswer_data(); }
+void WindowExchangeTest::portCannotOpen_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("read") << "ButtonRead";
+    QTest::newRow("write") << "ButtonWrite";
+}
 
 void WindowExchangeTest::portCannotOpen()
 {
@@ -301,9 +313,13 @@ void WindowExchangeTest::writeVerification()
     });
 
     QVERIFY(bench.press("ButtonWrite"));
+    // The device is read first; the window's image is written once it answers as a KV717ZH8.
     QCOMPARE(bench.port.sent.size(), 1);
-    QCOMPARE(bench.port.sent[0].left(2), QByteArray("\x7E" "W"));
-    const QByteArray sentImage = bench.port.sent[0].mid(2, 23);
+    QCOMPARE(bench.port.sent[0].left(2), QByteArray("\x7E" "R"));
+    bench.port.deliver(ReplyOf(ZH8, FactoryImage(ZH8), 10, 1));
+    QCOMPARE(bench.port.sent.size(), 2);
+    QCOMPARE(bench.port.sent[1].left(2), QByteArray("\x7E" "W"));
+    const QByteArray sentImage = bench.port.sent[1].mid(2, 23);
     const QByteArray echo = Edited(sentImage, echoEdits);
     bench.port.deliver(ReplyOf(ZH8, echo, 10, 1));
     QTRY_VERIFY(bench.idle());
@@ -313,7 +329,8 @@ void WindowExchangeTest::writeVerification()
     QCOMPARE(ExchangeControls(window), Usable);
     if (echoEdits.isEmpty()) {
         QVERIFY(bench.boxes.messages.empty());
-        QCOMPARE(bench.bar.colors, (QList<QColor>{Green, bench.bar.normal}));
+        // The read's green step ends as the write starts, so the bar ends in its own colour.
+        QCOMPARE(bench.bar.colors, (QList<QColor>{Green, bench.bar.normal, Green, bench.bar.normal}));
         return;
     }
     QCOMPARE(bench.boxes.messages.size(), std::size_t(1));
@@ -331,7 +348,7 @@ void WindowExchangeTest::writeVerification()
     // The device's bytes are taken only once the box is closed, and then shown.
     QCOMPARE(imageUnderBox, std::optional<QByteArray>(sentImage));
     QCOMPARE(Find<QComboBox>(&window, "FShlfType", 6)->currentText(), QStringLiteral("Пожарный"));
-    QVERIFY(bench.bar.colors.isEmpty());
+    QCOMPARE(bench.bar.colors, (QList<QColor>{Green, bench.bar.normal}));
 }
 
 void WindowExchangeTest::reportedModelReshapesWindow_data()
@@ -339,12 +356,10 @@ void WindowExchangeTest::reportedModelReshapesWindow_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("reported");
-    QTest::addColumn<bool>("write");
 
-    QTest::newRow("read, KV717ZH8 reports KV717Q8") << ZH8 << 11 << Q8 << false;
-    QTest::newRow("read, KV717Q8 reports KV717Q2") << Q8 << 12 << Q2 << false;
-    QTest::newRow("read, KV717Q2 reports KV717ZH8") << Q2 << 10 << ZH8 << false;
-    QTest::newRow("write, KV717ZH8 reports KV717Q8") << ZH8 << 11 << Q8 << true;
+    QTest::newRow("KV717ZH8 reports KV717Q8") << ZH8 << 11 << Q8;
+    QTest::newRow("KV717Q8 reports KV717Q2") << Q8 << 12 << Q2;
+    QTest::newRow("KV717Q2 reports KV717ZH8") << Q2 << 10 << ZH8;
 }
 
 void WindowExchangeTest::reportedModelReshapesWindow()
@@ -352,15 +367,14 @@ void WindowExchangeTest::reportedModelReshapesWindow()
     QFETCH(QString, chosen);
     QFETCH(int, kind);
     QFETCH(QString, reported);
-    QFETCH(bool, write);
 
     // How a window started on the device's model is shaped.
     const auto reference = StartWindow({{QStringLiteral("devicetype"), reported}});
     Bench bench(chosen);
     TForm1 &window = *bench.window;
 
-    QVERIFY(bench.press(write ? "ButtonWrite" : "ButtonRead"));
-    const QByteArray deviceImage = write ? bench.port.sent[0].mid(2, 23) : Edited(FactoryImage(reported), {{17, 0x01}});
+    QVERIFY(bench.press("ButtonRead"));
+    const QByteArray deviceImage = Edited(FactoryImage(reported), {{17, 0x01}});
     bench.port.deliver(ReplyOf(reported, deviceImage, kind, 3));
     QTRY_VERIFY(bench.idle());
 
@@ -370,7 +384,7 @@ void WindowExchangeTest::reportedModelReshapesWindow()
     QCOMPARE(window.State().CurrentDevice, reported);
     QCOMPARE(Setting(QStringLiteral("devicetype")), reported);
     QCOMPARE(ImageBytes(window), deviceImage);
-    QCOMPARE(window.StatusText(), write ? WriteDone : LongReadDone(3));
+    QCOMPARE(window.StatusText(), LongReadDone(3));
 
     auto *pages = Find<QTabWidget>(&window, "PageMain");
     auto *referencePages = Find<QTabWidget>(reference.get(), "PageMain");
@@ -384,6 +398,50 @@ void WindowExchangeTest::reportedModelReshapesWindow()
     QCOMPARE(Find<QAction>(&window, "N10")->isEnabled(), Find<QAction>(reference.get(), "N10")->isEnabled());
     // Loop 7 shows the device's type.
     QCOMPARE(Find<QComboBox>(&window, "FShlfType", 7)->currentText(), kv717::LoopTypeNames().at(deviceImage.at(17) & 0x07));
+}
+
+void WindowExchangeTest::writeToAnotherModelWritesNothing_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("KV717ZH8 chosen, a KV717Q8 answers") << ZH8 << ReplyOf(Q8, FactoryImage(Q8), 11, 1) << Q8;
+    QTest::newRow("KV717ZH8 chosen, a transmitter answers") << ZH8 << ReplyOf(LD, FactoryImage(LD)) << LD;
+    QTest::newRow("KV717ZC8 chosen, a KV717ZH8 answers") << ZC8 << ReplyOf(ZH8, FactoryImage(ZH8), 10, 1) << ZH8;
+}
+
+void WindowExchangeTest::writeToAnotherModelWritesNothing()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, device);
+    Bench bench(chosen);
+    TForm1 &window = *bench.window;
+    // Partition expanders 2 and 4 ticked: a byte built for the head unit.
+    window.State().Image(kv717::layout::ExpanderMask) = 0x0A;
+    const QByteArray before = ImageBytes(window);
+
+    QVERIFY(bench.press("ButtonWrite"));
+    bench.port.deliver(reply);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.idle(), 3000);
+
+    // Nothing was written, and the window kept its model and image.
+    QCOMPARE(bench.port.sent.size(), 1);
+    QCOMPARE(bench.port.sent[0].left(2), QByteArray("\x7E" "R"));
+    QCOMPARE(window.State().CurrentDevice, chosen);
+    QCOMPARE(ImageBytes(window), before);
+    QCOMPARE(bench.boxes.messages.size(), std::size_t(1));
+    const kv717::UserMessage &box = bench.boxes.messages.front();
+    QCOMPARE(box.text, kv717::exchange::OtherModelMessage(device, chosen).text);
+    QVERIFY(box.text.contains(device) && box.text.contains(chosen));
+    QVERIFY(box.detail.contains(QStringLiteral("Прочитать")));
+    QCOMPARE(window.StatusText(), QStringLiteral("Ничего не записано: прибор - %1").arg(device));
+    QCOMPARE(ExchangeControls(window), Usable);
+    // What the device holds is kept under its own model.
+    const QList<kv717::JournalEntry> entries = kv717::Journal().Entries();
+    QVERIFY(!entries.isEmpty());
+    QCOMPARE(entries.front().event, QStringLiteral("replaced"));
+    QCOMPARE(entries.front().model, device);
 }
 
 void WindowExchangeTest::editorsWaitForExchange()
@@ -474,14 +532,23 @@ void WindowExchangeTest::journalKeepsReadWrittenAndUnsaved()
     QCOMPARE(FileImage(entries[0].path), deviceImage);
     QCOMPARE(FileImage(entries[1].path), edited);
 
-    // A Write whose echo matches: what the device holds; nothing unsaved, the image was just read.
+    // A Write whose echo matches: what the device held before and what it holds now;
+    // nothing unsaved, the image was just read.
+    QVERIFY(Choose(Find<QComboBox>(&window, "FShlfType", 6), QStringLiteral("Пожарный")));
     QVERIFY(bench.press("ButtonWrite"));
+    bench.port.deliver(ReplyOf(ZH8, deviceImage, 10, 3));
     bench.port.deliver(ReplyOf(ZH8, ImageBytes(window), 10, 3));
     QTRY_VERIFY(bench.idle());
-    entries = newest(3);
-    QCOMPARE(entries.size(), 3);
+    entries = newest(4);
+    QCOMPARE(entries.size(), 4);
     QCOMPARE(entries[0].event, QStringLiteral("written"));
     QCOMPARE(FileImage(entries[0].path), ImageBytes(window));
+    QCOMPARE(entries[1].event, QStringLiteral("replaced"));
+    QCOMPARE(FileImage(entries[1].path), deviceImage);
+    // Where each came from: the port and the device's version; the unsaved edits had no file.
+    QCOMPARE(entries[0].source, QStringLiteral("/dev/ttyS0, версия прибора 3"));
+    QCOMPARE(entries[1].source, entries[0].source);
+    QCOMPARE(entries[3].source, QString());
 }
 
 void WindowExchangeTest::portLostEndsExchange_data()

@@ -61,6 +61,29 @@ public:
     std::vector<kv717app::FileDialogRequest> requests;
 };
 
+/// Answers the window's questions with queued button indexes (an empty queue cancels)
+/// and keeps what was asked.
+class Questions {
+public:
+    struct Asked {
+        kv717::UserMessage message;
+        QStringList buttons;
+    };
+    Questions()
+    {
+        kv717app::SetQuestionHook([this](const kv717::UserMessage &message, const QStringList &buttons) {
+            asked.push_back({message, buttons});
+            return answers.isEmpty() ? int(buttons.size()) - 1 : answers.takeFirst();
+        });
+    }
+    ~Questions() { kv717app::SetQuestionHook({}); }
+    Questions(const Questions &) = delete;
+    Questions &operator=(const Questions &) = delete;
+
+    QList<int> answers;
+    std::vector<Asked> asked;
+};
+
 /// Keeps the files the window asks the desktop to open.
 class DesktopCatcher {
 public:
@@ -173,7 +196,8 @@ private slots:
     void saveKeepsOverwrittenFileInJournal();
     void replacedEditsAreJournalled_data();
     void replacedEditsAreJournalled();
-    void unwritableJournalWarnsOnceAndStopsNothing();
+    void unwritableJournalAsksBeforeTheOnlyCopyGoes();
+    void saveAsOverAFileThatIsNoConfigurationAsks();
     void titleMarksUnsavedEdits();
     void saveAsksWhenTheFileIsNoLongerShown_data();
     void saveAsksWhenTheFileIsNoLongerShown();
@@ -519,13 +543,17 @@ void WindowFilesTest::failedSaveKeepsExistingFile()
     window->SetStatusText(QStringLiteral("Настройки прочитаны"));
     window->State().Image(kv717::layout::AlarmTxCount) = 5;
     MessageCatcher messages;
+    Questions questions;
+    questions.answers = {0};
 
     {
-        // The disk fills up halfway through the new file.
+        // The disk fills up halfway through the new file, and the journal's copy of the old.
         FileSizeLimit full(200);
         Trigger(*window, "N2");
     }
 
+    QCOMPARE(questions.asked.size(), std::size_t(1));
+    QCOMPARE(questions.asked[0].buttons.first(), QStringLiteral("Заменить без копии"));
     QCOMPARE(messages.messages.size(), std::size_t(1));
     QVERIFY(messages.messages.front().text.startsWith(QStringLiteral("Невозможно сохранить файл\r\n")));
     QCOMPARE(ReadBytes(current), before);
@@ -907,32 +935,78 @@ void WindowFilesTest::replacedEditsAreJournalled()
     QCOMPARE(FileImage(entries[0].path), before);
 }
 
-void WindowFilesTest::unwritableJournalWarnsOnceAndStopsNothing()
+void WindowFilesTest::unwritableJournalAsksBeforeTheOnlyCopyGoes()
 {
     const QString folder = kv717::Journal::DefaultFolder();
     QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const QString customerFile = Path(QStringLiteral("customer.cf8"));
+    const QByteArray customer = kv717::ConfigFileBytes(MarkedState(QStringLiteral("KV717ZC8"), 7));
+    WriteBytes(customerFile, customer);
     MessageCatcher boxes;
+    Questions questions;
     auto window = StartWindow();
 
-    for (const char *id : {"KV717ZH8", "KV717Q8", "KV717Q2"}) {
-        QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 7), QStringLiteral("Тревожный")));
-        QVERIFY(ChooseModel(*window, QString::fromLatin1(id)));
-        // The choice is made at once, the warning waits for the command to end.
-        QCOMPARE(window->State().CurrentDevice, QString::fromLatin1(id));
-        QCOMPARE(ImageBytes(*window), FactoryImage(id));
-    }
+    // Edits a model choice would replace: cancelled, they stay; let go, the choice is made.
+    QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 7), QStringLiteral("Тревожный")));
+    const QByteArray edited = ImageBytes(*window);
+    questions.answers = {2};
+    QVERIFY(ChooseModel(*window, QStringLiteral("KV717ZH8")));
+    QCOMPARE(questions.asked.size(), std::size_t(1));
+    QCOMPARE(questions.asked[0].buttons, (QStringList{"Сохранить", "Не сохранять", "Отмена"}));
+    QVERIFY2(questions.asked[0].message.detail.contains(QDir::toNativeSeparators(folder)),
+             qPrintable(questions.asked[0].message.detail));
+    QVERIFY(questions.asked[0].message.detail.endsWith(kv717::SystemReasonRussian(ENOTDIR)));
+    QCOMPARE(window->State().CurrentDevice, QStringLiteral("KV717ZC8"));
+    QCOMPARE(Find<QComboBox>(window.get(), "DeviceTypeList")->currentIndex(), kv717::CatalogueIndexOf("KV717ZC8"));
+    QCOMPARE(ImageBytes(*window), edited);
+    questions.answers = {1};
+    QVERIFY(ChooseModel(*window, QStringLiteral("KV717ZH8")));
+    QCOMPARE(window->State().CurrentDevice, QStringLiteral("KV717ZH8"));
+
+    // Save as over a configuration the journal cannot keep: cancelled, it stays; then replaced.
+    DialogAnswers dialogs({customerFile, customerFile});
+    questions.answers = {1};
+    Trigger(*window, "N3");
+    QCOMPARE(questions.asked.size(), std::size_t(3));
+    QCOMPARE(questions.asked[2].buttons, (QStringList{"Заменить без копии", "Отмена"}));
+    QCOMPARE(ReadAll(customerFile), customer);
+    QVERIFY(window->State().CurrentFileName.isEmpty());
+    questions.answers = {0};
+    Trigger(*window, "N3");
+    QCOMPARE(FileImage(customerFile), FactoryImage("KV717ZH8"));
+    QCOMPARE(window->State().CurrentFileName, customerFile);
+    // Nothing was kept and nobody was told otherwise: no warning behind the questions.
+    QTest::qWait(20);
     QVERIFY(boxes.messages.empty());
-    QTRY_COMPARE(boxes.messages.size(), std::size_t(1));
-    QTest::qWait(50);
-    QCOMPARE(boxes.messages.size(), std::size_t(1));
-    const kv717::UserMessage &box = boxes.messages.front();
-    QCOMPARE(box.icon, kv717::MessageIcon::Warning);
-    QCOMPARE(box.caption, QStringLiteral("Журнал"));
-    QVERIFY2(box.text.contains(QDir::toNativeSeparators(folder)), qPrintable(box.text));
-    QVERIFY2(box.text.endsWith(qt_error_string(ENOTDIR)), qPrintable(box.text));
+}
+
+void WindowFilesTest::saveAsOverAFileThatIsNoConfigurationAsks()
+{
+    const QString fileName = Path(QStringLiteral("notes.cf8"));
+    const QByteArray notes("shopping list\n");
+    WriteBytes(fileName, notes);
+    Questions questions;
+    auto window = StartWindow();
+    DialogAnswers dialogs({fileName, fileName});
+
+    questions.answers = {1};
+    Trigger(*window, "N3");
+    QCOMPARE(questions.asked.size(), std::size_t(1));
+    QVERIFY(questions.asked[0].message.text.contains(QDir::toNativeSeparators(fileName)));
+    QCOMPARE(ReadAll(fileName), notes);
+    QVERIFY(kv717::Journal().Entries().isEmpty());
+
+    questions.answers = {0};
+    Trigger(*window, "N3");
+    QCOMPARE(FileImage(fileName), ImageBytes(*window));
+    // The replaced bytes are in the journal all the same.
+    const QList<kv717::JournalEntry> entries = kv717::Journal().Entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(ReadAll(entries[0].path), notes);
+    QCOMPARE(entries[0].source, QFileInfo(fileName).canonicalFilePath());
 }
 
 void WindowFilesTest::titleMarksUnsavedEdits()

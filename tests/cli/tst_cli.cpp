@@ -3,6 +3,7 @@
 
 #include "files/ConfigFile.h"
 #include "files/Cp1251.h"
+#include "files/Journal.h"
 #include "files/ShlfList.h"
 #include "link/SerialPortList.h"
 #include "model/DeviceCatalogue.h"
@@ -59,6 +60,11 @@ private slots:
     void journalInAFilesPlace();
     void fileNamesAsTheSystemGivesThem();
     void newIntoMissingFolderFails();
+    void outputKeepsWhatItReplaces_data();
+    void outputKeepsWhatItReplaces();
+    void outputThatIsAnInputIsRefused();
+    void journalThatCannotKeepTheCopy();
+    void fullDiskGivesTheSystemsReason();
     void showPrintsEverySetting_data();
     void showPrintsEverySetting();
     void showNamesValuesWithoutTextByNumber();
@@ -150,6 +156,7 @@ void TestCli::usageErrors_data()
     QTest::newRow("write without --port") << QStringList{"write", "a.cf8"};
     QTest::newRow("write with two files") << QStringList{"write", "--port", "COM1", "a.cf8", "b.cf8"};
     QTest::newRow("write with --model") << QStringList{"write", "--port", "COM1", "--model", "KV717ZC8", "a.cf8"};
+    QTest::newRow("read from a relative path") << QStringList{"read", "--port", "dev/ttyS0", "--model", "KV717ZC8", "-o", "x.cf8"};
 }
 
 void TestCli::usageErrors()
@@ -259,6 +266,108 @@ void TestCli::newIntoMissingFolderFails()
                          dir.filePath(QStringLiteral("missing/x.cf8"))});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.err.contains("missing/x.cf8"));
+}
+
+void TestCli::outputKeepsWhatItReplaces_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // OUT stands for the output file, IN for the input
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("refused");  // the output is left as it was
+    QTest::addColumn<QString>("entry");  // model and event kept in the journal; empty: none
+
+    const QByteArray lm = GoldenFile(QStringLiteral("KV717LM"));
+    const QByteArray text("shopping list\n");
+    QTest::newRow("new over another configuration") << QStringList{"new", "KV717ZH8", "-o", "OUT"} << lm << 0 << false
+                                                    << "KV717LM overwritten";
+    QTest::newRow("new over the same bytes") << QStringList{"new", "KV717ZH8", "-o", "OUT"} << Zh8File << 0 << false
+                                             << "";
+    QTest::newRow("new over a file that is no configuration")
+        << QStringList{"new", "KV717ZH8", "-o", "OUT"} << text << 1 << true << "";
+    QTest::newRow("new over it with --force") << QStringList{"new", "KV717ZH8", "-o", "OUT", "--force"} << text << 0
+                                              << false << "unknown overwritten";
+    QTest::newRow("report over a configuration") << QStringList{"report", "IN", "-o", "OUT"} << lm << 0 << false
+                                                 << "KV717LM overwritten";
+}
+
+void TestCli::outputKeepsWhatItReplaces()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, earlier);
+    QFETCH(int, exitCode);
+    QFETCH(bool, refused);
+    QFETCH(QString, entry);
+    QDir(Journal::DefaultFolder()).removeRecursively();
+    const QString out = dir.filePath(QStringLiteral("out.cf8"));
+    WriteAll(out, earlier);
+    WriteAll(file, Zh8File);
+    arguments.replaceInStrings(QStringLiteral("OUT"), out);
+    arguments.replaceInStrings(QStringLiteral("IN"), file);
+
+    const CliRun run = Cli(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    if (refused) {
+        QCOMPARE(ReadAll(out), earlier);
+        QVERIFY2(run.err.contains("--force"), run.err.constData());
+    } else if (arguments.first() == QLatin1String("new")) {
+        QCOMPARE(ReadAll(out), Zh8File);
+    } else {
+        QVERIFY(ReadAll(out) != earlier);
+    }
+    const QList<JournalEntry> entries = Journal().Entries();
+    if (entry.isEmpty()) {
+        QVERIFY(entries.isEmpty());
+        return;
+    }
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].model + QLatin1Char(' ') + entries[0].event, entry);
+    QCOMPARE(ReadAll(entries[0].path), earlier);
+    QCOMPARE(entries[0].source, QFileInfo(out).canonicalFilePath());
+}
+
+void TestCli::outputThatIsAnInputIsRefused()
+{
+    WriteAll(file, Zh8File);
+    const QString link = dir.filePath(QStringLiteral("link.cf8"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(file, link));
+    for (const QString &out : {file, link}) {
+        const CliRun run = Cli({"report", file, "-o", out});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(ReadAll(file), Zh8File);
+    }
+}
+
+void TestCli::journalThatCannotKeepTheCopy()
+{
+    // The data folder is a file: the journal cannot be made.
+    const QString blocked = dir.filePath(QStringLiteral("data"));
+    WriteAll(blocked, "in the way");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), blocked);
+    const QByteArray earlier = GoldenFile(QStringLiteral("KV717LM"));
+    WriteAll(file, earlier);
+
+    const CliRun refused = Cli({"new", "KV717ZH8", "-o", file}, environment);
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(ReadAll(file), earlier);
+    QVERIFY2(refused.err.contains("--force"), refused.err.constData());
+
+    const CliRun forced = Cli({"new", "KV717ZH8", "-o", file, "--force"}, environment);
+    QCOMPARE(forced.exitCode, 0);
+    QCOMPARE(ReadAll(file), Zh8File);
+    QVERIFY(forced.err.startsWith("Journal not written: "));
+
+    // A new file has nothing to keep.
+    const QString fresh = dir.filePath(QStringLiteral("fresh.cf8"));
+    QCOMPARE(Cli({"new", "KV717ZH8", "-o", fresh}, environment).exitCode, 0);
+}
+
+void TestCli::fullDiskGivesTheSystemsReason()
+{
+    const CliRun run = Cli({"new", "KV717ZC8", "-o", "/dev/full"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("No space left on device"), run.err.constData());
 }
 
 void TestCli::showPrintsEverySetting_data()

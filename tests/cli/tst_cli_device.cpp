@@ -7,6 +7,7 @@
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
 #include "link/ExchangeTexts.h"
+#include "link/Frames.h"
 #include "link/SerialPortList.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ImageLayout.h"
@@ -71,6 +72,9 @@ VersionedRead ReadAtVersion200(ReplyForm form)
 const QString PortOpened = exchange::PortOpenedText();
 const QString Received = exchange::DataReceivedText();
 const QString Checking = exchange::CheckingText();
+const QString ReadFirst = exchange::ReadBeforeWriteText();
+/// What a write prints while it reads the device first.
+const QStringList ReadBeforeWrite{ReadFirst, PortOpened, Received, Checking, exchange::ReadDoneText(1)};
 
 } // namespace
 
@@ -85,6 +89,10 @@ private slots:
     void writeVerifiesTheEcho_data();
     void writeVerifiesTheEcho();
     void writeOfRefusedFileSendsNothing();
+    void writeToAnotherModelWritesNothing_data();
+    void writeToAnotherModelWritesNothing();
+    void writeToSilentDeviceWritesNothing();
+    void portPathAnywhere();
     void silentDeviceLeavesTheFileAlone();
     void portThatDoesNotOpen_data();
     void portThatDoesNotOpen();
@@ -197,13 +205,18 @@ void TestCliDevice::writeVerifiesTheEcho_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("lines");
     for (const DeviceModel &model : DeviceCatalogue()) {
+        const std::optional<int> version = ReplyNamesDevice(model) ? std::optional<int>(1) : std::nullopt;
+        const QStringList readFirst{ReadFirst, PortOpened, Received, Checking, exchange::ReadDoneText(version)};
         QTest::addRow("%s, matching echo", model.id)
-            << model.Id() << 0 << 0 << QStringList{PortOpened, Received, Checking, "Настройки записаны"};
+            << model.Id() << 0 << 0 << readFirst + QStringList{PortOpened, Received, Checking, "Настройки записаны"};
     }
-    QTest::newRow("3 bytes differ") << QStringLiteral("KV717ZH8") << 3 << 4
-                                    << QStringList{PortOpened, Received, Checking,
-                                                   "Есть ошибки записи в прибор. ( 3 )\r",
-                                                   "проверьте конфигурацию", "Принято с ошибками"};
+    for (int changed : {1, 3}) {
+        QTest::addRow("%d bytes differ", changed)
+            << QStringLiteral("KV717ZH8") << changed << 4
+            << ReadBeforeWrite + QStringList{PortOpened, Received, Checking,
+                                             QStringLiteral("Есть ошибки записи в прибор. ( %1 )\r").arg(changed),
+                                             "проверьте конфигурацию", "Принято с ошибками"};
+    }
 }
 
 void TestCliDevice::writeVerifiesTheEcho()
@@ -245,6 +258,79 @@ void TestCliDevice::writeOfRefusedFileSendsNothing()
     const CliRun run = Cli({"write", "--port", sim.path(), "--trace", file});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errText().startsWith(file + QStringLiteral(": Неверный формат файла\n")), run.err.constData());
+}
+
+void TestCliDevice::writeToAnotherModelWritesNothing_data()
+{
+    QTest::addColumn<QString>("device");
+    // A device of another image size does not answer the request at all (see the
+    // window's tests for a reply of the other form).
+    QTest::newRow("a partition expander") << "KV717Q8";
+    QTest::newRow("a 2-loop partition expander") << "KV717Q2";
+}
+
+void TestCliDevice::writeToAnotherModelWritesNothing()
+{
+    QFETCH(QString, device);
+    QDir(Journal::DefaultFolder()).removeRecursively();
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717ZH8"));
+    state.Image(layout::PanelLoopTypeOffset(3)) = 0x03;
+    WriteAll(file, ConfigFileBytes(state));
+
+    QVERIFY(sim.start({"--model", device}));
+    const CliRun run = Cli({"write", "--port", sim.path(), "--trace", file});
+    QCOMPARE(run.exitCode, 5);
+    const Output output = Split(run.errText());
+    QVERIFY2(output.lines.contains(QStringLiteral("The device is a %1, the settings are for a KV717ZH8: nothing was "
+                                                  "written.").arg(device)),
+             run.err.constData());
+    // Only read requests went out.
+    QVERIFY(!output.sent.isEmpty());
+    for (const QString &frame : output.sent)
+        QVERIFY2(frame.startsWith(QLatin1String("7E 52 ")), qPrintable(frame));
+    // What the device held is kept, under its own model.
+    const QList<JournalEntry> entries = Journal().Entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].event, QStringLiteral("replaced"));
+    QCOMPARE(entries[0].model, device);
+    QCOMPARE(ReadAll(entries[0].path), GoldenFile(device));
+    QVERIFY(entries[0].source.startsWith(sim.path()));
+}
+
+void TestCliDevice::writeToSilentDeviceWritesNothing()
+{
+    WriteAll(file, GoldenFile(QStringLiteral("KV717LM")));
+    QVERIFY(sim.start({QStringLiteral("--silent")}));
+    const CliRun run = Cli({"write", "--port", sim.path(), "--trace", file});
+    QCOMPARE(run.exitCode, 1);
+    const Output output = Split(run.errText());
+    QCOMPARE(output.lines, (QStringList{ReadFirst, PortOpened, "Попытка 2", "Попытка 3", exchange::NoAnswerText()}));
+    // Three read requests, 1.5 s apart as a Read's, and no write request.
+    QCOMPARE(output.sent.size(), 3);
+    for (const QString &frame : output.sent)
+        QVERIFY(frame.startsWith(QLatin1String("7E 52 ")));
+    QVERIFY2(qAbs(output.sentAt[2] - output.sentAt[0] - 3.0) < 0.5, run.err.constData());
+}
+
+void TestCliDevice::portPathAnywhere()
+{
+    // A virtual port is often a link outside /dev.
+    QVERIFY(sim.start({"--model", "KV717LD"}));
+    const QString link = dir.filePath(QStringLiteral("ttyV0"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(sim.path(), link));
+    const CliRun run = Cli({"read", "--port", link, "--model", "KV717LD", "-o", file});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ReadAll(file), GoldenFile(QStringLiteral("KV717LD")));
+
+    // A path that is not there is a port that does not open, as under /dev.
+    const QString missing = dir.filePath(QStringLiteral("ttyV9"));
+    const CliRun absent = Cli({"read", "--port", missing, "--model", "KV717LD", "-o", file});
+    QCOMPARE(absent.exitCode, 3);
+    QCOMPARE(absent.errText(), exchange::PortOpenFailedMessage().text + QLatin1Char('\n') + missing + QStringLiteral(": ")
+                                   + qt_error_string(ENOENT) + QLatin1Char('\n') + ExistingPortsText() + QLatin1Char('\n'));
+    QCOMPARE(Cli({"read", "--port", "ttyV0", "--model", "KV717LD", "-o", file}).exitCode, 2);
 }
 
 void TestCliDevice::silentDeviceLeavesTheFileAlone()
@@ -290,7 +376,8 @@ void TestCliDevice::portThatDoesNotOpen()
         const CliRun run = Cli(arguments);
         QCOMPARE(run.exitCode, 3);
         // The window's box text, the device as the system knows it with the reason, the ports there are.
-        QCOMPARE(run.errText(), opening + QLatin1Char('\n') + device + QStringLiteral(": порт не найден")
+        const QString before = arguments.first() == QLatin1String("write") ? ReadFirst + QLatin1Char('\n') : QString();
+        QCOMPARE(run.errText(), before + opening + QLatin1Char('\n') + device + QStringLiteral(": порт не найден")
                                     + QLatin1Char('\n') + ExistingPortsText() + QLatin1Char('\n'));
         QCOMPARE(ReadAll(file), earlier);
     }
@@ -362,10 +449,15 @@ void TestCliDevice::journalKeepsWhatDeviceHolds()
     QCOMPARE(Cli({"write", "--port", sim.path(), file}).exitCode, 4);
 
     const QList<JournalEntry> entries = Journal().Entries();
-    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.size(), 3);
     QCOMPARE(entries[0].event, QStringLiteral("written"));
-    QCOMPARE(entries[1].event, QStringLiteral("read"));
+    QCOMPARE(entries[1].event, QStringLiteral("replaced"));
+    QCOMPARE(entries[2].event, QStringLiteral("read"));
+    QCOMPARE(ReadAll(entries[2].path), read);
+    // What the write replaced is what the read found.
     QCOMPARE(ReadAll(entries[1].path), read);
+    for (const JournalEntry &entry : entries)
+        QCOMPARE(entry.source, sim.path() + QStringLiteral(", версия прибора 1"));
     // The echo: what the device holds now, two bytes off what was sent.
     const QByteArray echo = ReadAll(entries[0].path);
     QCOMPARE(echo.size(), read.size());
@@ -375,12 +467,14 @@ void TestCliDevice::journalKeepsWhatDeviceHolds()
     QCOMPARE(differing, 2);
 
     const auto line = [](const JournalEntry &entry) {
-        return QStringLiteral("%1\t%2\t%3\t%4")
-            .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event, entry.path);
+        return QStringLiteral("%1\t%2\t%3\t%4\t%5")
+            .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event, entry.path,
+                 entry.source);
     };
     CliRun listed = Cli({"journal"});
     QCOMPARE(listed.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n') + line(entries[1]) + QLatin1Char('\n'));
+    QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n') + line(entries[1]) + QLatin1Char('\n')
+                                                + line(entries[2]) + QLatin1Char('\n'));
     listed = Cli({"journal", "-n", "1"});
     QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n'));
     // The model in any letter case, and spelt as the window spells it.

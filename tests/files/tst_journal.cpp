@@ -2,6 +2,7 @@
 // and after the clock went back, newest first, pruning beside foreign files, overwritten
 // files copied as they were, and a folder that cannot be written.
 
+#include "SmallDisk.h"
 #include "WithoutPrivileges.h"
 
 #include "files/ConfigFile.h"
@@ -11,8 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <thread>
+
+#include <cstdlib>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +73,14 @@ private slots:
     void overwrittenKeepsEarlierBytes();
     void unwritableFolderIsReported_data();
     void unwritableFolderIsReported();
+    void fullDiskIsReportedWithTheSystemsReason();
+    void writersAtOnceKeepEveryEntry();
+    void pruningFollowsTheRecordingOrder_data();
+    void pruningFollowsTheRecordingOrder();
+    void sourcesSurviveCopyingTheFolder();
+    void journalIsPrivate_data();
+    void journalIsPrivate();
+    void homeNotInUtf8HoldsTheJournal();
     void defaultFolderIsUserDataFolder();
 };
 
@@ -74,6 +92,7 @@ void JournalTest::entryIsConfigFileNamedByTimeModelEvent_data()
     QTest::newRow("read") << "KV717ZC8" << kv717::JournalEvent::Read << "2026-12-16 12-30-15.007 KV717ZC8 read.cf8";
     QTest::newRow("written") << "KV717LD" << kv717::JournalEvent::Written << "2026-12-16 12-30-15.007 KV717LD written.cf8";
     QTest::newRow("unsaved") << "KV717Q2" << kv717::JournalEvent::Unsaved << "2026-12-16 12-30-15.007 KV717Q2 unsaved.cf8";
+    QTest::newRow("replaced") << "KV717Q8" << kv717::JournalEvent::Replaced << "2026-12-16 12-30-15.007 KV717Q8 replaced.cf8";
 }
 
 void JournalTest::entryIsConfigFileNamedByTimeModelEvent()
@@ -116,9 +135,10 @@ void JournalTest::namesStayUniqueInOneMillisecondAndWhenClockGoesBack()
     now = Noon;  // the clock went back
     QCOMPARE(journal.RecordState(state, kv717::JournalEvent::Read), std::nullopt);
 
+    // Listed as recorded, the latest first, whatever the clock said.
     QCOMPARE(Names(journal.Entries()), (QStringList{
-                                           "2026-12-16 12-30-15.008 KV717ZH8 written.cf8",
                                            "2026-12-16 12-30-15.007-3 KV717ZH8 read.cf8",
+                                           "2026-12-16 12-30-15.008 KV717ZH8 written.cf8",
                                            "2026-12-16 12-30-15.007-2 KV717ZH8 unsaved.cf8",
                                            "2026-12-16 12-30-15.007-1 KV717ZH8 read.cf8",
                                            "2026-12-16 12-30-15.007 KV717ZH8 read.cf8",
@@ -239,19 +259,212 @@ void JournalTest::unwritableFolderIsReported()
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     kv717::Journal journal(folder);
-    std::optional<QString> recorded;
-    std::optional<QString> overwritten;
+    std::optional<kv717::FileFailure> recorded;
+    std::optional<kv717::FileFailure> overwritten;
     {
         const WithoutPrivileges user;
         recorded = journal.RecordState(Factory("KV717ZC8"), kv717::JournalEvent::Read);
         overwritten = journal.RecordOverwritten(target, "later");
     }
-    QVERIFY(recorded && !recorded->isEmpty());
-    QVERIFY(overwritten && !overwritten->isEmpty());
+    QVERIFY(recorded && recorded->code != 0);
+    QVERIFY(overwritten && overwritten->code != 0);
     QVERIFY(journal.Entries().isEmpty());
     QCOMPARE(ReadAll(target), QByteArray("earlier"));
     if (folderIsFile)
         QCOMPARE(ReadAll(folder), QByteArray("in the way"));
+}
+
+void JournalTest::fullDiskIsReportedWithTheSystemsReason()
+{
+    QTemporaryDir dir;
+    const SmallDisk disk(dir.path(), 64);
+    if (!disk.mounted())
+        QSKIP("a full disk is simulated with a small tmpfs, which only the superuser can mount");
+    kv717::Journal journal(dir.filePath(QStringLiteral("journal")));
+    journal.setClock([] { return Noon; });
+    // Room for a small entry, none for the copy of a larger file.
+    const QString target = dir.filePath(QStringLiteral("customer.cf8"));
+    WriteAll(target, QByteArray(40 * 1024, 'x'));
+
+    const std::optional<kv717::FileFailure> failed = journal.RecordOverwritten(target, "later");
+    QVERIFY(failed);
+    QCOMPARE(failed->code, ENOSPC);
+    QCOMPARE(failed->Reason(), QStringLiteral("No space left on device"));
+    // Nothing half written is left as an entry, and the file is as it was.
+    QVERIFY(journal.Entries().isEmpty());
+    QCOMPARE(ReadAll(target).size(), 40 * 1024);
+    QCOMPARE(QDir(journal.folder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".entry-")),
+             QStringList());
+}
+
+void JournalTest::writersAtOnceKeepEveryEntry()
+{
+    // Two programs recording in one millisecond: each has its own journal object and lock.
+    QTemporaryDir dir;
+    constexpr int PerWriter = 40;
+    const auto writer = [&dir](const char *model, QList<bool> *done) {
+        kv717::Journal journal(dir.path());
+        journal.setClock([] { return Noon; });
+        const kv717::ProgramState state = Factory(model);
+        for (int i = 0; i < PerWriter; ++i)
+            *done << !journal.RecordState(state, kv717::JournalEvent::Read);
+    };
+    QList<bool> first;
+    QList<bool> second;
+    std::thread a(writer, "KV717LD", &first);
+    std::thread b(writer, "KV717LM", &second);
+    a.join();
+    b.join();
+    QCOMPARE(first, QList<bool>(PerWriter, true));
+    QCOMPARE(second, QList<bool>(PerWriter, true));
+
+    const QList<kv717::JournalEntry> entries = kv717::Journal(dir.path()).Entries();
+    QCOMPARE(entries.size(), 2 * PerWriter);
+    QMap<QString, int> perModel;
+    for (const kv717::JournalEntry &entry : entries) {
+        ++perModel[entry.model];
+        // Each entry holds its own writer's image.
+        QCOMPARE(ReadAll(entry.path), kv717::ConfigFileBytes(Factory(entry.model.toLatin1().constData())));
+    }
+    QCOMPARE(perModel.value(QStringLiteral("KV717LD")), PerWriter);
+    QCOMPARE(perModel.value(QStringLiteral("KV717LM")), PerWriter);
+}
+
+void JournalTest::pruningFollowsTheRecordingOrder_data()
+{
+    QTest::addColumn<bool>("recorded");  // false: the files were put into the folder by hand
+    QTest::newRow("recorded with the clock a year ahead") << true;
+    QTest::newRow("copied in, stamped a year ahead") << false;
+}
+
+void JournalTest::pruningFollowsTheRecordingOrder()
+{
+    QFETCH(bool, recorded);
+    QTemporaryDir dir;
+    const QDateTime ahead = Noon.addYears(1);
+    kv717::Journal journal(dir.path());
+    int tick = 0;
+    journal.setClock([&] { return ahead.addSecs(tick); });
+    for (tick = 0; tick < kv717::Journal::Kept; ++tick) {
+        if (recorded)
+            QCOMPARE(journal.RecordState(Factory("KV717LD"), kv717::JournalEvent::Read), std::nullopt);
+        else
+            WriteAll(dir.filePath(ahead.addSecs(tick).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss.zzz"))
+                                  + QStringLiteral(" KV717LD read.cf8")),
+                     "entry");
+    }
+    // The clock is put right: the next entry is the newest all the same.
+    journal.setClock([] { return Noon; });
+    QCOMPARE(journal.RecordState(Factory("KV717LM"), kv717::JournalEvent::Read), std::nullopt);
+
+    const QList<kv717::JournalEntry> entries = journal.Entries();
+    QCOMPARE(entries.size(), kv717::Journal::Kept);
+    QCOMPARE(QFileInfo(entries.front().path).fileName(), QStringLiteral("2026-12-16 12-30-15.007 KV717LM read.cf8"));
+    // The first one recorded went.
+    const QString first = ahead.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss.zzz")) + QStringLiteral(" KV717LD read.cf8");
+    QVERIFY(!QFile::exists(dir.filePath(first)));
+    QVERIFY(QFile::exists(dir.filePath(ahead.addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss.zzz"))
+                                       + QStringLiteral(" KV717LD read.cf8"))));
+}
+
+void JournalTest::sourcesSurviveCopyingTheFolder()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("journal"));
+    kv717::Journal journal(folder);
+    int tick = 0;
+    journal.setClock([&tick] { return Noon.addMSecs(tick++); });
+    const QString target = dir.filePath(QStringLiteral("customer\tfile.cf8"));
+    WriteAll(target, "earlier");
+    QCOMPARE(journal.RecordState(Factory("KV717ZH8"), kv717::JournalEvent::Read,
+                                 kv717::DeviceSource(QStringLiteral("/dev/ttyUSB0"), 5)),
+             std::nullopt);
+    QCOMPARE(journal.RecordOverwritten(target, "later"), std::nullopt);
+    QCOMPARE(journal.RecordState(Factory("KV717LD"), kv717::JournalEvent::Unsaved), std::nullopt);
+
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    QVERIFY(QDir().mkpath(copy));
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::copy(QDir(folder).filePath(name), QDir(copy).filePath(name)));
+
+    for (const QString &where : {folder, copy}) {
+        const QList<kv717::JournalEntry> entries = kv717::Journal(where).Entries();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0].source, QString());
+        QCOMPARE(entries[1].source, QFileInfo(target).canonicalFilePath());
+        QCOMPARE(entries[2].source, QStringLiteral("/dev/ttyUSB0, версия прибора 5"));
+    }
+}
+
+void JournalTest::journalIsPrivate_data()
+{
+    QTest::addColumn<int>("original");  // mode of the file an overwritten entry keeps
+    QTest::addColumn<int>("entry");
+    QTest::newRow("readable by all") << 0644 << 0600;
+    QTest::newRow("owner only, read-only") << 0400 << 0400;
+}
+
+void JournalTest::journalIsPrivate()
+{
+    QFETCH(int, original);
+    QFETCH(int, entry);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("journal"));
+    kv717::Journal journal(folder);
+    int tick = 0;
+    journal.setClock([&tick] { return Noon.addMSecs(tick++); });
+    QCOMPARE(journal.RecordState(Factory("KV717ZC8"), kv717::JournalEvent::Read), std::nullopt);
+    const QString target = dir.filePath(QStringLiteral("customer.cf8"));
+    WriteAll(target, "earlier");
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(original)), 0);
+    QCOMPARE(journal.RecordOverwritten(target, "later"), std::nullopt);
+
+    const auto mode = [](const QString &path) {
+        struct stat node {};
+        return ::stat(QFile::encodeName(path).constData(), &node) == 0 ? int(node.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode(folder), 0700);
+    const QList<kv717::JournalEntry> entries = journal.Entries();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(mode(entries[0].path), entry);
+    QCOMPARE(mode(entries[1].path), 0600);
+
+    // A journal made before it was private becomes private with its next entry.
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    QCOMPARE(journal.RecordState(Factory("KV717ZC8"), kv717::JournalEvent::Read), std::nullopt);
+    QCOMPARE(mode(folder), 0700);
+}
+
+void JournalTest::homeNotInUtf8HoldsTheJournal()
+{
+    QTemporaryDir dir;
+    // "Дом" in Windows-1251: no UTF-8 decoder gives these bytes back.
+    const QByteArray home = QFile::encodeName(dir.path()) + "/\xC4\xEE\xEC";
+    QCOMPARE(::mkdir(home.constData(), 0700), 0);
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    qunsetenv("XDG_DATA_HOME");
+    qputenv("HOME", home);
+    kv717::Journal journal;
+    const auto failed = journal.RecordState(Factory("KV717LD"), kv717::JournalEvent::Read);
+    qputenv("XDG_DATA_HOME", savedData);
+    qputenv("HOME", savedHome);
+    QCOMPARE(failed, std::nullopt);
+
+    struct stat node {};
+    const int found = ::stat((home + "/.local/share/Merovata/ProgKV717/journal").constData(), &node);
+    // Nothing was made under a decoded and encoded guess of the name.
+    int made = 0;
+    if (DIR *listing = ::opendir(QFile::encodeName(dir.path()).constData())) {
+        while (const dirent *entry = ::readdir(listing))
+            made += entry->d_name[0] != '.';
+        ::closedir(listing);
+    }
+    // The toolkit cannot name the folder to remove it.
+    QCOMPARE(std::system(("rm -rf '" + home + "'").constData()), 0);
+    QCOMPARE(found, 0);
+    QVERIFY(S_ISDIR(node.st_mode));
+    QCOMPARE(made, 1);
 }
 
 void JournalTest::defaultFolderIsUserDataFolder()

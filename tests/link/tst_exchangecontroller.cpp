@@ -94,6 +94,9 @@ private slots:
     void garbageFromEveryModel();
     void modelSwitch_data();
     void modelSwitch();
+    void inspectChangesNothing_data();
+    void inspectChangesNothing();
+    void inspectOfSilentDevice();
     void writeVerification_data();
     void writeVerification();
     void preWriteCleanup_data();
@@ -646,6 +649,85 @@ void ExchangeControllerTest::modelSwitch()
         expectedEvents << QStringLiteral("switched:%1").arg(CatalogueIndexOf(expected));
     expectedEvents << "image" << (longForm ? "read:9" : "read:-") << "finished:1";
     QCOMPARE(events, expectedEvents);
+}
+
+void ExchangeControllerTest::inspectChangesNothing_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<std::optional<int>>("version");
+
+    const std::optional<int> none;
+    QTest::newRow("the selected model") << ZH8 << ReplyOf(ZH8, DeviceImage(ZH8), 10, 4) << ZH8 << std::optional(4);
+    QTest::newRow("a KV717Q8 by its kind") << ZH8 << ReplyOf(Q8, DeviceImage(Q8), 11, 2) << Q8 << std::optional(2);
+    QTest::newRow("KV717ZC8 whatever its kind byte") << ZC8 << ReplyOf(ZC8, DeviceImage(ZC8), 11, 1) << ZC8
+                                                     << std::optional(1);
+    QTest::newRow("a transmitter where a head unit was chosen") << ZH8 << ReplyOf(LD, DeviceImage(LD)) << LD << none;
+    QTest::newRow("a KV717ZH8 where a panel was chosen") << ZC8 << ReplyOf(ZH8, DeviceImage(ZH8), 10, 1) << ZH8
+                                                         << std::optional(1);
+    // The two transmitters answer alike: the one selected is taken.
+    QTest::newRow("KV717LM selected, a transmitter answers") << LM << ReplyOf(LD, DeviceImage(LM)) << LM << none;
+}
+
+void ExchangeControllerTest::inspectChangesNothing()
+{
+    QFETCH(QString, selected);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, device);
+    QFETCH(std::optional<int>, version);
+    QString inspectedModel;
+    QByteArray inspectedImage;
+    std::optional<int> inspectedVersion;
+    connect(exchange.get(), &ExchangeController::inspected, this,
+            [&](const QString &modelId, const QByteArray &image, std::optional<int> v) {
+                events << QStringLiteral("inspected");
+                inspectedModel = modelId;
+                inspectedImage = image;
+                inspectedVersion = v;
+            });
+    connect(exchange.get(), &ExchangeController::aboutToReplaceImage, this, [this] { events << "about"; });
+    connect(exchange.get(), &ExchangeController::deviceImage, this, [this] { events << "deviceimage"; });
+
+    QVERIFY(LoadDefaultImage(*state, selected));
+    const QByteArray before = Image();
+    QVERIFY(exchange->Inspect());
+    // The request of a Read, after the line was cleared.
+    QCOMPARE(port->calls, (QStringList{"open", "flush", "send"}));
+    QCOMPARE(port->sent.at(0).left(2), QByteArray("\x7E" "R"));
+    QCOMPARE(port->sent.at(0).mid(2, state->ImageSize), before);
+    port->deliver(reply);
+    if (exchange->isBusy())
+        exchange->RxTimerTimer();
+
+    QCOMPARE(events, (QStringList{"busy:1", "busy:0", "inspected", "finished:1"}));
+    QCOMPARE(inspectedModel, device);
+    QCOMPARE(inspectedImage, DeviceImage(device));
+    QCOMPARE(inspectedVersion, version);
+    QCOMPARE(statuses.last(), exchange::ReadDoneText(version));
+    QCOMPARE(exchange->barColor(), BarColor::Green);
+    QCOMPARE(state->CurrentDevice, selected);
+    QCOMPARE(Image(), before);
+    QVERIFY(!port->isOpen());
+
+    // A blink can be ended at once, back to the colour it started from.
+    exchange->StopBlink();
+    QVERIFY(!exchange->isBlinking());
+    QCOMPARE(exchange->barColor(), BarColor::Normal);
+}
+
+void ExchangeControllerTest::inspectOfSilentDevice()
+{
+    QVERIFY(LoadDefaultImage(*state, ZH8));
+    QVERIFY(exchange->Inspect());
+    exchange->AttemptTimerTimer();
+    exchange->AttemptTimerTimer();
+    exchange->AttemptTimerTimer();
+    QCOMPARE(statuses, (QStringList{PortOpened, AttemptText(2), AttemptText(3), NoAnswer}));
+    QCOMPARE(events, (QStringList{"busy:1", "busy:0", "gaveup", "finished:0"}));
+    // Whatever waits on the line is discarded before every request.
+    QCOMPARE(port->calls, (QStringList{"open", "flush", "send", "flush", "send", "flush", "send", "close"}));
+    QCOMPARE(port->sent, (QList<QByteArray>(3, port->sent.at(0))));
 }
 
 void ExchangeControllerTest::writeVerification_data()

@@ -36,7 +36,10 @@ void TestPortName::boxText_data()
     QTest::newRow("COM1x") << "COM1x" << formed("\\\\.\\COM1x") << "\\\\.\\COM1x";
     QTest::newRow("device path") << "/dev/ttyUSB0" << formed("/dev/ttyUSB0") << "/dev/ttyUSB0";
     QTest::newRow("pseudo-terminal") << "/dev/pts/3" << formed("/dev/pts/3") << "/dev/pts/3";
+    // Virtual ports are often links outside /dev.
+    QTest::newRow("link in /tmp") << "/tmp/ttyV0" << formed("/tmp/ttyV0") << "/tmp/ttyV0";
     // Any other text leaves the name in force.
+    QTest::newRow("relative path") << "dev/ttyS0" << none << QString();
     QTest::newRow("lower case") << "com3" << none << QString();
     QTest::newRow("blank in front") << " COM1" << none << QString();
     QTest::newRow("empty") << "" << none << QString();

@@ -102,6 +102,10 @@ void TestSerialAdapter::openIsExclusive()
     // The reason names the device and what holds it.
     QVERIFY(second.lastError().startsWith(m_sim.path() + QStringLiteral(": ")));
     QVERIFY(second.lastError().contains(QStringLiteral("Порт занят другой программой")));
+    // The holder is found by its lock file, named after the device without "/dev/".
+    const QString lockName = QStringLiteral("LCK..") + m_sim.path().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+    QVERIFY2(second.lastError().contains(lockName), qPrintable(second.lastError()));
+    QVERIFY2(second.lastError().contains(QString::number(QCoreApplication::applicationPid())), qPrintable(second.lastError()));
 
     first.close();
     QVERIFY(second.open());
