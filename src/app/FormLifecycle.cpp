@@ -238,7 +238,8 @@ void TForm1::RescueUnsaved()
 {
     if (!m_settled.Differs(m_state))
         return;
-    const std::optional<QString> failed = m_journal.RecordState(m_state, kv717::JournalEvent::Unsaved);
+    const std::optional<kv717::FileFailure> failed =
+        m_journal.RecordState(m_state, kv717::JournalEvent::Unsaved, m_state.CurrentFileName);
     if (!failed)
         return;
     // Beside the journal, or in the home folder when the data folder itself is in the way.
@@ -249,11 +250,11 @@ void TForm1::RescueUnsaved()
         const QString fileName = QDir(folder).filePath(name);
         if (QDir().mkpath(folder) && !kv717::WriteConfigFile(fileName, m_state)) {
             QSettings(QStringLiteral("Merovata"), QStringLiteral("ProgKV717")).setValue(QLatin1String(RescuedSetting), fileName);
-            qWarning().noquote() << "Unsaved settings written to" << fileName << "since the journal failed:" << *failed;
+            qWarning().noquote() << "Unsaved settings written to" << fileName << "since the journal failed:" << failed->Text();
             return;
         }
     }
-    qWarning().noquote() << "Unsaved settings lost: the journal failed:" << *failed;
+    qWarning().noquote() << "Unsaved settings lost: the journal failed:" << failed->Text();
 }
 
 void TForm1::ShowRescuedFile()
