@@ -96,6 +96,7 @@ public:
 
     /// Records the model and shapes the window for it; the image is left alone.
     /// An unknown id is reported in a box and changes nothing.
+    /// The box's text keeps ":newDevice)": it is the message users of the program know.
     void SetDevice(const QString &id);
 
     /// Shows the whole image in the controls of the current model.
@@ -142,8 +143,10 @@ private:
     bool m_writeNext = false;        // it found the window's model: the Write follows
 
     // Building (Form1Build.cpp)
+    /// Gives the window its design caption "Програматор KV-717ZC8", kept though FormCreate replaces it.
     void BuildWindow();
     void BuildMenu();
+    /// Also holds the design's debugging field "Edit1", kept among the controls and never shown.
     void BuildSidePanel(QWidget *central);
     void BuildLoopPage();
     void BuildZoneSwitch(QWidget *page);
@@ -170,6 +173,7 @@ private:
     void DeviceTypeListActivated(int index);
     void PortNameBoxChange(const QString &text);
     void ApplyPortName(const QString &boxText);
+    void FitToOwnScreen();
 
     // File commands (FormFileCommands.cpp)
     void N4Click();
@@ -181,6 +185,7 @@ private:
     void CompareFileItemClick();
     /// Finds the device on the serial ports; the one chosen sets the port and the model.
     void FindDeviceItemClick();
+    /// Its failure box keeps the typo "окрыть": it is the message users of the program know.
     void OpenCommandLineFile();
     /// Writes the configuration file; a failure is reported in a box and changes nothing.
     bool SaveConfigFile(const QString &fileName);
@@ -241,7 +246,6 @@ private:
     void ShowFlaggedPanelRowType(int r);
     /// Selects an event code in row r's event box; no selection for a code without a text.
     void ShowRowEvent(int r, quint8 code);
-    void SetDelayInBoxEnabled(bool enabled);
 
     // Expanders and options (FormOptions.cpp)
     void ExpOnOff(QCheckBox *sender);
@@ -269,6 +273,7 @@ private:
     void QuickRCheckClick();
     void SlowRCheckClick();
     void SetChannelPeriodEnabled(bool enabled);
+    void SetDelayInBoxEnabled(bool enabled);
     /// Runs RadioCheckBoxExit when the period field loses the focus.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -287,7 +292,6 @@ private:
     QColor m_statusColor;
     bool m_shown = false;
     QSize m_fullSize;  // the window's size when nothing needs to scroll
-    void FitToOwnScreen();
 
     // Controls used by name in the handlers; series are found with Series().
     QComboBox *DeviceTypeList = nullptr;

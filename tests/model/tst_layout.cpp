@@ -226,17 +226,15 @@ void TestLayout::optionFlags_data()
 void TestLayout::optionFlags()
 {
     QFETCH(int, raw);
-    QFETCH(bool, powOne);
-    QFETCH(bool, slow);
     const OptionFlagsByte flags{quint8(raw)};
-    QCOMPARE(flags.PowLevelOne(), powOne);
-    QCOMPARE(flags.SlowCheck(), slow);
+    QTEST(flags.PowLevelOne(), "powOne");
+    QTEST(flags.SlowCheck(), "slow");
     QTEST(int(flags.CarriedBits()), "carried");
     // Each choice flips its own bit and leaves the other bits alone.
-    QTEST(int(flags.WithPowLevelOne(!powOne)), "powFlipped");
-    QTEST(int(flags.WithSlowCheck(!slow)), "slowFlipped");
-    QCOMPARE(int(flags.WithPowLevelOne(powOne)), raw);
-    QCOMPARE(int(flags.WithSlowCheck(slow)), raw);
+    QTEST(int(flags.WithPowLevelOne(!flags.PowLevelOne())), "powFlipped");
+    QTEST(int(flags.WithSlowCheck(!flags.SlowCheck())), "slowFlipped");
+    QCOMPARE(int(flags.WithPowLevelOne(flags.PowLevelOne())), raw);
+    QCOMPARE(int(flags.WithSlowCheck(flags.SlowCheck())), raw);
 }
 
 QTEST_GUILESS_MAIN(TestLayout)
