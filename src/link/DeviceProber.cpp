@@ -7,18 +7,20 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace kv717 {
+namespace {
 
 /// The models whose devices send the same reply form (image size and form).
-static bool SameForm(const DeviceModel &a, const DeviceModel &b)
+bool SameForm(const DeviceModel &a, const DeviceModel &b)
 {
     return a.imageSize == b.imageSize && a.replyForm == b.replyForm;
 }
 
 /// One model per reply form, firstModel's form first.
-static QList<const DeviceModel *> ProbeOrder(const QString &firstModel)
+QList<const DeviceModel *> ProbeOrder(const QString &firstModel)
 {
     QList<const DeviceModel *> order;
     if (const DeviceModel *first = FindModel(firstModel))
@@ -29,6 +31,8 @@ static QList<const DeviceModel *> ProbeOrder(const QString &firstModel)
     }
     return order;
 }
+
+} // namespace
 
 QString ProbeResult::Text() const
 {

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace kv717 {
 namespace {
 

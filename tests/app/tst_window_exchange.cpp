@@ -184,7 +184,7 @@ void WindowExchangeTest::readShowsDeviceSettings_data()
     // Loop 7 an alarm loop instead of a fire loop; the transmitter's POW input active at '0'.
     QTest::newRow("long reply") << ZC8 << ImageEdits{{17, 0x01}} << "FShlfType7" << "Тревожный" << LongReadDone(7) << true;
     QTest::newRow("short reply") << LD << ImageEdits{{4, 0x00}} << "Active0Butt" << "checked"
-                                 << "Настройки прочитаны." << false;
+                                 << "Настройки прочитаны." << true;
 }
 
 void WindowExchangeTest::readShowsDeviceSettings()

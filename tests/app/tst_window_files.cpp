@@ -787,7 +787,7 @@ void WindowFilesTest::compareWithFile()
 
     auto *item = Find<QAction>(window.get(), "CompareFileItem");
     QCOMPARE(item->text(), QStringLiteral("Сравнить с файлом..."));
-    QCOMPARE(Find<QMenu>(window.get(), "N9")->actions().last(), item);
+    QVERIFY(Find<QMenu>(window.get(), "N9")->actions().contains(item));
     QVERIFY(item->isEnabled());
     item->trigger();
     kv717app::SetComparisonHook({});

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -138,7 +139,10 @@ void WindowFindDeviceTest::windowTakesPortAndModel()
         chose = Click(Find<QPushButton>(dialog, "ChooseButton"));
     };
     QTimer::singleShot(0, this, answer);
-    Find<QAction>(window.get(), "FindDeviceItem")->trigger();
+    auto *item = Find<QAction>(window.get(), "FindDeviceItem");
+    QCOMPARE(item->text(), QStringLiteral("Найти прибор..."));
+    QCOMPARE(Find<QMenu>(window.get(), "N9")->actions().last(), item);
+    item->trigger();
 
     QVERIFY(chose);
     QCOMPARE(portBox->currentText(), q8.path());

@@ -5,6 +5,7 @@
 #include "SerialSimProcess.h"
 
 #include "link/DeviceProber.h"
+#include "link/QtSerialPortAdapter.h"
 #include "model/DeviceCatalogue.h"
 #include "sim/PseudoTerminal.h"
 
@@ -133,9 +134,17 @@ void DeviceProberTest::portsThatDoNotAnswerOrOpen()
     QVERIFY(silent.start({QStringLiteral("--model"), ZH8, QStringLiteral("--silent")}));
     SerialSimProcess garbled;
     QVERIFY(garbled.start({QStringLiteral("--model"), ZH8, QStringLiteral("--garble"), QStringLiteral("10")}));
+    // A port another program holds is skipped with the system's reason, never asked.
+    SerialSimProcess held;
+    QVERIFY(held.start({QStringLiteral("--model"), ZH8}));
+    QtSerialPortAdapter holder;
+    holder.setPortName(held.path());
+    QVERIFY(holder.open());
 
-    const QList<ProbeResult> results = Probe({missing, file, silent.path(), garbled.path()}, ZH8);
-    QCOMPARE(results.size(), 4);
+    const QList<ProbeResult> results = Probe({missing, file, silent.path(), garbled.path(), held.path()}, ZH8);
+    QCOMPARE(results.size(), 5);
+    QCOMPARE(int(results[4].outcome), int(ProbeResult::Outcome::NotOpened));
+    QVERIFY2(results[4].Text().startsWith(held.path()), qPrintable(results[4].Text()));
     QCOMPARE(int(results[0].outcome), int(ProbeResult::Outcome::NotOpened));
     QVERIFY2(results[0].Text().startsWith(missing), qPrintable(results[0].Text()));
     QCOMPARE(int(results[1].outcome), int(ProbeResult::Outcome::NotOpened));
