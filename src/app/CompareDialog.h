@@ -10,9 +10,12 @@ class QWidget;
 
 namespace kv717app {
 
-/// What the comparison dialog shows: the window's settings against a file's.
+/// What the comparison dialog shows: the window's settings against a file's or a device's.
 struct ComparisonView {
+    enum class Source { File, Device };
+    /// The file's path, or for a device the port and its version.
     QString fileName;
+    Source source = Source::File;
     /// The window's image first, the file's second.
     kv717::ImageComparison comparison;
 };

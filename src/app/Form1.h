@@ -131,16 +131,24 @@ private:
     void ExchangeModelSwitched(int catalogueIndex);
     void ExchangeWriteVerified(int count, const kv717::ImageComparison &comparison);
     void ExchangePortOpenFailed();
+    /// True when the port box's text forms a port name; otherwise says so in a box.
+    bool PortBoxFormsName();
     /// Read and Write start only when the port box's text forms a port name. A Write
     /// reads the device first and writes only to a device of the window's model.
     void StartExchange(bool write);
+    /// Reads the device and lists how its settings differ from the window's; changes nothing.
+    void CompareDeviceItemClick();
+    /// Why the device is read without taking its settings into the window.
+    enum class Inspection { None, BeforeWrite, Compare };
+    void StartInspection(Inspection purpose);
+    void CompareWithDevice(const QString &modelId, const QByteArray &image, std::optional<int> version);
     QPushButton *m_exchangeButton = nullptr;  // gets the focus back when the exchange ends
     bool m_echoDiffered = false;              // the last Write's echo was taken into the window
     void ExchangeStatusText(const QString &text);
     void ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version);
     void ExchangeFinished(bool ok);
-    bool m_readBeforeWrite = false;  // the read before a Write runs
-    bool m_writeNext = false;        // it found the window's model: the Write follows
+    Inspection m_inspection = Inspection::None;
+    bool m_writeNext = false;  // the read before a Write found the window's model: the Write follows
 
     // Building (Form1Build.cpp)
     /// Gives the window its design caption "Програматор KV-717ZC8", kept though FormCreate replaces it.
@@ -217,8 +225,10 @@ private:
     /// "unsaved"; when the journal cannot, asks to save them, go on without them or
     /// cancel. False: cancelled (nothing may replace them).
     bool KeepUnsaved();
-    /// Records what a device held before a Write replaced it.
-    void JournalReplaced(const QString &modelId, const QByteArray &image, std::optional<int> version);
+    /// Records what a read that leaves the window alone found: what a Write is about to
+    /// replace ("replaced"), or what a comparison read ("read").
+    void JournalInspection(kv717::JournalEvent event, const QString &modelId, const QByteArray &image,
+                           std::optional<int> version);
     /// Where the device's images come from: the port and the device's version.
     QString DeviceSource(std::optional<int> version) const;
     /// Records as "unsaved" when it holds edits that the settled image does not have;
@@ -327,5 +337,6 @@ private:
     QAction *N6 = nullptr;
     QAction *N10 = nullptr;
     QAction *CompareFileItem = nullptr;
+    QAction *CompareDeviceItem = nullptr;
     QAction *FindDeviceItem = nullptr;
 };

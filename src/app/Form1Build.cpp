@@ -183,6 +183,7 @@ void TForm1::BuildMenu()
     service->setObjectName(QStringLiteral("N9"));
     N10 = item(service, "N10", "Список шлейфов...");
     CompareFileItem = item(service, "CompareFileItem", "Сравнить с файлом...");
+    CompareDeviceItem = item(service, "CompareDeviceItem", "Сравнить с прибором...");
     FindDeviceItem = item(service, "FindDeviceItem", "Найти прибор...");
 
     QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
@@ -394,6 +395,7 @@ void TForm1::ConnectHandlers()
             &TForm1::JournalWindowItemClick);
     connect(N10, &QAction::triggered, this, &TForm1::N10Click);
     connect(CompareFileItem, &QAction::triggered, this, &TForm1::CompareFileItemClick);
+    connect(CompareDeviceItem, &QAction::triggered, this, &TForm1::CompareDeviceItemClick);
     connect(FindDeviceItem, &QAction::triggered, this, &TForm1::FindDeviceItemClick);
 
     for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {

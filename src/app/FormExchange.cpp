@@ -2,12 +2,14 @@
 // window's side of a result. The exchange itself runs in ExchangeController.
 
 #include "app/Form1.h"
+#include "app/CompareDialog.h"
 #include "app/JournalWindow.h"
 #include "app/MessageBox.h"
 
 #include "app/PortBox.h"
 
 #include "link/ExchangeTexts.h"
+#include "model/DeviceCatalogue.h"
 #include "link/PortDiagnosis.h"
 #include "link/PortName.h"
 #include "link/QtSerialPortAdapter.h"
@@ -103,17 +105,23 @@ void TForm1::ButtonReadClick() { StartExchange(false); }
 
 void TForm1::ButtonWriteClick() { StartExchange(true); }
 
-void TForm1::StartExchange(bool write)
+bool TForm1::PortBoxFormsName()
 {
     // A text that forms no name must not leave the exchange talking to the port
     // formed earlier, which the box no longer shows.
     const QString text = PortNameBox->currentText();
-    if (!kv717::PortNameFromBoxText(text)) {
-        kv717::UserMessage message = kv717::exchange::PortOpenFailedMessage();
-        message.detail = kv717::NoSuchPortText(text);
-        kv717app::ShowMessage(this, message);
+    if (kv717::PortNameFromBoxText(text))
+        return true;
+    kv717::UserMessage message = kv717::exchange::PortOpenFailedMessage();
+    message.detail = kv717::NoSuchPortText(text);
+    kv717app::ShowMessage(this, message);
+    return false;
+}
+
+void TForm1::StartExchange(bool write)
+{
+    if (!PortBoxFormsName())
         return;
-    }
     m_exchangeButton = write ? ButtonWrite : ButtonRead;
     if (!write) {
         if (KeepUnsaved())
@@ -122,15 +130,28 @@ void TForm1::StartExchange(bool write)
     }
     // What the device holds is read first: it is kept, and a device of another
     // model is not written.
-    m_readBeforeWrite = true;
+    StartInspection(Inspection::BeforeWrite);
+}
+
+void TForm1::CompareDeviceItemClick()
+{
+    if (!PortBoxFormsName())
+        return;
+    m_exchangeButton = nullptr;
+    StartInspection(Inspection::Compare);
+}
+
+void TForm1::StartInspection(Inspection purpose)
+{
+    m_inspection = purpose;
     if (!m_exchange->Inspect())
-        m_readBeforeWrite = false;
+        m_inspection = Inspection::None;
 }
 
 void TForm1::ExchangeStatusText(const QString &text)
 {
     // The read before a Write has a text of its own; its give-up ends it as a Read's does.
-    if (m_readBeforeWrite && text != kv717::exchange::NoAnswerText())
+    if (m_inspection == Inspection::BeforeWrite && text != kv717::exchange::NoAnswerText())
         SetStatusText(kv717::exchange::ReadBeforeWriteText() + QStringLiteral(": ") + text);
     else
         SetStatusText(text);
@@ -138,22 +159,45 @@ void TForm1::ExchangeStatusText(const QString &text)
 
 void TForm1::ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version)
 {
-    if (!m_readBeforeWrite)
+    switch (m_inspection) {
+    case Inspection::None:
         return;
-    JournalReplaced(modelId, image, version);
+    case Inspection::Compare:
+        CompareWithDevice(modelId, image, version);
+        return;
+    case Inspection::BeforeWrite:
+        break;
+    }
+    JournalInspection(kv717::JournalEvent::Replaced, modelId, image, version);
     if (modelId == m_state.CurrentDevice) {
         m_writeNext = true;
         return;
     }
-    m_readBeforeWrite = false;
+    m_inspection = Inspection::None;
     // The bar must not say only that the device was read.
     SetStatusText(QStringLiteral("Ничего не записано: прибор - %1").arg(modelId));
     kv717app::ShowMessage(this, kv717::exchange::OtherModelMessage(modelId, m_state.CurrentDevice));
 }
 
+void TForm1::CompareWithDevice(const QString &modelId, const QByteArray &image, std::optional<int> version)
+{
+    // As the command line's verify: the read is kept, the window's image is not touched.
+    JournalInspection(kv717::JournalEvent::Read, modelId, image, version);
+    const kv717::DeviceModel *model = m_state.Model();
+    const kv717::DeviceModel *device = kv717::FindModel(modelId);
+    if (!model || !device || image.size() != device->imageSize)
+        return;
+    kv717app::ComparisonView view;
+    view.fileName = modelId + QStringLiteral(", ") + DeviceSource(version);
+    view.source = kv717app::ComparisonView::Source::Device;
+    view.comparison = kv717::CompareImages(*model, m_state.ConfigImage(), *device,
+                                           reinterpret_cast<const quint8 *>(image.constData()));
+    kv717app::ShowComparison(this, view);
+}
+
 void TForm1::ExchangeFinished(bool ok)
 {
-    m_readBeforeWrite = false;
+    m_inspection = Inspection::None;
     if (!std::exchange(m_writeNext, false) || !ok)
         return;
     // The read's green step would otherwise be taken as the bar's own colour by the Write's blink.
@@ -187,6 +231,9 @@ void TForm1::ExchangeBusyChanged(bool busy)
     if (busy)
         StatusLabel->setToolTip({});
     N4->setEnabled(!busy);
+    // Both talk to the ports themselves.
+    CompareDeviceItem->setEnabled(!busy);
+    FindDeviceItem->setEnabled(!busy);
     if (m_journalWindow)
         m_journalWindow->SetOpenEnabled(!busy);
     if (!busy && m_exchangeButton && (!focusWidget() || focusWidget() == holder))

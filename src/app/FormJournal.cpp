@@ -88,10 +88,11 @@ void TForm1::JournalDeviceImage(bool written, const QString &modelId, const QByt
     ShowTitle();
 }
 
-void TForm1::JournalReplaced(const QString &modelId, const QByteArray &image, std::optional<int> version)
+void TForm1::JournalInspection(kv717::JournalEvent event, const QString &modelId, const QByteArray &image,
+                               std::optional<int> version)
 {
     const auto failed = m_journal.RecordImage(modelId, reinterpret_cast<const quint8 *>(image.constData()),
-                                             int(image.size()), kv717::JournalEvent::Replaced, DeviceSource(version));
+                                             int(image.size()), event, DeviceSource(version));
     if (failed)
         JournalFailed(kv717::SystemReasonRussian(failed->code), true);
 }

@@ -4,6 +4,8 @@
 
 #include "WindowFixture.h"
 
+#include "app/CompareDialog.h"
+
 #include "ExchangeTestData.h"
 #include "FakePort.h"
 #include "SerialSimProcess.h"
@@ -14,8 +16,10 @@
 #include "link/ExchangeTexts.h"
 #include "link/PortName.h"
 #include "link/SerialPortList.h"
+#include "model/DeviceCatalogue.h"
 #include "model/EventCatalogue.h"
 #include "model/ImageLayout.h"
+#include "model/ImageSettings.h"
 
 #include <QAction>
 #include <QLabel>
@@ -162,6 +166,8 @@ private slots:
     void editorsWaitForExchange();
     void portTextFormingNoNameStartsNothing();
     void journalKeepsReadWrittenAndUnsaved();
+    void compareWithDeviceChangesNothing_data();
+    void compareWithDeviceChangesNothing();
     void portLostEndsExchange_data();
     void portLostEndsExchange();
     void exitDuringExchangeClosesPort();
@@ -549,6 +555,73 @@ void WindowExchangeTest::journalKeepsReadWrittenAndUnsaved()
     QCOMPARE(entries[0].source, QStringLiteral("/dev/ttyS0, версия прибора 3"));
     QCOMPARE(entries[1].source, entries[0].source);
     QCOMPARE(entries[3].source, QString());
+}
+
+void WindowExchangeTest::compareWithDeviceChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("reply");  // empty: the device does not answer
+    QTest::addColumn<QByteArray>("deviceImage");
+    QTest::addColumn<QStringList>("lines");  // what the comparison lists; empty: no comparison
+
+    const QByteArray factory = FactoryImage(ZH8);
+    QTest::newRow("the same settings") << ReplyOf(ZH8, factory, 10, 3) << factory
+                                       << QStringList{kv717::SettingsEqualText()};
+    const QByteArray fire = Edited(factory, {{17, 0x01}});
+    QTest::newRow("one setting differs")
+        << ReplyOf(ZH8, fire, 10, 3) << fire
+        << kv717::ComparisonLines(kv717::CompareImages(*kv717::FindModel(ZH8),
+                                                       reinterpret_cast<const quint8 *>(factory.constData()),
+                                                       *kv717::FindModel(ZH8),
+                                                       reinterpret_cast<const quint8 *>(fire.constData())));
+    QTest::newRow("a device of another model")
+        << ReplyOf(Q8, FactoryImage(Q8), 11, 1) << FactoryImage(Q8)
+        << QStringList{kv717::ModelsDifferText({kv717::FindModel(ZH8), kv717::FindModel(Q8), {}})};
+    QTest::newRow("no answer") << QByteArray() << QByteArray() << QStringList();
+}
+
+void WindowExchangeTest::compareWithDeviceChangesNothing()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, deviceImage);
+    QFETCH(QStringList, lines);
+    std::vector<kv717app::ComparisonView> shown;
+    kv717app::SetComparisonHook([&shown](const kv717app::ComparisonView &view) { shown.push_back(view); });
+    const kv717::Journal journal;
+    Bench bench(ZH8);
+    TForm1 &window = *bench.window;
+    const QByteArray before = ImageBytes(window);
+
+    Find<QAction>(&window, "CompareDeviceItem")->trigger();
+    // The same controls wait for the device as for a Read, the comparison itself too.
+    QCOMPARE(ExchangeControls(window), Locked);
+    QVERIFY(!Find<QAction>(&window, "CompareDeviceItem")->isEnabled());
+    if (!reply.isEmpty())
+        bench.port.deliver(reply);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.idle(), 5000);
+    kv717app::SetComparisonHook({});
+
+    // Only read requests went out, and the window is as it was.
+    for (const QByteArray &frame : bench.port.sent)
+        QCOMPARE(frame.left(2), QByteArray("\x7E" "R"));
+    QCOMPARE(ImageBytes(window), before);
+    QCOMPARE(window.State().CurrentDevice, ZH8);
+    QCOMPARE(ExchangeControls(window), Usable);
+    QVERIFY(Find<QAction>(&window, "CompareDeviceItem")->isEnabled());
+    if (lines.isEmpty()) {
+        QVERIFY(shown.empty());
+        QCOMPARE(window.StatusText(), NoAnswer);
+        QVERIFY(journal.Entries().isEmpty());
+        return;
+    }
+    QCOMPARE(shown.size(), std::size_t(1));
+    QCOMPARE(shown[0].source, kv717app::ComparisonView::Source::Device);
+    QCOMPARE(kv717::ComparisonLines(shown[0].comparison), lines);
+    // The read is kept as a Read's is, with where it came from.
+    const QList<kv717::JournalEntry> entries = journal.Entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].event, QStringLiteral("read"));
+    QCOMPARE(FileImage(entries[0].path), deviceImage);
+    QVERIFY(shown[0].fileName.contains(entries[0].source));
 }
 
 void WindowExchangeTest::portLostEndsExchange_data()
