@@ -15,9 +15,9 @@ struct ComparisonView {
     enum class Source { File, Device };
     /// The file's path, or for a device the port and its version.
     QString fileName;
-    Source source = Source::File;
-    /// The window's image first, the file's second.
+    /// The window's image first, the file's or device's second.
     kv717::ImageComparison comparison;
+    Source source = Source::File;
 };
 
 /// Receives the comparison instead of the dialog while installed (tests see it this way).

@@ -79,6 +79,19 @@ private slots:
 
 void WindowEndsTest::init() { EmptyJournal(); }
 
+namespace {
+
+/// Answers the read a Write starts with as a KV717ZH8 in its factory state; the
+/// write request goes out at once.
+void AnswerReadBeforeWrite(Bench &bench)
+{
+    QVERIFY(bench.port.sent.back().startsWith("\x7E" "R"));
+    bench.port.deliver(ReplyOf(ZH8, FactoryImage(ZH8), 10, 1));
+    QVERIFY(bench.port.sent.back().startsWith("\x7E" "W"));
+}
+
+} // namespace
+
 void WindowEndsTest::keysNeverReachExitDuringAnExchange_data()
 {
     QTest::addColumn<QString>("button");
@@ -104,12 +117,16 @@ void WindowEndsTest::keysNeverReachExitDuringAnExchange()
         QTest::keyClick(focused, Qt::Key_Return);
         QVERIFY(bench.window->isVisible());
 
+        const bool write = button == QLatin1String("ButtonWrite");
+        if (write)
+            AnswerReadBeforeWrite(bench);
         const QByteArray sent = bench.port.sent.back().mid(2, 23);
-        bench.port.deliver(ReplyOf(ZH8, button == QLatin1String("ButtonRead") ? FactoryImage(ZH8) : sent, 10, 1));
+        bench.port.deliver(ReplyOf(ZH8, write ? sent : FactoryImage(ZH8), 10, 1));
         QTRY_VERIFY(bench.idle());
         QCOMPARE(bench.window->focusWidget(), pressed);
     }
-    QCOMPARE(bench.port.sent.size(), 2);
+    // A Write reads the device first: two requests each.
+    QCOMPARE(bench.port.sent.size(), button == QLatin1String("ButtonWrite") ? 4 : 2);
 }
 
 void WindowEndsTest::keyboardShortcutsAndTabOrder()
@@ -152,11 +169,13 @@ void WindowEndsTest::adoptedEchoKeepsTheFileButMarksIt()
 
     // An echo that agrees leaves the window as saved.
     QVERIFY(Click(Find<QPushButton>(bench.window.get(), "ButtonWrite")));
+    AnswerReadBeforeWrite(bench);
     bench.port.deliver(ReplyOf(ZH8, bench.port.sent.back().mid(2, 23), 10, 1));
     QTRY_VERIFY(bench.idle());
     QCOMPARE(bench.window->windowTitle(), titled);
 
     QVERIFY(Click(Find<QPushButton>(bench.window.get(), "ButtonWrite")));
+    AnswerReadBeforeWrite(bench);
     QByteArray echo = bench.port.sent.back().mid(2, 23);
     echo[kv717::layout::AlarmTxCount] = char(echo[kv717::layout::AlarmTxCount] ^ 0x03);
     bench.port.deliver(ReplyOf(ZH8, echo, 10, 1));
@@ -204,8 +223,10 @@ void WindowEndsTest::closeWithoutQuestions()
     if (edited)
         QVERIFY(Choose(Find<QComboBox>(bench.window.get(), "FShlfType", 6), QStringLiteral("Пожарный")));
     const QByteArray image = ImageBytes(*bench.window);
-    // A port left open by an exchange that the end cut short.
-    QVERIFY(Click(Find<QPushButton>(bench.window.get(), "ButtonRead")));
+    // A port left open by an exchange that the end cut short. A Read would first ask
+    // about edits the journal cannot keep; a Write leaves them in the window.
+    const char *button = journalBlocked && edited ? "ButtonWrite" : "ButtonRead";
+    QVERIFY(Click(Find<QPushButton>(bench.window.get(), button)));
     QVERIFY(bench.port.isOpen());
 
     bench.window->CloseWithoutQuestions();

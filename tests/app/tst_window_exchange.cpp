@@ -258,11 +258,10 @@ void WindowExchangeTest::noAnswer()
     QVERIFY(!bench.port.isOpen());
     QCOMPARE(bench.port.sent.size(), 3);
     QVERIFY(bench.boxes.messages.empty());
-    // Under the status: a write that got no answer may or may not be in the device.
+    // Under the status: the window is as it was. A Write whose read found no device
+    // sent no settings, so it says what a failed Read says.
     const QString left = Find<QLabel>(bench.window.get(), "StatusLabel")->toolTip();
-    QVERIFY2(left.startsWith(button == QLatin1String("ButtonWrite") ? QStringLiteral("Запись не завершена")
-                                                                   : QStringLiteral("Чтение не завершено")),
-             qPrintable(left));
+    QVERIFY2(left.startsWith(QStringLiteral("Чтение не завершено")), qPrintable(left));
 }
 
 void WindowExchangeTest::portCannotOpen_data()
@@ -590,6 +589,7 @@ void WindowExchangeTest::compareWithDeviceChangesNothing()
     Bench bench(ZH8);
     TForm1 &window = *bench.window;
     const QByteArray before = ImageBytes(window);
+    const qsizetype kept = journal.Entries().size();
 
     Find<QAction>(&window, "CompareDeviceItem")->trigger();
     // The same controls wait for the device as for a Read, the comparison itself too.
@@ -610,7 +610,7 @@ void WindowExchangeTest::compareWithDeviceChangesNothing()
     if (lines.isEmpty()) {
         QVERIFY(shown.empty());
         QCOMPARE(window.StatusText(), NoAnswer);
-        QVERIFY(journal.Entries().isEmpty());
+        QCOMPARE(journal.Entries().size(), kept);
         return;
     }
     QCOMPARE(shown.size(), std::size_t(1));
@@ -618,7 +618,7 @@ void WindowExchangeTest::compareWithDeviceChangesNothing()
     QCOMPARE(kv717::ComparisonLines(shown[0].comparison), lines);
     // The read is kept as a Read's is, with where it came from.
     const QList<kv717::JournalEntry> entries = journal.Entries();
-    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.size(), kept + 1);
     QCOMPARE(entries[0].event, QStringLiteral("read"));
     QCOMPARE(FileImage(entries[0].path), deviceImage);
     QVERIFY(shown[0].fileName.contains(entries[0].source));
@@ -641,6 +641,10 @@ void WindowExchangeTest::portLostEndsExchange()
     QFETCH(QString, left);
     Bench bench(ZC8);
     QVERIFY(bench.press(qPrintable(button)));
+    const bool write = button == QLatin1String("ButtonWrite");
+    // A Write is lost after its read, while the settings go out.
+    if (write)
+        bench.port.deliver(ReplyOf(ZC8, FactoryImage(ZC8), 0, 1));
     bench.port.deliver(QByteArray::fromHex("7E44"));
     bench.port.lose();
     QTRY_VERIFY(bench.idle());
@@ -654,11 +658,14 @@ void WindowExchangeTest::portLostEndsExchange()
     QVERIFY2(box.detail.contains(left), qPrintable(box.detail));
     QCOMPARE(Find<QLabel>(bench.window.get(), "StatusLabel")->toolTip(), box.detail.mid(box.detail.indexOf(QStringLiteral("\n\n")) + 2));
     QCOMPARE(bench.window->StatusText(), NoAnswer);
-    QCOMPARE(bench.bar.colors, (QList<QColor>{Red, bench.bar.normal, Red, bench.bar.normal}));
+    // After the green of a Write's read, red twice.
+    const QList<QColor> failed{Red, bench.bar.normal, Red, bench.bar.normal};
+    const QList<QColor> colors = write ? QList<QColor>{Green, bench.bar.normal} + failed : failed;
+    QCOMPARE(bench.bar.colors, colors);
     QCOMPARE(ExchangeControls(*bench.window), Usable);
     // The adapter is back: the next read goes out.
     QVERIFY(bench.press("ButtonRead"));
-    QCOMPARE(bench.port.sent.size(), 2);
+    QCOMPARE(bench.port.sent.size(), write ? 3 : 2);
     QCOMPARE(Find<QLabel>(bench.window.get(), "StatusLabel")->toolTip(), QString());
 }
 

@@ -328,8 +328,9 @@ void TestCliDevice::portPathAnywhere()
     const QString missing = dir.filePath(QStringLiteral("ttyV9"));
     const CliRun absent = Cli({"read", "--port", missing, "--model", "KV717LD", "-o", file});
     QCOMPARE(absent.exitCode, 3);
-    QCOMPARE(absent.errText(), exchange::PortOpenFailedMessage().text + QLatin1Char('\n') + missing + QStringLiteral(": ")
-                                   + qt_error_string(ENOENT) + QLatin1Char('\n') + ExistingPortsText() + QLatin1Char('\n'));
+    QCOMPARE(absent.errText(), exchange::PortOpenFailedMessage().text + QLatin1Char('\n') + missing
+                                   + QStringLiteral(": порт не найден") + QLatin1Char('\n') + ExistingPortsText()
+                                   + QLatin1Char('\n'));
     QCOMPARE(Cli({"read", "--port", "ttyV0", "--model", "KV717LD", "-o", file}).exitCode, 2);
 }
 
@@ -473,14 +474,15 @@ void TestCliDevice::journalKeepsWhatDeviceHolds()
     };
     CliRun listed = Cli({"journal"});
     QCOMPARE(listed.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n') + line(entries[1]) + QLatin1Char('\n')
-                                                + line(entries[2]) + QLatin1Char('\n'));
+    const QString all = line(entries[0]) + QLatin1Char('\n') + line(entries[1]) + QLatin1Char('\n') + line(entries[2])
+                        + QLatin1Char('\n');
+    QCOMPARE(QString::fromUtf8(listed.out), all);
     listed = Cli({"journal", "-n", "1"});
     QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n'));
     // The model in any letter case, and spelt as the window spells it.
     listed = Cli({"journal", "--model", "kv-717Zh8"});
     QCOMPARE(listed.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(listed.out), line(entries[0]) + QLatin1Char('\n') + line(entries[1]) + QLatin1Char('\n'));
+    QCOMPARE(QString::fromUtf8(listed.out), all);
     listed = Cli({"journal", "--model", "KV717LD"});
     QCOMPARE(listed.exitCode, 0);
     QCOMPARE(listed.out, QByteArray());
