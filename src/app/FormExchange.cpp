@@ -41,17 +41,16 @@ QColor ShownColor(kv717::BarColor color)
 QString UnfinishedText(bool write)
 {
     if (!write)
-        return QStringLiteral("Чтение не завершено: настройки в окне остались прежними.");
-    return QStringLiteral("Запись не завершена: прибор может хранить как прежнюю, так и новую конфигурацию. "
-                          "Какую, покажет «Прочитать» или «Сервис» → «Сравнить с прибором...».");
+        return kv717::exchange::UnfinishedReadText();
+    return kv717::exchange::UnfinishedWriteText()
+           + QStringLiteral(" Какую, покажет «Прочитать» или «Сервис» → «Сравнить с прибором...».");
 }
 
 kv717::UserMessage PortVanishedMessage(const QString &portName, bool write)
 {
     return {QStringLiteral("Связь с портом потеряна."), QStringLiteral("Ошибка связи"), kv717::MessageIcon::Warning,
-            QStringLiteral("Порт %1 пропал во время обмена: переходник отключён или порт забрала другая "
-                           "программа. Подключите его и повторите.\n\n%2")
-                .arg(kv717::SystemDeviceOf(portName), UnfinishedText(write))};
+            kv717::exchange::PortVanishedText(kv717::SystemDeviceOf(portName)) + QStringLiteral("\n\n")
+                + UnfinishedText(write)};
 }
 
 } // namespace

@@ -131,13 +131,8 @@ bool OpenConfigFile(const QString &fileName, ProgramState &state)
 
 std::optional<QString> ModelIdOf(const QString &text)
 {
-    // The window spells the family "KV-717"; the catalogue's ids have no hyphen.
-    const QString plain = QString(text).remove(QLatin1Char('-'));
-    for (const DeviceModel &model : DeviceCatalogue()) {
-        if (plain.compare(model.Id(), Qt::CaseInsensitive) == 0)
-            return model.Id();
-    }
-    return std::nullopt;
+    const DeviceModel *model = FindModelByName(text);
+    return model ? std::optional<QString>(model->Id()) : std::nullopt;
 }
 
 QCommandLineOption OutputOption(const QString &description)

@@ -91,6 +91,13 @@ ExchangeOutcome Run(ProgramState &state, const DeviceArguments &device, Kind kin
         outcome = ExchangeOutcome::EchoDiffered;
     });
     QObject::connect(&controller, &ExchangeController::gaveUp, [&] { outcome = ExchangeOutcome::NoAnswer; });
+    // Only a Write leaves the device in doubt; a read's own texts say all there is.
+    QObject::connect(&controller, &ExchangeController::unfinished, [&](bool write, bool portVanished) {
+        if (portVanished)
+            Err(exchange::PortVanishedText(SystemDeviceOf(device.portName)) + QLatin1Char('\n'));
+        if (write)
+            Err(exchange::UnfinishedWriteText() + QStringLiteral(" Какую, покажет progkv717-cli verify.\n"));
+    });
     QObject::connect(&controller, &ExchangeController::finished, [&] {
         ended = true;
         loop.quit();

@@ -23,6 +23,20 @@ QString WriteDoneText() { return QStringLiteral("Настройки записа
 
 QString WriteDifferedText() { return QStringLiteral("Принято с ошибками"); }
 
+QString UnfinishedWriteText()
+{
+    return QStringLiteral("Запись не завершена: прибор может хранить как прежнюю, так и новую конфигурацию.");
+}
+
+QString UnfinishedReadText() { return QStringLiteral("Чтение не завершено: настройки в окне остались прежними."); }
+
+QString PortVanishedText(const QString &systemDevice)
+{
+    return QStringLiteral("Порт %1 пропал во время обмена: переходник отключён или порт забрала другая "
+                          "программа. Подключите его и повторите.")
+        .arg(systemDevice);
+}
+
 QString ReadBeforeWriteText() { return QStringLiteral("Чтение прибора перед записью"); }
 
 UserMessage OtherModelMessage(const QString &deviceId, const QString &imageId)

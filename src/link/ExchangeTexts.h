@@ -34,6 +34,13 @@ QString ReadBeforeWriteText();
 /// written; nothing was written.
 UserMessage OtherModelMessage(const QString &deviceId, const QString &imageId);
 
+/// What a Write that did not end leaves: the device may hold either configuration.
+QString UnfinishedWriteText();
+/// What a Read that did not end leaves.
+QString UnfinishedReadText();
+/// That the port (as the system knows it) went away during the exchange, and what to do.
+QString PortVanishedText(const QString &systemDevice);
+
 /// The box shown when the serial port cannot be opened.
 UserMessage PortOpenFailedMessage();
 /// The box shown when the echo of a write differs from the image sent in count bytes.

@@ -115,6 +115,17 @@ const DeviceModel *FindModel(const QString &id)
     return index < 0 ? nullptr : &Catalogue[index];
 }
 
+const DeviceModel *FindModelByName(const QString &text)
+{
+    // The window spells the family "KV-717"; the catalogue's ids have no hyphen.
+    const QString plain = QString(text).remove(QLatin1Char('-'));
+    for (const DeviceModel &model : Catalogue) {
+        if (plain.compare(model.Id(), Qt::CaseInsensitive) == 0)
+            return &model;
+    }
+    return nullptr;
+}
+
 int CatalogueIndexOfKind(int kind)
 {
     for (int i = 0; i < int(Catalogue.size()); ++i) {

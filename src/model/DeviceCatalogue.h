@@ -70,6 +70,10 @@ int CatalogueIndexOf(const QString &id);
 /// The model with exactly this id, or nullptr.
 const DeviceModel *FindModel(const QString &id);
 
+/// The model a person names: its id in any letter case, also spelt with the
+/// window's hyphen ("KV-717ZH8"); nullptr when none is named.
+const DeviceModel *FindModelByName(const QString &text);
+
 /// Position of the model that a long reply's kind byte names, or -1.
 int CatalogueIndexOfKind(int kind);
 

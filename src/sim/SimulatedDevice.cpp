@@ -103,6 +103,8 @@ Answer SimulatedDevice::answer(QByteArrayView request)
         m_image = request.sliced(layout::ImageInFrame, m_model.imageSize).toByteArray();
         for (int i = 0; i < qMin(m_misbehaviour.changedOnWrite, m_model.imageSize); ++i)
             m_image[i] = char(quint8(m_image[i]) ^ ChangeMask);
+        if (m_misbehaviour.silentOnWrite)
+            return result;
     }
     result.reply = BuildReply(m_model, m_kind, m_version, ReplyImage());
     if (m_misbehaviour.garbledReplies > 0) {

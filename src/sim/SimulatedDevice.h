@@ -16,6 +16,7 @@ struct Misbehaviour {
     int strayReplies = 0;      ///< the first N replies are preceded by one stray byte
     int changedOnWrite = 0;    ///< every write is stored with its first N image bytes changed
     int answerFrom = 1;        ///< requests before the Nth get no answer (and store nothing)
+    bool silentOnWrite = false;  ///< stores every write but never answers one, as when the echo is lost
     int replyImageSize = -1;   ///< replies carry an image of this size instead of the model's; -1: the model's
 };
 

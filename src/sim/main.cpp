@@ -94,6 +94,7 @@ SimSettings Parse(const QCoreApplication &app)
         {QStringLiteral("reply-size"), QStringLiteral("Reply with a valid frame carrying an image of N bytes instead of the model's own (cut, or padded with zero bytes)."), QStringLiteral("N")},
         {QStringLiteral("endless"), QStringLiteral("From the first request on, send bytes without end: 'random', or the byte N (0 to 255) over and over."), QStringLiteral("random|N")},
         {QStringLiteral("hang-up-after"), QStringLiteral("Send only the first N bytes of the first reply, then close the line and end, like a device unplugged mid-reply."), QStringLiteral("N")},
+        {QStringLiteral("silent-on-write"), QStringLiteral("Store every write but answer none, like a device whose echo is lost.")},
         {QStringLiteral("answer-from"), QStringLiteral("Answer nothing before the Nth request (counting from 1), then answer as usual."), QStringLiteral("N"), QStringLiteral("1")},
     });
     if (!parser.parse(app.arguments()))
@@ -111,7 +112,7 @@ SimSettings Parse(const QCoreApplication &app)
             FailUsage(QStringLiteral("--file names the model already; leave out --model"));
         LoadFile(parser.value(QStringLiteral("file")), settings);
     } else {
-        settings.model = FindModel(parser.value(QStringLiteral("model")));
+        settings.model = FindModelByName(parser.value(QStringLiteral("model")));
     }
     if (!settings.model)
         FailUsage(QStringLiteral("unknown model '%1'; choose one of %2").arg(parser.value(QStringLiteral("model")), CatalogueIds().join(QStringLiteral(", "))));
@@ -128,6 +129,7 @@ SimSettings Parse(const QCoreApplication &app)
     settings.delayMs = NumberOption(parser, QStringLiteral("delay"), 600'000);
     settings.paced = parser.isSet(QStringLiteral("pace"));
     settings.misbehaviour.answerFrom = NumberOption(parser, QStringLiteral("answer-from"), 1000);
+    settings.misbehaviour.silentOnWrite = parser.isSet(QStringLiteral("silent-on-write"));
     if (parser.isSet(QStringLiteral("reply-size")))
         settings.misbehaviour.replyImageSize = NumberOption(parser, QStringLiteral("reply-size"), layout::MaxImageSize);
     settings.shape.pieceBytes = NumberOption(parser, QStringLiteral("split"), 1000);

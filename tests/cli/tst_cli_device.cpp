@@ -92,6 +92,7 @@ private slots:
     void writeToAnotherModelWritesNothing_data();
     void writeToAnotherModelWritesNothing();
     void writeToSilentDeviceWritesNothing();
+    void writeWhoseEchoIsLostLeavesTheDeviceInDoubt();
     void portPathAnywhere();
     void silentDeviceLeavesTheFileAlone();
     void portThatDoesNotOpen_data();
@@ -311,6 +312,23 @@ void TestCliDevice::writeToSilentDeviceWritesNothing()
     for (const QString &frame : output.sent)
         QVERIFY(frame.startsWith(QLatin1String("7E 52 ")));
     QVERIFY2(qAbs(output.sentAt[2] - output.sentAt[0] - 3.0) < 0.5, run.err.constData());
+}
+
+void TestCliDevice::writeWhoseEchoIsLostLeavesTheDeviceInDoubt()
+{
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717ZH8"));
+    state.Image(layout::AlarmTxCount) = 3;
+    WriteAll(file, ConfigFileBytes(state));
+    QVERIFY(sim.start({"--model", "KV717ZH8", "--silent-on-write"}));
+    const CliRun run = Cli({"write", "--port", sim.path(), file});
+    QCOMPARE(run.exitCode, 1);
+    // No echo: the settings may have been stored or not, and the last line says how to tell.
+    const QStringList lines = ReadBeforeWrite + QStringList{PortOpened, "Попытка 2", "Попытка 3", exchange::NoAnswerText(),
+                                                            exchange::UnfinishedWriteText() + " Какую, покажет progkv717-cli verify."};
+    QCOMPARE(Split(run.errText()).lines, lines);
+    // This device did store them, and verify says so.
+    QCOMPARE(Cli({"verify", "--port", sim.path(), file}).exitCode, 0);
 }
 
 void TestCliDevice::portPathAnywhere()

@@ -81,22 +81,31 @@ void TestCatalogue::rows()
 
 void TestCatalogue::lookupIsExactAndCaseSensitive_data()
 {
+    // An id is looked up exactly; a name a person types, in any letter case and with the window's hyphen.
     QTest::addColumn<QString>("id");
     QTest::addColumn<int>("position");
-    QTest::newRow("first") << "KV717ZC8" << 0;
-    QTest::newRow("last") << DeviceCatalogue().back().Id() << int(DeviceCatalogue().size()) - 1;
-    QTest::newRow("lower case") << "kv717zc8" << -1;
-    QTest::newRow("trailing blank") << "KV717ZC8 " << -1;
-    QTest::newRow("prefix") << "KV717" << -1;
-    QTest::newRow("empty") << "" << -1;
+    QTest::addColumn<int>("named");
+    QTest::newRow("first") << "KV717ZC8" << 0 << 0;
+    QTest::newRow("last") << DeviceCatalogue().back().Id() << int(DeviceCatalogue().size()) - 1
+                          << int(DeviceCatalogue().size()) - 1;
+    QTest::newRow("lower case") << "kv717zc8" << -1 << 0;
+    QTest::newRow("the window's hyphen") << "KV-717ZH8" << -1 << 1;
+    QTest::newRow("hyphen and mixed case") << "kv-717Zh8" << -1 << 1;
+    QTest::newRow("trailing blank") << "KV717ZC8 " << -1 << -1;
+    QTest::newRow("prefix") << "KV717" << -1 << -1;
+    QTest::newRow("no such model") << "KV-717ZC9" << -1 << -1;
+    QTest::newRow("empty") << "" << -1 << -1;
 }
 
 void TestCatalogue::lookupIsExactAndCaseSensitive()
 {
     QFETCH(QString, id);
     QFETCH(int, position);
+    QFETCH(int, named);
     QCOMPARE(CatalogueIndexOf(id), position);
     QCOMPARE(FindModel(id) != nullptr, position >= 0);
+    const DeviceModel *byName = FindModelByName(id);
+    QCOMPARE(byName ? int(byName - DeviceCatalogue().data()) : -1, named);
 }
 
 void TestCatalogue::kindLookup_data()
