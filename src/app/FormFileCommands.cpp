@@ -162,9 +162,10 @@ bool TForm1::SaveConfigFile(const QString &fileName)
     }
     if (!JournalOverwritten(fileName))
         return false;
-    if (const std::optional<QString> failed = kv717::WriteConfigFile(fileName, m_state)) {
+    if (const std::optional<kv717::FileFailure> failed = kv717::WriteConfigFile(fileName, m_state)) {
         kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно сохранить файл\r\n%1\r\n%2")
-                                                     .arg(QDir::toNativeSeparators(fileName), *failed)));
+                                                     .arg(QDir::toNativeSeparators(fileName),
+                                                          kv717::SystemReasonRussian(failed->code))));
         return false;
     }
     m_settled.Settle(m_state);

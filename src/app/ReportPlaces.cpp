@@ -1,7 +1,9 @@
 #include "app/ReportPlaces.h"
 
 #include "files/Journal.h"
+#include "files/SaveWhole.h"
 #include "files/ShlfList.h"
+#include "files/SystemReason.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,12 +77,13 @@ ReportOutcome WriteLoopListReport(const QString &text)
                            .arg(QDir::toNativeSeparators(fileName));
             continue;
         }
-        const std::optional<QString> failed = kv717::WriteReportFile(fileName, text);
+        const std::optional<kv717::FileFailure> failed = kv717::SaveWhole(fileName, kv717::ReportFileBytes(text));
         if (!failed) {
             outcome.fileName = fileName;
             return outcome;
         }
-        reasons << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), *failed);
+        reasons << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName),
+                                                 kv717::SystemReasonRussian(failed->code));
     }
     outcome.failure = reasons.join(QStringLiteral("\r\n"));
     return outcome;

@@ -105,7 +105,7 @@ QByteArray ConfigFileBytes(const QString &modelId, const quint8 *image, int size
     return bytes;
 }
 
-std::optional<QString> WriteConfigFile(const QString &fileName, const ProgramState &state)
+std::optional<FileFailure> WriteConfigFile(const QString &fileName, const ProgramState &state)
 {
     return SaveWhole(fileName, ConfigFileBytes(state));
 }

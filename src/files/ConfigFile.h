@@ -3,6 +3,7 @@
 // The .cf8 configuration file: a 146-byte header naming the model, then the
 // image stored as a frame ('~', 'D', image, CRC-8).
 
+#include "files/SystemReason.h"
 #include "model/ProgramState.h"
 #include "model/UserMessage.h"
 
@@ -62,8 +63,8 @@ QByteArray ConfigFileBytes(const QString &modelId, const quint8 *image, int size
 
 /// Saves the state's image under fileName. The file is replaced only when the
 /// whole of it has been written; on failure the earlier file stays as it was and
-/// the reason is returned.
-std::optional<QString> WriteConfigFile(const QString &fileName, const ProgramState &state);
+/// the failure is returned.
+std::optional<FileFailure> WriteConfigFile(const QString &fileName, const ProgramState &state);
 
 /// Why a file cannot be read, and what to do, in the installer's words: a folder, a
 /// missing file and a file without read access each have their own reason.

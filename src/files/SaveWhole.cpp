@@ -8,14 +8,18 @@
 
 namespace kv717 {
 
-std::optional<QString> SaveWhole(const QString &fileName, const QByteArray &bytes)
+std::optional<FileFailure> SaveWhole(const QString &fileName, const QByteArray &bytes)
 {
+    // The error number, so that the window can give the reason in Russian; a
+    // failure the system gave none for counts as an input/output error.
+    const auto failure = [&fileName](int code) { return FileFailure{fileName, code != 0 ? code : EIO}; };
     // Unbuffered, so a short write shows at once: a buffered QSaveFile commits a
     // file that a full disk cut short. The reason is the system's own; the
     // toolkit's text for a short write is "Unknown error".
     QSaveFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
+        return failure(errno);
     qint64 done = 0;
     while (done < bytes.size()) {
         errno = 0;
@@ -23,13 +27,13 @@ std::optional<QString> SaveWhole(const QString &fileName, const QByteArray &byte
         if (written <= 0) {
             const int code = written == 0 || errno == 0 ? ENOSPC : errno;
             file.cancelWriting();
-            return SystemReason(code);
+            return failure(code);
         }
         done += written;
     }
     errno = 0;
     if (!file.commit())
-        return errno != 0 ? SystemReason(errno) : file.errorString();
+        return failure(errno);
     return std::nullopt;
 }
 

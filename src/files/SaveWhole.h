@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/SystemReason.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,7 +11,7 @@ namespace kv717 {
 
 /// Writes bytes as the whole new content of fileName. The file is replaced only
 /// once everything is written, so a failure leaves an earlier file untouched.
-/// Returns the reason of a failure.
-std::optional<QString> SaveWhole(const QString &fileName, const QByteArray &bytes);
+/// Returns the failure with the system's error number.
+std::optional<FileFailure> SaveWhole(const QString &fileName, const QByteArray &bytes);
 
 } // namespace kv717

@@ -143,7 +143,9 @@ QByteArray ReportFileBytes(const QString &text) { return ToCp1251(text); }
 
 std::optional<QString> WriteReportFile(const QString &fileName, const QString &text)
 {
-    return SaveWhole(fileName, ReportFileBytes(text));
+    if (const std::optional<FileFailure> failed = SaveWhole(fileName, ReportFileBytes(text)))
+        return failed->Reason();
+    return std::nullopt;
 }
 
 std::optional<QString> WriteShlfList(const FrameCopy &frame, bool withZoneExpanders, const QString &fileName)

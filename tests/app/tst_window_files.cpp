@@ -518,7 +518,8 @@ void WindowFilesTest::failedSaveAsChangesNothing()
     const QStringList shown = Shown(messages);
     QCOMPARE(shown.size(), 1);
     const QString start = QStringLiteral("Ошибка|Невозможно сохранить файл\r\n%1\r\n").arg(QDir::toNativeSeparators(unwritable));
-    QVERIFY2(shown.front().startsWith(start) && shown.front().size() > start.size(), qPrintable(shown.front()));
+    // The system's reason, in the window's language.
+    QCOMPARE(shown.front(), start + kv717::SystemReasonRussian(ENOTDIR));
     QCOMPARE(messages.messages.front().icon, kv717::MessageIcon::Error);
     QCOMPARE(window->State().CurrentFileName, current);
     QCOMPARE(window->windowTitle(), TitleFor(current));

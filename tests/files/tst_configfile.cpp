@@ -2,6 +2,8 @@
 #include "link/Crc8.h"
 #include "model/DeviceCatalogue.h"
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -420,7 +422,7 @@ void TestConfigFile::failedSaveReportsAndKeepsTheOldFile()
     ProgramState state = StateFor("KV717ZC8");
     const auto reason = WriteConfigFile(dir.filePath(QStringLiteral("no/such/folder/x.cf8")), state);
     QVERIFY(reason.has_value());
-    QVERIFY(!reason->isEmpty());
+    QCOMPARE(reason->code, ENOENT);
 
     write("earlier contents");
     {
@@ -428,7 +430,7 @@ void TestConfigFile::failedSaveReportsAndKeepsTheOldFile()
         FileSizeLimit limit(100);
         const auto fullReason = WriteConfigFile(path, state);
         QVERIFY(fullReason.has_value());
-        QVERIFY(!fullReason->isEmpty());
+        QCOMPARE(fullReason->code, EFBIG);
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
