@@ -109,27 +109,46 @@ void TestShlfList::headingLengths()
 void TestShlfList::factoryReports_data()
 {
     QTest::addColumn<QString>("model");
-    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("report");  // empty: the model has no loops to list
+    QTest::addColumn<QString>("firstEvent");
     const QString eightLoop = WithLineEnds(EightLoopHeading + FactoryPanelLoops + QStringList{QString()});
-    QTest::newRow("ZC8") << "KV717ZC8" << eightLoop;
-    QTest::newRow("ZH8") << "KV717ZH8" << eightLoop;
-    QTest::newRow("Q8") << "KV717Q8" << eightLoop;
-
     QStringList q2 = EightLoopHeading;
     q2[0] = QStringLiteral("      Конфигурация шлейфов KV-717Q2");
     q2 << Line(" 01: 01", QStringLiteral("Тревожный"), 10, QStringLiteral("123 - Т.К.ГРОМКАЯ"))
        << Line(" 02: 02", QStringLiteral("Пожарный (сброс)"), 3, QStringLiteral("110 - ПОЖАР")) << QString();
-    QTest::newRow("Q2") << "KV717Q2" << WithLineEnds(q2);
+
+    for (const DeviceModel &model : DeviceCatalogue()) {
+        switch (model.key) {
+        case ModelKey::ZC8:
+        case ModelKey::ZH8:
+        case ModelKey::Q8:
+            QTest::newRow(model.id) << model.Id() << eightLoop << "134";
+            break;
+        case ModelKey::Q2:
+            QTest::newRow(model.id) << model.Id() << WithLineEnds(q2) << "123";
+            break;
+        case ModelKey::LD:
+        case ModelKey::LM:
+            QTest::newRow(model.id) << model.Id() << QString() << QString();
+            break;
+        }
+    }
 }
 
 void TestShlfList::factoryReports()
 {
     QFETCH(QString, model);
     QFETCH(QString, report);
-    const QString text = Report(StateFor(model));
+    QFETCH(QString, firstEvent);
+    const ProgramState state = StateFor(model);
+    if (report.isEmpty()) {
+        QCOMPARE(LoopListText(state.TxFrame, *state.Model()), std::nullopt);
+        return;
+    }
+    const QString text = Report(state);
     QCOMPARE(text, report);
     // With a type text of at most 18 characters the event starts after 29 characters.
-    QCOMPARE(Lines(text)[6].indexOf(QLatin1String(model == QLatin1String("KV717Q2") ? "123" : "134")), 29);
+    QCOMPARE(Lines(text)[6].indexOf(firstEvent), 29);
 }
 
 void TestShlfList::loopLines_data()
