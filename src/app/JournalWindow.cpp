@@ -24,17 +24,17 @@ namespace kv717app {
 namespace {
 
 struct EventWords {
-    const char *name;
+    kv717::JournalEvent event;
     const char *text;
 };
 
 // The events in the order the filter offers them.
 constexpr std::array<EventWords, 5> Events{{
-    {"read", "прочитано"},
-    {"written", "записано"},
-    {"replaced", "заменено в приборе"},
-    {"overwritten", "перезаписан файл"},
-    {"unsaved", "не сохранено"},
+    {kv717::JournalEvent::Read, "прочитано"},
+    {kv717::JournalEvent::Written, "записано"},
+    {kv717::JournalEvent::Replaced, "заменено в приборе"},
+    {kv717::JournalEvent::Overwritten, "перезаписан файл"},
+    {kv717::JournalEvent::Unsaved, "не сохранено"},
 }};
 
 constexpr char TimeFormat[] = "dd.MM.yyyy HH:mm:ss";
@@ -44,7 +44,7 @@ constexpr char TimeFormat[] = "dd.MM.yyyy HH:mm:ss";
 QString JournalEventText(const QString &eventName)
 {
     for (const EventWords &event : Events) {
-        if (eventName == QLatin1String(event.name))
+        if (eventName == kv717::JournalEventName(event.event))
             return QString::fromUtf8(event.text);
     }
     return eventName;
@@ -151,7 +151,7 @@ JournalWindow::JournalWindow(QString folder, QWidget *parent)
         m_modelChoice->addItem(model.Id(), model.Id());
     m_eventChoice->addItem(QStringLiteral("Все события"));
     for (const EventWords &event : Events)
-        m_eventChoice->addItem(QString::fromUtf8(event.text), QString::fromLatin1(event.name));
+        m_eventChoice->addItem(QString::fromUtf8(event.text), kv717::JournalEventName(event.event));
     connect(m_modelChoice, &QComboBox::currentIndexChanged, this,
             [this] { m_filter->SetModel(m_modelChoice->currentData().toString()); });
     connect(m_eventChoice, &QComboBox::currentIndexChanged, this,
