@@ -47,19 +47,33 @@ constexpr std::array<quint8, Zc8ImageSize> Zc8Default = MakeZc8Default();
 // The loop list names the three 8-loop models under one title.
 constexpr char EightLoopListTitle[] = "KV-717ZC8 (ZH8,Q8)";
 
+// The loops a loop set holds in the image; a transmitter's inputs are not in it.
+constexpr int OwnLoopsOf(LoopSet loops)
+{
+    switch (loops) {
+    case LoopSet::Panel8:
+        return layout::PanelLoops;
+    case LoopSet::Q2Pair:
+        return layout::PanelLoops - layout::Q2FirstPanelLoop + 1;
+    case LoopSet::None:
+        return 0;
+    }
+    return 0;
+}
+
 constexpr std::array<DeviceModel, 6> Catalogue = {{
     {ModelKey::ZC8, "KV717ZC8", "KV-717ZC8   (8 шлейфов + 8 расширителей зон)", Zc8ImageSize, Family::EightLoop,
-     ReplyForm::Long, -1, LoopSet::Panel8, ExpanderRole::Zone, EightLoopListTitle, Zc8Default},
+     ReplyForm::Long, -1, LoopSet::Panel8, ExpanderRole::Zone, EightLoopListTitle, Zc8Default, 8},
     {ModelKey::ZH8, "KV717ZH8", "KV-717ZH8   (8 шлейфов, головной прибор с передатчиком)", 23, Family::EightLoop,
-     ReplyForm::Long, 10, LoopSet::Panel8, ExpanderRole::Partition, EightLoopListTitle, EightLoopDefault},
+     ReplyForm::Long, 10, LoopSet::Panel8, ExpanderRole::Partition, EightLoopListTitle, EightLoopDefault, 8},
     {ModelKey::Q8, "KV717Q8", "KV-717Q8   (8 шлейфов, расширитель разделов)", 23, Family::EightLoop,
-     ReplyForm::Long, 11, LoopSet::Panel8, ExpanderRole::Carried, EightLoopListTitle, EightLoopDefault},
+     ReplyForm::Long, 11, LoopSet::Panel8, ExpanderRole::Carried, EightLoopListTitle, EightLoopDefault, 8},
     {ModelKey::Q2, "KV717Q2", "KV-717Q2   (2 шлейфа, расширитель разделов)", 23, Family::EightLoop,
-     ReplyForm::Long, 12, LoopSet::Q2Pair, ExpanderRole::Carried, "KV-717Q2", Q2Default},
+     ReplyForm::Long, 12, LoopSet::Q2Pair, ExpanderRole::Carried, "KV-717Q2", Q2Default, 2},
     {ModelKey::LD, "KV717LD", "KV-717LD   (передатчик на 2 шлейфа)", 10, Family::Transmitter,
-     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, "", TransmitterDefault},
+     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, "", TransmitterDefault, 2},
     {ModelKey::LM, "KV717LM", "KV-717LM   (передатчик на 5 шлейфов)", 10, Family::Transmitter,
-     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, "", TransmitterDefault},
+     ReplyForm::Short, -1, LoopSet::None, ExpanderRole::None, "", TransmitterDefault, 5},
 }};
 
 static_assert(
@@ -73,11 +87,14 @@ static_assert(
                 return false;
             if ((model.loops == LoopSet::None) != (model.loopListTitle[0] == '\0'))
                 return false;
+            if (OwnLoopsOf(model.loops) > 0 && model.ownLoops != OwnLoopsOf(model.loops))
+                return false;
         }
         return true;
     }(),
     "every row sits at its key's position, every factory image has its model's image size, "
-    "its frames fit the buffers, and a model has a loop-list title exactly when it has loops");
+    "its frames fit the buffers, a model has a loop-list title exactly when it has loops, "
+    "and its own loops are those of its loop set");
 
 // A device that reports its kind may turn out to be any other model that does:
 // the window switches to it and reads the same reply, so they must agree on its shape.

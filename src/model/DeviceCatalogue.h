@@ -46,6 +46,7 @@ struct DeviceModel {
     ExpanderRole expanders;               ///< what the expander mask byte means
     const char *loopListTitle;            ///< names the model in the loop list's title, UTF-8; "" without loops
     std::span<const quint8> defaultImage; ///< the factory image, imageSize bytes
+    int ownLoops;         ///< loops of the device itself (its zones besides an expander's); a transmitter's inputs
 
     /// The id as text.
     QString Id() const { return QString::fromLatin1(id); }

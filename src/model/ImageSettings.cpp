@@ -5,6 +5,7 @@
 #include "model/EventCatalogue.h"
 #include "model/ImageFields.h"
 #include "model/ImageLayout.h"
+#include "model/Zones.h"
 
 #include <algorithm>
 #include <array>
@@ -93,8 +94,6 @@ bool Applies(Scope scope, const DeviceModel &model)
 
 QString Utf8(const char *text) { return QString::fromUtf8(text); }
 
-QString TwoDigits(int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
-
 void AddLoop(std::vector<Field> &fields, const QString &place, int typeOffset, int eventOffset, FieldKind typeKind)
 {
     fields.push_back({place, QStringLiteral("тип"), typeKind, typeOffset});
@@ -105,21 +104,18 @@ void AddLoop(std::vector<Field> &fields, const QString &place, int typeOffset, i
 
 void AddPanelLoops(std::vector<Field> &fields, const DeviceModel &model)
 {
-    const auto place = [](int shown) {
-        return QStringLiteral("Прибор, шлейф %1 (зона %2)").arg(shown).arg(TwoDigits(shown));
-    };
     switch (model.loops) {
     case LoopSet::Panel8:
         for (int n = 1; n <= PanelLoops; ++n) {
             const FieldKind kind = n == 1 ? FieldKind::Loop1Type
                                    : n >= FirstResetPanelLoop ? FieldKind::ResetLoopType
                                                               : FieldKind::LoopType;
-            AddLoop(fields, place(n), PanelLoopTypeOffset(n), PanelLoopEventOffset(n), kind);
+            AddLoop(fields, OwnLoopPlace(n), PanelLoopTypeOffset(n), PanelLoopEventOffset(n), kind);
         }
         break;
     case LoopSet::Q2Pair:
         for (int n = Q2FirstPanelLoop; n <= PanelLoops; ++n) {
-            AddLoop(fields, place(n - Q2FirstPanelLoop + 1), PanelLoopTypeOffset(n), PanelLoopEventOffset(n),
+            AddLoop(fields, OwnLoopPlace(n - Q2FirstPanelLoop + 1), PanelLoopTypeOffset(n), PanelLoopEventOffset(n),
                     FieldKind::ResetLoopType);
         }
         break;
@@ -148,8 +144,7 @@ void AddExpanders(std::vector<Field> &fields, const DeviceModel &model)
         return;
     for (int e = 1; e <= Expanders; ++e) {
         for (int n = 1; n <= LoopsPerExpander; ++n) {
-            AddLoop(fields, QStringLiteral("Расширитель %1, шлейф %2 (зона %3)").arg(e).arg(n).arg(TwoDigits(ZoneNumber(e, n))),
-                    ExpanderLoopTypeOffset(e, n), ExpanderLoopEventOffset(e, n), FieldKind::ResetLoopType);
+            AddLoop(fields, ExpanderLoopPlace(e, n), ExpanderLoopTypeOffset(e, n), ExpanderLoopEventOffset(e, n), FieldKind::ResetLoopType);
         }
     }
 }

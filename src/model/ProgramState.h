@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ImageLayout.h"
+#include "model/ObjectCard.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -22,6 +23,7 @@ struct ProgramState {
     int ImageSize = 0;         ///< image length of the selected model
     int ActiveExpander = 0;    ///< 0: the loop page shows the panel; 1 to 8: that zone expander
     QString CurrentFileName;   ///< configuration file last opened or saved; empty at start
+    ObjectCard Card;           ///< the site the image belongs to; kept with it in files and the journal
 
     /// The image, ImageSize bytes from TxFrame index 2.
     quint8 *ConfigImage() { return TxFrame.data() + layout::ImageInFrame; }
