@@ -124,7 +124,7 @@ bool OpenConfigFile(const QString &fileName, ProgramState &state)
         return false;
     }
     if (!result.cardDamage.isEmpty())
-        Err(QStringLiteral("%1: the object card was dropped, %2; the settings loaded. The file's bytes go to the "
+        Err(QStringLiteral("%1: %2: the card was dropped and the settings loaded; the file's old bytes go to the "
                            "journal when it is next replaced.\n")
                 .arg(ShownName(fileName), result.cardDamage));
     const DeviceModel &model = DeviceCatalogue()[result.modelIndex];
