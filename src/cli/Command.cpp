@@ -123,6 +123,10 @@ bool OpenConfigFile(const QString &fileName, ProgramState &state)
         Err(ShownName(fileName) + QStringLiteral(": ") + problem + QLatin1Char('\n'));
         return false;
     }
+    if (!result.cardDamage.isEmpty())
+        Err(QStringLiteral("%1: %2: the card was dropped and the settings loaded; the file's old bytes go to the "
+                           "journal when it is next replaced.\n")
+                .arg(ShownName(fileName), result.cardDamage));
     const DeviceModel &model = DeviceCatalogue()[result.modelIndex];
     state.CurrentDevice = model.Id();
     state.ImageSize = model.imageSize;

@@ -58,6 +58,7 @@ int UsageError(const QCommandLineParser &parser, const QString &problem);
 /// Loads a configuration file the way the window opens one: the file's model
 /// becomes current and its image is loaded. On refusal prints the reader's
 /// message (or why the file could not be opened) on stderr and returns false.
+/// A damaged card is dropped, said on stderr, and the file loads.
 /// The file is found under exactly the bytes of its name on the command line.
 bool OpenConfigFile(const QString &fileName, ProgramState &state);
 

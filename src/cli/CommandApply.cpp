@@ -47,7 +47,10 @@ int RunApply(const QStringList &arguments)
         "order, or show --json's array; a first line naming the model must name BASE's.\n"
         "Values are taken by name or by their code (\"код 131\", a byte's number). Blank\n"
         "lines and lines starting with '#' are comments. A loop's type given without its\n"
-        "event brings the type's default event. Any refused line: exit 1, nothing written."));
+        "event brings the type's default event. Object card lines (\"Объект: адрес: ...\",\n"
+        "\"<zone place>: название: ...\") set the card of OUT; their value is all that\n"
+        "follows \"name: \", with \"\\\\\" for '\\' and \"\\n\" for a line break. Any refused\n"
+        "line: exit 1, nothing written."));
     const QCommandLineOption output = OutputOption(QStringLiteral("The configuration file to write;"));
     parser.addOption(output);
     QStringList values;
@@ -66,7 +69,7 @@ int RunApply(const QStringList &arguments)
     const std::optional<QByteArray> text = ReadSettingsText(values[0]);
     if (!text)
         return ExitFailure;
-    if (const std::optional<SettingsTextError> error = ApplySettingsText(*state.Model(), state.ConfigImage(), *text)) {
+    if (const std::optional<SettingsTextError> error = ApplySettingsText(*state.Model(), state.ConfigImage(), state.Card, *text)) {
         const QString name = values[0] == QLatin1String("-") ? QStringLiteral("stdin") : ShownName(values[0]);
         if (error->where.isEmpty())
             Err(QStringLiteral("%1: %2\n").arg(name, error->problem));

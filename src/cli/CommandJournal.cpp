@@ -15,8 +15,9 @@ int RunJournal(const QStringList &arguments)
     parser.setApplicationDescription(
         QStringLiteral("Lists the journal's entries, the latest recorded first, one a line: time, model,\n"
                        "event, path and source (the port and the device's version, or the file it\n"
-                       "replaced), separated by tabs. Each entry is a configuration file: show, write\n"
-                       "or open it like any other."));
+                       "replaced), separated by tabs; an entry whose card names the object adds its name\n"
+                       "as a sixth column. Each entry is a configuration file: show, write or open it\n"
+                       "like any other."));
     const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Only entries of MODEL."),
                                    QStringLiteral("MODEL"));
     const QCommandLineOption count(QStringLiteral("n"), QStringLiteral("Only the newest N entries."),
@@ -58,9 +59,13 @@ int RunJournal(const QStringList &arguments)
             break;
         if (modelId && entry.model != *modelId)
             continue;
-        text += QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+        text += QStringLiteral("%1\t%2\t%3\t%4\t%5")
                     .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event,
                          QDir::toNativeSeparators(entry.path), entry.source);
+        // The name holds no tab or line break: the card refuses control characters.
+        if (!entry.objectName.isEmpty())
+            text += QLatin1Char('\t') + entry.objectName;
+        text += QLatin1Char('\n');
         ++listed;
     }
     Out(text);

@@ -24,6 +24,8 @@ int RunVerify(const QStringList &arguments)
         return ExitFailure;
     ProgramState read;
     LoadDefaultImage(read, expected.CurrentDevice);
+    // The device holds no card: what it sends is the file's site, and only its bytes are compared.
+    read.Card = expected.Card;
     switch (RunExchange(read, device, false, QString::fromLatin1(FileModelSwitchNote))) {
     case ExchangeOutcome::Done:
         break;

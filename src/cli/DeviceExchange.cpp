@@ -34,12 +34,14 @@ QString SourceOf(const DeviceArguments &device, std::optional<int> version)
     return DeviceSource(SystemDeviceOf(device.portName), version);
 }
 
-void RecordInJournal(JournalEvent event, const QString &modelId, const QByteArray &image, const QString &source)
+/// The card is the one of the site the command works for: a device's images are that site's too.
+void RecordInJournal(JournalEvent event, const QString &modelId, const QByteArray &image, const QString &source,
+                     const ObjectCard &card)
 {
     // These entries lose nothing when missing: the device still holds the image.
     Journal journal;
     const auto failed = journal.RecordImage(modelId, reinterpret_cast<const quint8 *>(image.constData()),
-                                            int(image.size()), event, source);
+                                            int(image.size()), event, source, card);
     if (failed)
         Err(QStringLiteral("Journal not written: %1\n").arg(failed->Text()));
 }
@@ -74,7 +76,7 @@ ExchangeOutcome Run(ProgramState &state, const DeviceArguments &device, Kind kin
     QObject::connect(&controller, &ExchangeController::deviceImage,
                      [&](bool written, const QString &modelId, const QByteArray &image) {
                          RecordInJournal(written ? JournalEvent::Written : JournalEvent::Read, modelId, image,
-                                         SourceOf(device, controller.deviceVersion()));
+                                         SourceOf(device, controller.deviceVersion()), state.Card);
                      });
     QObject::connect(&controller, &ExchangeController::inspected,
                      [&](const QString &modelId, const QByteArray &image, std::optional<int> version) {
@@ -172,7 +174,7 @@ ExchangeOutcome WriteAfterReading(ProgramState &state, const DeviceArguments &de
     std::optional<Inspection> found;
     if (const ExchangeOutcome read = Run(state, device, Kind::Inspect, {}, &found); read != ExchangeOutcome::Done)
         return read;
-    RecordInJournal(JournalEvent::Replaced, found->modelId, found->image, SourceOf(device, found->version));
+    RecordInJournal(JournalEvent::Replaced, found->modelId, found->image, SourceOf(device, found->version), state.Card);
     if (found->modelId != state.CurrentDevice) {
         Err(QStringLiteral("The device is a %1, the settings are for a %2: nothing was written.\n")
                 .arg(found->modelId, state.CurrentDevice));

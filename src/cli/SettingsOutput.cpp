@@ -1,5 +1,6 @@
 #include "cli/SettingsOutput.h"
 
+#include "model/CardSettings.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QJsonArray>
@@ -8,11 +9,21 @@
 
 namespace kv717::cli {
 
+namespace {
+
+/// The card's lines; none for a file without a card, so its text stays as it always was.
+QList<Setting> CardSettingsOf(const ProgramState &state)
+{
+    return state.Card.IsEmpty() ? QList<Setting>() : DescribeCard(*state.Model(), state.Card);
+}
+
+} // namespace
+
 QString SettingsText(const ProgramState &state)
 {
     const DeviceModel &model = *state.Model();
     QString text = model.Id() + QLatin1Char('\n');
-    for (const Setting &setting : DescribeImage(model, state.ConfigImage()))
+    for (const Setting &setting : DescribeImage(model, state.ConfigImage()) + CardSettingsOf(state))
         text += SettingLine(setting) + QLatin1Char('\n');
     return text;
 }
@@ -34,6 +45,11 @@ QString SettingsJson(const ProgramState &state)
                                 {QStringLiteral("offsets"), offsets},
                                 {QStringLiteral("raw"), raw}};
     }
+    for (const Setting &setting : CardSettingsOf(state)) {
+        settings << QJsonObject{{QStringLiteral("place"), setting.place},
+                                {QStringLiteral("name"), setting.name},
+                                {QStringLiteral("value"), setting.value}};
+    }
     return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Indented));
 }
 
@@ -46,7 +62,11 @@ QString DifferencesText(const ImageComparison &comparison)
 
 ImageComparison CompareStates(const ProgramState &first, const ProgramState &second)
 {
-    return CompareImages(*first.Model(), first.ConfigImage(), *second.Model(), second.ConfigImage());
+    ImageComparison comparison =
+        CompareImages(*first.Model(), first.ConfigImage(), *second.Model(), second.ConfigImage());
+    if (comparison.SameModel())
+        comparison.differences += CompareCards(*first.Model(), first.Card, second.Card);
+    return comparison;
 }
 
 } // namespace kv717::cli

@@ -47,12 +47,28 @@ UserMessage Unsupported(const QString &id)
             QStringLiteral("Файл другой модели, которой эта программа не знает.")};
 }
 
+/// The configuration loaded, the card did not: what the window says, under the file's whole path.
+UserMessage CardDropped(const QString &damage)
+{
+    return {QStringLiteral("Настройки загружены, но карточка объекта в файле испорчена и не загружена."),
+            QStringLiteral("Карточка объекта"), MessageIcon::Warning,
+            QStringLiteral("Причина: %1. Прежние байты файла сохранятся в журнале, когда файл будет сохранён.")
+                .arg(damage)};
+}
+
+/// The file's whole path above the detail of a message.
+void PutFileAbove(std::optional<UserMessage> &message, const QString &fileName)
+{
+    if (message && !fileName.isEmpty())
+        message->detail = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()) + QLatin1Char('\n')
+                          + message->detail;
+}
+
 /// The file's whole path above what to do, as the message's detail.
 ConfigFileReadResult NamingFile(ConfigFileReadResult result, const QString &fileName)
 {
-    if (result.message && !fileName.isEmpty())
-        result.message->detail = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())
-                                 + QLatin1Char('\n') + result.message->detail;
+    PutFileAbove(result.message, fileName);
+    PutFileAbove(result.cardWarning, fileName);
     return result;
 }
 
@@ -80,10 +96,10 @@ QByteArray TrimmedId(const QByteArray &field)
 
 QByteArray ConfigFileBytes(const ProgramState &state)
 {
-    return ConfigFileBytes(state.CurrentDevice, state.ConfigImage(), state.ImageSize);
+    return ConfigFileBytes(state.CurrentDevice, state.ConfigImage(), state.ImageSize, state.Card);
 }
 
-QByteArray ConfigFileBytes(const QString &modelId, const quint8 *image, int size)
+QByteArray ConfigFileBytes(const QString &modelId, const quint8 *image, int size, const ObjectCard &card)
 {
     size = std::clamp(size, 0, layout::MaxImageSize);
     const QByteArray id = ToCp1251(modelId).left(cf8::FieldLength);
@@ -102,6 +118,7 @@ QByteArray ConfigFileBytes(const QString &modelId, const quint8 *image, int size
     std::copy_n(image, size, frame.begin() + layout::ImageInFrame);
     Crc8(frame.data(), layout::ImageInFrame + size);
     bytes.append(reinterpret_cast<const char *>(frame.data()), cf8::StoredFrameLength(size));
+    bytes.append(CardBlock(card));
     return bytes;
 }
 
@@ -152,10 +169,15 @@ ConfigFileReadResult ReadConfigFile(QIODevice &file, ProgramState &state)
     const bool folder = named && named->handle() >= 0 && ::fstat(named->handle(), &node) == 0 && S_ISDIR(node.st_mode);
     QByteArray content(cf8::ReadLimit, '\0');
     const qint64 got = file.read(content.data(), cf8::ReadLimit);
-    file.close();
-    if (got < 0)
+    if (got < 0) {
+        file.close();
         return NamingFile(Refused(NotReadable(folder ? FolderReason() : UnreadableFileReason(fileName))), fileName);
+    }
     content.truncate(got);
+    // The card may run past the bytes that decide on the file; an endless one stops at the bound.
+    if (got == cf8::ReadLimit)
+        content += file.read(cf8::CardReadLimit - cf8::ReadLimit);
+    file.close();
     return NamingFile(ReadConfigBytes(content, state), fileName);
 }
 
@@ -198,10 +220,16 @@ ConfigFileReadResult ReadConfigBytes(const QByteArray &bytes, ProgramState &stat
     if (Crc8Of(scratch.data(), checked) != scratch[checked])
         return Refused(Damaged());
 
+    const CardBlockReading card = ReadCardBlock(bytes.mid(cf8::FileLength(size)));
     std::copy_n(scratch.begin(), frameLength, state.TxFrame.begin());
+    state.Card = card.card;
     ConfigFileReadResult result;
     result.ok = true;
     result.modelIndex = modelIndex;
+    if (!card.damage.isEmpty()) {
+        result.cardWarning = CardDropped(card.damageRussian);
+        result.cardDamage = card.damage;
+    }
     return result;
 }
 

@@ -169,6 +169,22 @@ private:
     int m_fd;
 };
 
+/// The object's name in an entry's card; the reader's bound keeps a damaged or endless entry cheap.
+QString ObjectNameIn(const QByteArray &entry)
+{
+    // Non-blocking: a FIFO planted under an entry's name must not stall the list.
+    const int fd = ::open(entry.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    ProgramState scratch;
+    return ReadConfigFile(file, scratch).ok ? scratch.Card.Field(CardField::Name) : QString();
+}
+
 } // namespace
 
 /// An entry as the scan of the folder finds it, with its place in the recording order.
@@ -213,9 +229,9 @@ QString Journal::DefaultFolder() { return Journal().folder(); }
 QByteArray Journal::Native(const char *name) const { return m_native + '/' + name; }
 
 std::optional<FileFailure> Journal::RecordImage(const QString &modelId, const quint8 *image, int size,
-                                                JournalEvent event, const QString &source)
+                                                JournalEvent event, const QString &source, const ObjectCard &card)
 {
-    const QByteArray bytes = ConfigFileBytes(modelId, image, size);
+    const QByteArray bytes = ConfigFileBytes(modelId, image, size, card);
     return Record(modelId, event, source,
                   [&bytes](int fd) -> std::optional<FileFailure> {
                       if (!WriteAll(fd, bytes.constData(), bytes.size()))
@@ -227,7 +243,7 @@ std::optional<FileFailure> Journal::RecordImage(const QString &modelId, const qu
 
 std::optional<FileFailure> Journal::RecordState(const ProgramState &state, JournalEvent event, const QString &source)
 {
-    return RecordImage(state.CurrentDevice, state.ConfigImage(), state.ImageSize, event, source);
+    return RecordImage(state.CurrentDevice, state.ConfigImage(), state.ImageSize, event, source, state.Card);
 }
 
 std::optional<FileFailure> Journal::RecordOverwritten(const QString &fileName, const QByteArray &newBytes)
@@ -438,8 +454,10 @@ QList<Journal::Found> Journal::Scan() const
 QList<JournalEntry> Journal::Entries() const
 {
     QList<JournalEntry> entries;
-    for (const Found &found : Scan())
+    for (const Found &found : Scan()) {
         entries << found.entry;
+        entries.back().objectName = ObjectNameIn(Native(found.name.constData()));
+    }
     return entries;
 }
 

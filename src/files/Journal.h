@@ -43,6 +43,7 @@ struct JournalEntry {
     QString event;   ///< one of the event names
     QString path;    ///< the entry's file
     QString source;  ///< where it came from: port and device version, or a file path; empty when unknown
+    QString objectName;  ///< the object's name from the entry's own card; empty without one
 };
 
 /// The entries of one folder. Files whose names are not entry names are foreign:
@@ -70,12 +71,12 @@ public:
     /// Replaces the clock that stamps new entries (local time is the default).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    /// Records an image of a model as a configuration file named by the local time,
-    /// the model and the event; source says where it came from. Returns why it
-    /// could not, and then nothing changed.
+    /// Records an image of a model, with the card of its site, as a configuration
+    /// file named by the local time, the model and the event; source says where it
+    /// came from. Returns why it could not, and then nothing changed.
     std::optional<FileFailure> RecordImage(const QString &modelId, const quint8 *image, int size, JournalEvent event,
-                                           const QString &source = {});
-    /// Records the state's image under CurrentDevice.
+                                           const QString &source = {}, const ObjectCard &card = {});
+    /// Records the state's image under CurrentDevice, with its card.
     std::optional<FileFailure> RecordState(const ProgramState &state, JournalEvent event, const QString &source = {});
     /// Before fileName is replaced by newBytes: copies its bytes as they are into an
     /// "overwritten" entry when it is a file that exists and differs, readable by no
@@ -84,7 +85,7 @@ public:
     /// As RecordOverwritten, for a file named by the system's own bytes.
     std::optional<FileFailure> RecordOverwrittenNative(const QByteArray &fileName, const QByteArray &newBytes);
 
-    /// Every entry, the latest recorded first.
+    /// Every entry, the latest recorded first, each with the object's name its card gives.
     QList<JournalEntry> Entries() const;
 
 private:

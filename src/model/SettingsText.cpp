@@ -1,5 +1,6 @@
 #include "model/SettingsText.h"
 
+#include "model/CardSettings.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ImageSettings.h"
 
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <utility>
 
 namespace kv717 {
@@ -56,14 +58,22 @@ std::optional<SettingsTextError> ReadLines(const DeviceModel &model, const QStri
 {
     bool first = true;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+        const QString trimmed = lines[i].trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
             continue;
         const bool isFirst = std::exchange(first, false);
-        const qsizetype nameAt = line.indexOf(Separator);
-        const qsizetype valueAt = nameAt < 0 ? -1 : line.indexOf(Separator, nameAt + Separator.size());
+        // A card value keeps its blanks, so only the line's start is trimmed; an
+        // empty value may have lost the blank after its name.
+        QString line = lines[i].mid(lines[i].indexOf(trimmed));
+        qsizetype nameAt = line.indexOf(Separator);
+        qsizetype valueAt = nameAt < 0 ? -1 : line.indexOf(Separator, nameAt + Separator.size());
+        if (valueAt < 0 && trimmed.endsWith(QLatin1Char(':'))) {
+            line = trimmed + QLatin1Char(' ');
+            nameAt = line.indexOf(Separator);
+            valueAt = nameAt < 0 ? -1 : line.indexOf(Separator, nameAt + Separator.size());
+        }
         if (valueAt < 0) {
-            const DeviceModel *named = ModelNamed(line);
+            const DeviceModel *named = ModelNamed(trimmed);
             if (!named)
                 return SettingsTextError{LineLabel(i), lines[i], QStringLiteral("names no setting; a line is \"place: name: value\"")};
             if (!isFirst)
@@ -73,7 +83,9 @@ std::optional<SettingsTextError> ReadLines(const DeviceModel &model, const QStri
             continue;
         }
         SettingInput input{line.left(nameAt).trimmed(), line.mid(nameAt + Separator.size(), valueAt - nameAt - Separator.size()).trimmed(),
-                           line.mid(valueAt + Separator.size()).trimmed(), {}, {}};
+                           line.mid(valueAt + Separator.size()), {}, {}};
+        if (!IsCardSetting(input.place, input.name))
+            input.value = input.value.trimmed();
         inputs << Located{input, LineLabel(i), lines[i]};
     }
     return std::nullopt;
@@ -129,7 +141,8 @@ std::optional<SettingsTextError> ReadJson(const QByteArray &text, const QStringL
 
 } // namespace
 
-std::optional<SettingsTextError> ApplySettingsText(const DeviceModel &model, quint8 *image, const QByteArray &text)
+std::optional<SettingsTextError> ApplySettingsText(const DeviceModel &model, quint8 *image, ObjectCard &card,
+                                                   const QByteArray &text)
 {
     if (text.size() > MaxSettingsTextSize)
         return SettingsTextError{{}, {}, QStringLiteral("more than %1 bytes of settings").arg(MaxSettingsTextSize)};
@@ -143,13 +156,34 @@ std::optional<SettingsTextError> ApplySettingsText(const DeviceModel &model, qui
     if (auto error = json ? ReadJson(body, lines, located) : ReadLines(model, lines, located))
         return error;
 
-    QList<SettingInput> inputs;
-    for (const Located &item : located)
-        inputs << item.input;
-    if (const std::optional<SettingRefusal> refusal = WriteSettings(model, image, inputs)) {
-        const Located &item = located[refusal->index];
-        return SettingsTextError{item.where, item.text, refusal->problem};
+    // Both are written to copies first, so a refusal anywhere leaves both as they were.
+    QList<SettingInput> imageInputs;
+    QList<SettingInput> cardInputs;
+    QList<qsizetype> imageAt;
+    QList<qsizetype> cardAt;
+    for (qsizetype i = 0; i < located.size(); ++i) {
+        const bool ofCard = IsCardSetting(located[i].input.place, located[i].input.name);
+        (ofCard ? cardInputs : imageInputs) << located[i].input;
+        (ofCard ? cardAt : imageAt) << i;
     }
+    QByteArray newImage(reinterpret_cast<const char *>(image), model.imageSize);
+    ObjectCard newCard = card;
+    // The refusal told is the one of the earliest line.
+    std::optional<std::pair<qsizetype, QString>> first;
+    const auto note = [&first](qsizetype at, const QString &problem) {
+        if (!first || at < first->first)
+            first = std::pair(at, problem);
+    };
+    if (const auto refusal = WriteSettings(model, reinterpret_cast<quint8 *>(newImage.data()), imageInputs))
+        note(imageAt[refusal->index], refusal->problem);
+    if (const auto refusal = WriteCardSettings(model, newCard, cardInputs))
+        note(cardAt[refusal->index], refusal->problem);
+    if (first) {
+        const Located &item = located[first->first];
+        return SettingsTextError{item.where, item.text, first->second};
+    }
+    std::copy(newImage.cbegin(), newImage.cend(), image);
+    card = newCard;
     return std::nullopt;
 }
 

@@ -2,7 +2,9 @@
 
 // Settings as text: the lines `show` prints ("place: name: value", any subset,
 // in any order, with comments) or the JSON array of `show --json`, read back into
-// an image through the describer's writer.
+// an image through the describer's writer and into the object card.
+
+#include "model/ObjectCard.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,11 +26,13 @@ struct SettingsTextError {
     QString problem;  ///< what is wrong with it
 };
 
-/// Writes the settings that text (UTF-8) names into image, an image of model. A
-/// first line naming a model must name this one; blank lines and lines starting
-/// with '#' are comments. Text that starts with '[' is read as `show --json`'s
-/// array, where an entry's raw bytes take precedence over its value. On any
-/// refusal the image stays as it was.
-std::optional<SettingsTextError> ApplySettingsText(const DeviceModel &model, quint8 *image, const QByteArray &text);
+/// Writes the settings that text (UTF-8) names into image, an image of model, and
+/// the card's lines into card. A first line naming a model must name this one;
+/// blank lines and lines starting with '#' are comments. A card value is all that
+/// follows "place: name: ", blanks included. Text that starts with '[' is read as
+/// `show --json`'s array, where an entry's raw bytes take precedence over its
+/// value. On any refusal the image and the card stay as they were.
+std::optional<SettingsTextError> ApplySettingsText(const DeviceModel &model, quint8 *image, ObjectCard &card,
+                                                   const QByteArray &text);
 
 } // namespace kv717

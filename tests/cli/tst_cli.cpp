@@ -44,6 +44,16 @@ QSet<QByteArray> NativeEntries(const QByteArray &folder)
     return names;
 }
 
+/// Zh8File with a card: a name, multi-line notes with a backslash, zone 3 named.
+ObjectCard Zh8Card()
+{
+    ObjectCard card;
+    card.SetField(CardField::Name, QStringLiteral("Склад: \"Восток\""));
+    card.SetField(CardField::Notes, QStringLiteral("ключ у охраны\nC:\\"));
+    card.SetZoneName(3, QStringLiteral("Коридор"));
+    return card;
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -78,6 +88,11 @@ private slots:
     void reportOfTransmitterFails();
     void help();
     void portsListsSystemPorts();
+    void cardInShowJsonAndDiff();
+    void damagedCardIsToldAndTheFileOpens_data();
+    void damagedCardIsToldAndTheFileOpens();
+    void zoneNamesBeyondTheModelAreCounted();
+    void journalNamesTheObject();
 
 private:
     QTemporaryDir dir;
@@ -624,6 +639,117 @@ void TestCli::portsListsSystemPorts()
         QCOMPARE(fields[1], ports[i].systemLocation);
     }
     QCOMPARE(Cli({"ports", "extra"}).exitCode, 2);
+}
+
+
+void TestCli::cardInShowJsonAndDiff()
+{
+    const QString plain = dir.filePath(QStringLiteral("plain.cf8"));
+    WriteAll(plain, Zh8File);
+    WriteAll(file, Zh8File + CardBlock(Zh8Card()));
+    const CliRun shown = Cli({QStringLiteral("show"), file});
+    QCOMPARE(shown.exitCode, 0);
+    QCOMPARE(shown.err, QByteArray());
+    // The settings as a file without a card shows them, then every field and every zone of the model.
+    const QByteArray settings = Cli({QStringLiteral("show"), plain}).out;
+    QVERIFY(shown.out.startsWith(settings));
+    QCOMPARE(QString::fromUtf8(shown.out.mid(settings.size())).split(QLatin1Char('\n')),
+             (QStringList{QStringLiteral("Объект: название: Склад: \"Восток\""), QStringLiteral("Объект: адрес: "),
+                          QStringLiteral("Объект: договор: "), QStringLiteral("Объект: телефон: "),
+                          QStringLiteral("Объект: монтажник: "), QStringLiteral("Объект: заметки: ключ у охраны\\nC:\\\\"),
+                          QStringLiteral("Прибор, шлейф 1 (зона 01): название: "),
+                          QStringLiteral("Прибор, шлейф 2 (зона 02): название: "),
+                          QStringLiteral("Прибор, шлейф 3 (зона 03): название: Коридор"),
+                          QStringLiteral("Прибор, шлейф 4 (зона 04): название: "),
+                          QStringLiteral("Прибор, шлейф 5 (зона 05): название: "),
+                          QStringLiteral("Прибор, шлейф 6 (зона 06): название: "),
+                          QStringLiteral("Прибор, шлейф 7 (зона 07): название: "),
+                          QStringLiteral("Прибор, шлейф 8 (зона 08): название: "), QString()}));
+
+    // JSON: the card's entries carry no bytes.
+    const CliRun json = Cli({QStringLiteral("show"), QStringLiteral("--json"), file});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray entries = QJsonDocument::fromJson(json.out).array();
+    const QJsonObject notes = entries.at(entries.size() - 9).toObject();
+    QCOMPARE(notes, (QJsonObject{{"place", QStringLiteral("Объект")}, {"name", QStringLiteral("заметки")},
+                                 {"value", QStringLiteral("ключ у охраны\\nC:\\\\")}}));
+
+    // Cards that differ are settings that differ.
+    const CliRun differences = Cli({QStringLiteral("diff"), plain, file});
+    QCOMPARE(differences.exitCode, 4);
+    QCOMPARE(QString::fromUtf8(differences.out),
+             QStringLiteral("Объект: название:  → Склад: \"Восток\"\n"
+                            "Объект: заметки:  → ключ у охраны\\nC:\\\\\n"
+                            "Прибор, шлейф 3 (зона 03): название:  → Коридор\n"));
+    QCOMPARE(Cli({QStringLiteral("diff"), file, file}).exitCode, 0);
+}
+
+void TestCli::damagedCardIsToldAndTheFileOpens_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // FILE stands for the file with the damaged card
+    QTest::addColumn<QStringList>("plainArguments");  // the same for the file without a card
+    QTest::newRow("show") << QStringList{"show", "FILE"} << QStringList{"show", "PLAIN"};
+    QTest::newRow("show --json") << QStringList{"show", "--json", "FILE"} << QStringList{"show", "--json", "PLAIN"};
+    QTest::newRow("diff") << QStringList{"diff", "FILE", "PLAIN"} << QStringList{"diff", "PLAIN", "PLAIN"};
+    QTest::newRow("report") << QStringList{"report", "FILE"} << QStringList{"report", "PLAIN"};
+}
+
+void TestCli::damagedCardIsToldAndTheFileOpens()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, plainArguments);
+    const QString plain = dir.filePath(QStringLiteral("plain.cf8"));
+    WriteAll(plain, Zh8File);
+    WriteAll(file, Zh8File + CardBlock(Zh8Card()).chopped(5));
+    arguments.replaceInStrings(QStringLiteral("FILE"), file);
+    arguments.replaceInStrings(QStringLiteral("PLAIN"), plain);
+    plainArguments.replaceInStrings(QStringLiteral("PLAIN"), plain);
+
+    const CliRun run = Cli(arguments);
+    const CliRun expected = Cli(plainArguments);
+    QCOMPARE(run.exitCode, expected.exitCode);
+    QCOMPARE(run.out, expected.out);
+    QCOMPARE(run.errText(), file + QStringLiteral(": the object card fails its check: the card was dropped and the "
+                                                  "settings loaded; the file's old bytes go to the journal when it is "
+                                                  "next replaced.\n"));
+}
+
+void TestCli::zoneNamesBeyondTheModelAreCounted()
+{
+    // Named on a ZC8: zones 19 and 72 are not the transmitter's, zone 2 is.
+    ObjectCard card;
+    card.SetZoneName(2, QStringLiteral("Окно"));
+    card.SetZoneName(19, QStringLiteral("Склад"));
+    card.SetZoneName(72, QStringLiteral("Гараж"));
+    WriteAll(file, GoldenFile(QStringLiteral("KV717LD")) + CardBlock(card));
+    const CliRun run = Cli({QStringLiteral("show"), file});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("Прибор, шлейф 2 (зона 02): название: Окно\n"));
+    QVERIFY(!run.out.contains("Склад"));
+    QCOMPARE(run.errText(), file + QStringLiteral(": the object card names 2 zone(s) a KV717LD does not have; they are "
+                                                  "kept in the file but not shown.\n"));
+}
+
+void TestCli::journalNamesTheObject()
+{
+    QDir(Journal::DefaultFolder()).removeRecursively();
+    // Two files replaced by new: one with a card, one without; each leaves an overwritten entry.
+    const QString plain = dir.filePath(QStringLiteral("plain.cf8"));
+    WriteAll(plain, GoldenFile(QStringLiteral("KV717LD")));
+    WriteAll(file, GoldenFile(QStringLiteral("KV717LD")) + CardBlock(Zh8Card()));
+    QCOMPARE(Cli({QStringLiteral("new"), QStringLiteral("KV717ZH8"), QStringLiteral("-o"), plain}).exitCode, 0);
+    QCOMPARE(Cli({QStringLiteral("new"), QStringLiteral("KV717ZH8"), QStringLiteral("-o"), file}).exitCode, 0);
+    const CliRun listed = Cli({QStringLiteral("journal")});
+    QCOMPARE(listed.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(listed.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QStringList withCard = lines[0].split(QLatin1Char('\t'));
+    const QStringList without = lines[1].split(QLatin1Char('\t'));
+    QCOMPARE(withCard.size(), 6);
+    QCOMPARE(withCard[4], QFileInfo(file).canonicalFilePath());
+    QCOMPARE(withCard[5], QStringLiteral("Склад: \"Восток\""));
+    QCOMPARE(without.size(), 5);
+    QCOMPARE(without[4], QFileInfo(plain).canonicalFilePath());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -2,6 +2,7 @@
 // refused input refused with its line and nothing written.
 
 #include "CliTestSupport.h"
+#include "RandomCard.h"
 
 #include "files/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
@@ -30,12 +31,13 @@ CliRun CliWithInput(const QStringList &arguments, const QByteArray &input)
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-QByteArray RandomFile(const DeviceModel &model, QRandomGenerator &random)
+QByteArray RandomFile(const DeviceModel &model, QRandomGenerator &random, bool withCard)
 {
     QByteArray image(model.imageSize, Qt::Uninitialized);
     for (char &byte : image)
         byte = char(random.bounded(256));
-    return ConfigFileBytes(model.Id(), reinterpret_cast<const quint8 *>(image.constData()), model.imageSize);
+    return ConfigFileBytes(model.Id(), reinterpret_cast<const quint8 *>(image.constData()), model.imageSize,
+                           withCard ? RandomCard(model, random) : ObjectCard{});
 }
 
 } // namespace
@@ -60,9 +62,12 @@ void CliApplyTest::showThenApplyGivesTheFile_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<bool>("json");
+    QTest::addColumn<bool>("withCard");
     for (const DeviceModel &model : DeviceCatalogue()) {
-        QTest::addRow("%s, text", model.id) << model.Id() << false;
-        QTest::addRow("%s, JSON", model.id) << model.Id() << true;
+        QTest::addRow("%s, text", model.id) << model.Id() << false << false;
+        QTest::addRow("%s, JSON", model.id) << model.Id() << true << false;
+        QTest::addRow("%s, text, with a card", model.id) << model.Id() << false << true;
+        QTest::addRow("%s, JSON, with a card", model.id) << model.Id() << true << true;
     }
 }
 
@@ -70,13 +75,18 @@ void CliApplyTest::showThenApplyGivesTheFile()
 {
     QFETCH(QString, model);
     QFETCH(bool, json);
-    QRandomGenerator random(quint32(qHash(model)) + json);
+    QFETCH(bool, withCard);
+    QRandomGenerator random(quint32(qHash(model)) + json + 2 * withCard);
     const DeviceModel &device = *FindModel(model);
     const QString wanted = Path(QStringLiteral("F.cf8"));
     const QString base = Path(QStringLiteral("BASE.cf8"));
     const QString result = Path(QStringLiteral("G.cf8"));
-    WriteAll(wanted, RandomFile(device, random));
-    QCOMPARE(Cli({"new", model, "-o", base}).exitCode, 0);
+    WriteAll(wanted, RandomFile(device, random, withCard));
+    // The card's lines replace every field and zone name the base's card had.
+    if (withCard)
+        WriteAll(base, RandomFile(device, random, true));
+    else
+        QCOMPARE(Cli({"new", model, "-o", base}).exitCode, 0);
 
     const CliRun shown = Cli(json ? QStringList{"show", "--json", wanted} : QStringList{"show", wanted});
     QCOMPARE(shown.exitCode, 0);

@@ -101,6 +101,7 @@ private slots:
     void verifyComparesWithTheDevice();
     void verifyWithoutAnswer();
     void journalKeepsWhatDeviceHolds();
+    void writeKeepsTheFilesCardInTheJournal();
     void unwritableJournalStopsNothing();
 
 private:
@@ -408,11 +409,17 @@ void TestCliDevice::verifyComparesWithTheDevice_data()
     QTest::addColumn<int>("loop3Type");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
-    QTest::newRow("same settings") << QStringList{"--file", "held.cf8"} << 6 << 0 << "";
+    QTest::addColumn<bool>("withCard");  // the file has an object card, which no device holds
+    QTest::newRow("same settings") << QStringList{"--file", "held.cf8"} << 6 << 0 << "" << false;
+    QTest::newRow("same settings, the file with a card") << QStringList{"--file", "held.cf8"} << 6 << 0 << "" << true;
     QTest::newRow("loop 3 changed") << QStringList{"--file", "held.cf8"} << 3 << 4
-                                    << "Прибор, шлейф 3 (зона 03): тип: Внутренний → Пожарный\n";
+                                    << "Прибор, шлейф 3 (зона 03): тип: Внутренний → Пожарный\n" << false;
+    QTest::newRow("loop 3 changed, the file with a card")
+        << QStringList{"--file", "held.cf8"} << 3 << 4 << "Прибор, шлейф 3 (зона 03): тип: Внутренний → Пожарный\n"
+        << true;
     QTest::newRow("the device reports another model")
-        << QStringList{"--model", "KV717ZH8", "--kind", "11"} << 6 << 4 << "Модели различаются: KV717ZH8 и KV717Q8\n";
+        << QStringList{"--model", "KV717ZH8", "--kind", "11"} << 6 << 4 << "Модели различаются: KV717ZH8 и KV717Q8\n"
+        << false;
 }
 
 void TestCliDevice::verifyComparesWithTheDevice()
@@ -421,7 +428,11 @@ void TestCliDevice::verifyComparesWithTheDevice()
     QFETCH(int, loop3Type);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
-    const QByteArray contents = GoldenFile(QStringLiteral("KV717ZH8"));
+    QFETCH(bool, withCard);
+    ObjectCard card;
+    card.SetField(CardField::Name, QStringLiteral("Склад"));
+    card.SetZoneName(3, QStringLiteral("Коридор"));
+    const QByteArray contents = GoldenFile(QStringLiteral("KV717ZH8")) + (withCard ? CardBlock(card) : QByteArray());
     WriteAll(file, contents);
     ProgramState held;
     LoadDefaultImage(held, QStringLiteral("KV717ZH8"));
@@ -527,6 +538,28 @@ void TestCliDevice::unwritableJournalStopsNothing()
     QCOMPARE(lines.filter(QStringLiteral("Journal not written: ")).size(), 1);
     QVERIFY2(lines.filter(QStringLiteral("Journal not written: ")).front().contains(blocked), run.err.constData());
     QCOMPARE(lines.back(), QStringLiteral("Настройки прочитаны."));
+}
+
+void TestCliDevice::writeKeepsTheFilesCardInTheJournal()
+{
+    QDir(Journal::DefaultFolder()).removeRecursively();
+    ObjectCard card;
+    card.SetField(CardField::Name, QStringLiteral("Склад \"Восток\""));
+    card.SetZoneName(7, QStringLiteral("Котельная"));
+    WriteAll(file, GoldenFile(QStringLiteral("KV717ZH8")) + CardBlock(card));
+    QVERIFY(sim.start({"--model", "KV717ZH8"}));
+    const CliRun written = Cli({"write", "--port", sim.path(), file});
+    QVERIFY2(written.exitCode == 0, written.err.constData());
+
+    // The card describes the site, so what the device held and now holds are kept with it.
+    const QList<JournalEntry> entries = Journal().Entries();
+    QCOMPARE(entries.size(), 2);
+    for (const JournalEntry &entry : entries) {
+        QCOMPARE(entry.objectName, QStringLiteral("Склад \"Восток\""));
+        QVERIFY(ReadAll(entry.path).endsWith(CardBlock(card)));
+    }
+    const CliRun listed = Cli({"journal", "-n", "1"});
+    QVERIFY(listed.out.endsWith("\tСклад \"Восток\"\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCliDevice)

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +57,14 @@ QByteArray DefaultImage(const char *id)
     return QByteArray(reinterpret_cast<const char *>(image.data()), qsizetype(image.size()));
 }
 
+/// The state with the file's model selected, as opening a file leaves it.
+ProgramState Selected(ProgramState state, int modelIndex)
+{
+    state.CurrentDevice = DeviceCatalogue()[modelIndex].Id();
+    state.ImageSize = DeviceCatalogue()[modelIndex].imageSize;
+    return state;
+}
+
 QByteArray ValidZh8File() { return Header("KV717ZH8", 23) + StoredFrame(DefaultImage("KV717ZH8")); }
 
 ProgramState StateFor(const char *id)
@@ -70,6 +79,49 @@ QByteArray ImageOf(const ProgramState &state)
 {
     return QByteArray(reinterpret_cast<const char *>(state.ConfigImage()), state.ImageSize);
 }
+
+/// A card with every field, quotes, colons, escapes, a line break in the notes and two zones named.
+ObjectCard FullCard()
+{
+    ObjectCard card;
+    card.SetField(CardField::Name, QStringLiteral("Склад \"Восток\": корпус 2"));
+    card.SetField(CardField::Address, QStringLiteral("г. Тверь, ул. Садовая, 5"));
+    card.SetField(CardField::Account, QStringLiteral("Д-0417"));
+    card.SetField(CardField::Phone, QStringLiteral("+7 (4822) 55-01-17"));
+    card.SetField(CardField::Installer, QStringLiteral("Петров И. С."));
+    card.SetField(CardField::Notes, QStringLiteral("Ключ у охраны\nпуть C:\\n\\"));
+    card.SetZoneName(1, QStringLiteral("Входная дверь"));
+    card.SetZoneName(2, QStringLiteral("Окно кухни"));
+    return card;
+}
+
+/// A card block with these lines and a check that fits them.
+QByteArray SealedBlock(const QByteArray &lines)
+{
+    const QByteArray block = "KV717-CARD 1\n" + lines;
+    return block + "sha256: " + QCryptographicHash::hash(block, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+/// Serves a file's bytes and then endless filler, counting what was taken.
+class EndlessFile : public QIODevice {
+public:
+    explicit EndlessFile(QByteArray start) : m_start(std::move(start)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 served() const { return m_served; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        for (qint64 i = 0; i < maxSize; ++i, ++m_served)
+            data[i] = m_served < m_start.size() ? m_start[m_served] : 'x';
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_start;
+    qint64 m_served = 0;
+};
 
 } // namespace
 
@@ -94,6 +146,12 @@ private slots:
     void readOnlyFileLoads();
     void loadLeavesRxBufferAlone();
     void failedSaveReportsAndKeepsTheOldFile();
+    void cardFollowsTheGoldenBytes_data();
+    void cardFollowsTheGoldenBytes();
+    void damagedCardLoadsTheSettings_data();
+    void damagedCardLoadsTheSettings();
+    void endlessCardIsReadBounded();
+    void cardOfAnotherModelKeepsItsZones();
 
 private:
     QString write(const QByteArray &bytes);
@@ -436,6 +494,105 @@ void TestConfigFile::failedSaveReportsAndKeepsTheOldFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("earlier contents"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.cf8")});
+}
+
+void TestConfigFile::cardFollowsTheGoldenBytes_data()
+{
+    QTest::addColumn<QString>("model");
+    for (const DeviceModel &model : DeviceCatalogue())
+        QTest::newRow(model.id) << model.Id();
+}
+
+void TestConfigFile::cardFollowsTheGoldenBytes()
+{
+    QFETCH(QString, model);
+    const QByteArray golden = GoldenFile(model);
+    QVERIFY(!golden.isEmpty());
+    ProgramState state = StateFor(model.toLatin1().constData());
+    state.Card = FullCard();
+    QCOMPARE(WriteConfigFile(path, state), std::nullopt);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    // A reader that stops at the check byte finds the file it always knew.
+    QCOMPARE(bytes.left(golden.size()).toHex(' '), golden.toHex(' '));
+    QCOMPARE(bytes.mid(golden.size()), CardBlock(FullCard()));
+
+    ProgramState loaded = StateFor("KV717LD");
+    const ConfigFileReadResult result = ReadConfigFile(path, loaded);
+    QVERIFY(result.ok);
+    QVERIFY(!result.cardWarning);
+    QVERIFY(result.cardDamage.isEmpty());
+    QCOMPARE(loaded.Card, FullCard());
+    QCOMPARE(ImageOf(Selected(loaded, result.modelIndex)), DefaultImage(model.toLatin1().constData()));
+
+    // A file without a card leaves no card of an earlier one behind.
+    QVERIFY(ReadConfigFile(write(golden), loaded).ok);
+    QVERIFY(loaded.Card.IsEmpty());
+}
+
+void TestConfigFile::damagedCardLoadsTheSettings_data()
+{
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("damage");
+    QByteArray flipped = CardBlock(FullCard());
+    flipped[20] = char(flipped[20] ^ 0x20);
+    QTest::newRow("check fails") << flipped << "check";
+    QTest::newRow("cut short") << CardBlock(FullCard()).chopped(10) << "check";
+    QTest::newRow("foreign bytes") << QByteArray(1000, '\xEE') << "not an object card";
+    QTest::newRow("not UTF-8") << SealedBlock("name: \xC0\xAF\n") << "UTF-8";
+    QTest::newRow("unknown key") << SealedBlock("name: A\ncolour: red\n") << "unknown key";
+    QTest::newRow("zone beyond every model") << SealedBlock("zone 73: A\n") << "unknown key";
+    QTest::newRow("too long") << SealedBlock("notes: " + QByteArray(40000, 'a') + '\n') << "longer than 32 KiB";
+}
+
+void TestConfigFile::damagedCardLoadsTheSettings()
+{
+    QFETCH(QByteArray, after);
+    QFETCH(QString, damage);
+    ProgramState state = StateFor("KV717LD");
+    state.Card = FullCard();
+    const ConfigFileReadResult result = ReadConfigFile(write(GoldenFile(QStringLiteral("KV717ZH8")) + after), state);
+    QVERIFY(result.ok);
+    QVERIFY(!result.message);
+    QCOMPARE(ImageOf(Selected(state, result.modelIndex)), DefaultImage("KV717ZH8"));
+    QVERIFY(state.Card.IsEmpty());
+    QVERIFY2(result.cardDamage.contains(damage), qPrintable(result.cardDamage));
+    QVERIFY(result.cardWarning.has_value());
+    QCOMPARE(result.cardWarning->icon, MessageIcon::Warning);
+    // The file, that its settings loaded, and where the dropped bytes go.
+    QVERIFY(result.cardWarning->text.contains(QStringLiteral("Настройки загружены")));
+    QVERIFY(result.cardWarning->detail.startsWith(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + '\n'));
+    QVERIFY(result.cardWarning->detail.contains(QStringLiteral("журнале")));
+}
+
+void TestConfigFile::endlessCardIsReadBounded()
+{
+    EndlessFile endless(GoldenFile(QStringLiteral("KV717ZC8")));
+    ProgramState state = StateFor("KV717LD");
+    const ConfigFileReadResult result = ReadConfigFile(endless, state);
+    QVERIFY(result.ok);
+    QVERIFY(result.cardDamage.contains(QStringLiteral("longer")));
+    QVERIFY(endless.served() <= cf8::CardReadLimit);
+}
+
+void TestConfigFile::cardOfAnotherModelKeepsItsZones()
+{
+    // Named on a ZC8, then copied onto a transmitter's file: its zones 3, 19 and 72 are not the LD's.
+    ObjectCard card = FullCard();
+    card.SetZoneName(3, QStringLiteral("Коридор"));
+    card.SetZoneName(19, QStringLiteral("Склад"));
+    card.SetZoneName(72, QStringLiteral("Гараж"));
+    ProgramState saved = StateFor("KV717LD");
+    saved.Card = card;
+    const QByteArray bytes = ConfigFileBytes(saved);
+    ProgramState loaded = StateFor("KV717ZC8");
+    const ConfigFileReadResult result = ReadConfigFile(write(bytes), loaded);
+    QVERIFY(result.ok);
+    QVERIFY(!result.cardWarning);
+    QCOMPARE(loaded.Card, card);
+    // And saved again, they stay.
+    QCOMPARE(ConfigFileBytes(Selected(loaded, result.modelIndex)), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

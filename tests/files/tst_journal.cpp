@@ -23,6 +23,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +83,7 @@ private slots:
     void journalIsPrivate();
     void homeNotInUtf8HoldsTheJournal();
     void defaultFolderIsUserDataFolder();
+    void entriesCarryTheCardAndNameTheObject();
 };
 
 void JournalTest::entryIsConfigFileNamedByTimeModelEvent_data()
@@ -472,6 +474,49 @@ void JournalTest::defaultFolderIsUserDataFolder()
     // CTest gives each test its own data folder.
     QCOMPARE(kv717::Journal::DefaultFolder(),
              qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Merovata/ProgKV717/journal"));
+}
+
+
+void JournalTest::entriesCarryTheCardAndNameTheObject()
+{
+    QTemporaryDir dir;
+    kv717::Journal journal(dir.path());
+    QDateTime now = Noon;
+    journal.setClock([&now] { return now = now.addSecs(1); });
+    kv717::ProgramState state = Factory("KV717ZC8");
+    state.Card.SetField(kv717::CardField::Name, QStringLiteral("Склад \"Восток\""));
+    state.Card.SetZoneName(19, QStringLiteral("Коридор"));
+
+    QCOMPARE(journal.RecordState(state, kv717::JournalEvent::Unsaved), std::nullopt);
+    QCOMPARE(journal.RecordImage(state.CurrentDevice, state.ConfigImage(), state.ImageSize, kv717::JournalEvent::Read,
+                                 QStringLiteral("/dev/ttyUSB0"), state.Card),
+             std::nullopt);
+    // A card without a name, and no card at all.
+    kv717::ProgramState unnamed = state;
+    unnamed.Card.SetField(kv717::CardField::Name, {});
+    QCOMPARE(journal.RecordState(unnamed, kv717::JournalEvent::Read), std::nullopt);
+    QCOMPARE(journal.RecordState(Factory("KV717LD"), kv717::JournalEvent::Read), std::nullopt);
+    // A damaged card and a pipe under an entry's name: listed without a name, and the list does not wait.
+    const QString damaged = dir.filePath(QStringLiteral("2026-12-16 13-00-00.000 KV717ZC8 read.cf8"));
+    WriteAll(damaged, kv717::ConfigFileBytes(state).chopped(3));
+    const QString pipe = dir.filePath(QStringLiteral("2026-12-16 13-00-01.000 KV717ZC8 read.cf8"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    const QList<kv717::JournalEntry> entries = journal.Entries();
+    QMap<QString, QString> names;
+    for (const kv717::JournalEntry &entry : entries)
+        names.insert(QFileInfo(entry.path).fileName(), entry.objectName);
+    QCOMPARE(names.size(), 6);
+    QCOMPARE(names.value(QStringLiteral("2026-12-16 12-30-16.007 KV717ZC8 unsaved.cf8")), QStringLiteral("Склад \"Восток\""));
+    QCOMPARE(names.value(QStringLiteral("2026-12-16 12-30-17.007 KV717ZC8 read.cf8")), QStringLiteral("Склад \"Восток\""));
+    QCOMPARE(names.value(QStringLiteral("2026-12-16 12-30-18.007 KV717ZC8 read.cf8")), QString());
+    QCOMPARE(names.value(QStringLiteral("2026-12-16 12-30-19.007 KV717LD read.cf8")), QString());
+    QCOMPARE(names.value(QFileInfo(damaged).fileName()), QString());
+    QCOMPARE(names.value(QFileInfo(pipe).fileName()), QString());
+    // The entry holds the card itself, so opening it brings the card back.
+    kv717::ProgramState opened;
+    QVERIFY(kv717::ReadConfigFile(dir.filePath(QStringLiteral("2026-12-16 12-30-17.007 KV717ZC8 read.cf8")), opened).ok);
+    QCOMPARE(opened.Card, state.Card);
 }
 
 QTEST_MAIN(JournalTest)

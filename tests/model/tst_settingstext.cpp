@@ -1,6 +1,7 @@
 // Settings text read back into images. The cases come from the catalogue and the
 // describer: every model, random images, every setting of each.
 
+#include "model/CardSettings.h"
 #include "model/DeviceCatalogue.h"
 #include "model/EventCatalogue.h"
 #include "model/ImageLayout.h"
@@ -10,7 +11,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include "RandomCard.h"
+
 using namespace kv717;
+using namespace kv717::test;
 
 namespace {
 
@@ -38,11 +42,27 @@ QByteArray ShowText(const DeviceModel &model, QByteArray image)
     return text.toUtf8();
 }
 
+/// show's text with the card's lines after the settings.
+QByteArray ShowText(const DeviceModel &model, QByteArray image, const ObjectCard &card)
+{
+    QByteArray text = ShowText(model, image);
+    for (const Setting &setting : DescribeCard(model, card))
+        text += (SettingLine(setting) + QLatin1Char('\n')).toUtf8();
+    return text;
+}
+
 void AddModelRows()
 {
     QTest::addColumn<QString>("model");
     for (const DeviceModel &model : DeviceCatalogue())
         QTest::addRow("%s", model.id) << model.Id();
+}
+
+/// Applies text to an image of a file without a card.
+std::optional<SettingsTextError> ApplyToImage(const DeviceModel &model, quint8 *image, const QByteArray &text)
+{
+    ObjectCard card;
+    return ApplySettingsText(model, image, card, text);
 }
 
 /// A model with loops, for the cases about lines rather than models.
@@ -65,6 +85,13 @@ private slots:
     void refused_data();
     void refused();
     void jsonRawBytesTakePrecedence();
+    void roundTripOfRandomCards_data() { AddModelRows(); }
+    void roundTripOfRandomCards();
+    void cardLines_data();
+    void cardLines();
+    void refusedCardLines_data();
+    void refusedCardLines();
+    void cardsCompareByTheirLines();
 };
 
 void SettingsTextTest::roundTripOfRandomImages()
@@ -76,7 +103,7 @@ void SettingsTextTest::roundTripOfRandomImages()
         const QByteArray wanted = RandomImage(device, random);
         // Onto the factory image and onto another random one: every byte comes back.
         for (QByteArray base : {FactoryImage(device), RandomImage(device, random)}) {
-            const auto error = ApplySettingsText(device, Bytes(base), ShowText(device, wanted));
+            const auto error = ApplyToImage(device, Bytes(base), ShowText(device, wanted));
             QVERIFY2(!error, error ? qPrintable(error->where + u' ' + error->problem + u' ' + error->text) : "");
             QCOMPARE(base.toHex(' '), wanted.toHex(' '));
         }
@@ -93,7 +120,7 @@ void SettingsTextTest::eachSettingAloneChangesOnlyItsBytes()
     const QList<Setting> settings = DescribeImage(device, Bytes(source));
     for (const Setting &setting : settings) {
         QByteArray image = base;
-        QVERIFY(!ApplySettingsText(device, Bytes(image), SettingLine(setting).toUtf8()));
+        QVERIFY(!ApplyToImage(device, Bytes(image), SettingLine(setting).toUtf8()));
         // A loop type brings its default event along, as the window's type choice does.
         QList<int> allowed = setting.offsets;
         if (setting.name == QStringLiteral("тип")) {
@@ -145,7 +172,7 @@ void SettingsTextTest::acceptedForms()
     QFETCH(int, offset);
     QFETCH(int, byte);
     QByteArray image = FactoryImage(Panel());
-    const auto error = ApplySettingsText(Panel(), Bytes(image), text);
+    const auto error = ApplyToImage(Panel(), Bytes(image), text);
     QVERIFY2(!error, error ? qPrintable(error->problem) : "");
     QCOMPARE(quint8(image[offset]), quint8(byte));
 }
@@ -172,7 +199,7 @@ void SettingsTextTest::loopTypeAndEvent()
     QFETCH(int, type);
     QFETCH(int, event);
     QByteArray image = FactoryImage(Panel());
-    QVERIFY(!ApplySettingsText(Panel(), Bytes(image), text));
+    QVERIFY(!ApplyToImage(Panel(), Bytes(image), text));
     QCOMPARE(int(quint8(image[layout::PanelLoopTypeOffset(3)])), type);
     QCOMPARE(int(quint8(image[layout::PanelLoopEventOffset(3)])), event);
 }
@@ -210,7 +237,7 @@ void SettingsTextTest::refused()
     QFETCH(QString, problem);
     QByteArray image = FactoryImage(Panel());
     const QByteArray before = image;
-    const auto error = ApplySettingsText(Panel(), Bytes(image), text);
+    const auto error = ApplyToImage(Panel(), Bytes(image), text);
     QVERIFY(error);
     QCOMPARE(error->where, where);
     QVERIFY2(error->problem.contains(problem), qPrintable(error->problem));
@@ -226,8 +253,149 @@ void SettingsTextTest::jsonRawBytesTakePrecedence()
     const QByteArray json = QStringLiteral(R"([{"place": "Задержки", "name": "вход", "value": "0 с", "offsets": [%1], "raw": [37]}])")
                                 .arg(layout::DelayByte)
                                 .toUtf8();
-    QVERIFY(!ApplySettingsText(Panel(), Bytes(image), json));
+    QVERIFY(!ApplyToImage(Panel(), Bytes(image), json));
     QCOMPARE(int(quint8(image[layout::DelayByte])), 0x05);
+}
+
+void SettingsTextTest::roundTripOfRandomCards()
+{
+    QFETCH(QString, model);
+    const DeviceModel &device = *FindModel(model);
+    QRandomGenerator random(quint32(qHash(model)) + 2);
+    for (int run = 0; run < 20; ++run) {
+        const QByteArray wantedImage = RandomImage(device, random);
+        const ObjectCard wanted = RandomCard(device, random);
+        QByteArray image = FactoryImage(device);
+        // Every field and zone of the base's card is set again, emptied ones too.
+        ObjectCard card = RandomCard(device, random);
+        const auto error = ApplySettingsText(device, Bytes(image), card, ShowText(device, wantedImage, wanted));
+        QVERIFY2(!error, error ? qPrintable(error->where + u' ' + error->problem + u' ' + error->text) : "");
+        QCOMPARE(image.toHex(' '), wantedImage.toHex(' '));
+        QCOMPARE(card, wanted);
+    }
+}
+
+void SettingsTextTest::cardLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("field");  // a field's label, or a zone's number
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("object's name") << QByteArray("Объект: название: Склад \"Восток\"") << "название" << "Склад \"Восток\"";
+    QTest::newRow("escapes in the notes") << QByteArray("Объект: заметки: C:\\\\dir\\\\nx\\nвторая") << "заметки"
+                                          << "C:\\dir\\nx\nвторая";
+    QTest::newRow("colons and blanks of the value kept") << QByteArray("  Объект: адрес:  ул. Садовая: 5 ") << "адрес"
+                                                         << " ул. Садовая: 5 ";
+    QTest::newRow("empty value clears") << QByteArray("Объект: договор: ") << "договор" << "";
+    QTest::newRow("empty value, its blank lost") << QByteArray("Объект: договор:") << "договор" << "";
+    QTest::newRow("panel zone") << QByteArray("Прибор, шлейф 3 (зона 03): название: Коридор") << "3" << "Коридор";
+    QTest::newRow("expander zone") << QByteArray("Расширитель 2, шлейф 3 (зона 19): название: Окно кухни") << "19"
+                                   << "Окно кухни";
+    QTest::newRow("zone name cleared") << QByteArray("Расширитель 8, шлейф 8 (зона 72): название: ") << "72" << "";
+    QTest::newRow("JSON, beside a setting")
+        << QByteArray(R"([{"place": "Задержки", "name": "вход", "value": "0 с"},)"
+                      R"( {"place": "Объект", "name": "телефон", "value": " +7 \\\\n"}])")
+        << "телефон" << " +7 \\n";
+}
+
+void SettingsTextTest::cardLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    const DeviceModel &zc8 = *FindModel(QStringLiteral("KV717ZC8"));
+    QByteArray image = FactoryImage(zc8);
+    ObjectCard card;
+    for (CardField each : CardFields)
+        card.SetField(each, QStringLiteral("было"));
+    card.SetZoneName(72, QStringLiteral("было"));
+    ObjectCard expected = card;
+    bool isZone = false;
+    const int zone = field.toInt(&isZone);
+    if (isZone)
+        expected.SetZoneName(zone, value);
+    for (CardField each : CardFields) {
+        if (CardFieldLabel(each) == field)
+            expected.SetField(each, value);
+    }
+    QVERIFY(expected != card);
+    const auto error = ApplySettingsText(zc8, Bytes(image), card, text);
+    QVERIFY2(!error, error ? qPrintable(error->problem) : "");
+    QCOMPARE(card, expected);
+}
+
+void SettingsTextTest::refusedCardLines_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("problem");
+
+    // A good setting and a good card line first: neither may be taken.
+    const QByteArray good = "Задержки: вход: 0 с\nОбъект: название: Склад\n";
+    const QString zh8 = QStringLiteral("KV717ZH8");
+    QTest::newRow("no such field") << zh8 << good + "Объект: цвет: синий" << "line 3" << "its fields are: название, адрес";
+    QTest::newRow("bad escape") << zh8 << good + "Объект: адрес: C:\\dir\\x" << "line 3" << "stands before";
+    QTest::newRow("escape cut at the end") << zh8 << good + "Объект: адрес: C:\\" << "line 3" << "stands before";
+    QTest::newRow("line break outside the notes") << zh8 << good + "Объект: адрес: a\\nb" << "line 3" << "line break";
+    QTest::newRow("control character") << zh8 << good + "Объект: адрес: a\tb" << "line 3" << "control character";
+    QTest::newRow("too long") << zh8 << good + "Объект: телефон: " + QByteArray(121, '7') << "line 3" << "longer than 120";
+    QTest::newRow("zone name too long") << zh8 << good + "Прибор, шлейф 8 (зона 08): название: " + QByteArray(81, 'a')
+                                        << "line 3" << "longer than 80";
+    QTest::newRow("zone a transmitter has not") << QStringLiteral("KV717LD")
+                                                << QByteArray("Прибор, шлейф 3 (зона 03): название: Коридор") << "line 1"
+                                                << "KV717LD has no zone";
+    QTest::newRow("expander zone on a panel without them")
+        << zh8 << good + "Расширитель 1, шлейф 1 (зона 09): название: Коридор" << "line 3" << "KV717ZH8 has no zone";
+    QTest::newRow("card line before a refused setting")
+        << zh8 << QByteArray("Объект: название: Склад\nЗадержки: вход: вечно") << "line 2" << "values:";
+    QTest::newRow("refused card line before a refused setting")
+        << zh8 << QByteArray("Объект: адрес: \\q\nЗадержки: вход: вечно") << "line 1" << "stands before";
+    QTest::newRow("JSON card entry with bytes")
+        << zh8 << QByteArray(R"([{"place": "Объект", "name": "адрес", "value": "a", "offsets": [1], "raw": [2]}])")
+        << "entry 1" << "has no bytes";
+}
+
+void SettingsTextTest::refusedCardLines()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, where);
+    QFETCH(QString, problem);
+    const DeviceModel &device = *FindModel(model);
+    QByteArray image = FactoryImage(device);
+    const QByteArray imageBefore = image;
+    ObjectCard card;
+    card.SetField(CardField::Name, QStringLiteral("было"));
+    const ObjectCard cardBefore = card;
+    const auto error = ApplySettingsText(device, Bytes(image), card, text);
+    QVERIFY(error);
+    QCOMPARE(error->where, where);
+    QVERIFY2(error->problem.contains(problem), qPrintable(error->problem));
+    QCOMPARE(image, imageBefore);
+    QCOMPARE(card, cardBefore);
+}
+
+void SettingsTextTest::cardsCompareByTheirLines()
+{
+    const DeviceModel &ld = *FindModel(QStringLiteral("KV717LD"));
+    ObjectCard first;
+    first.SetField(CardField::Notes, QStringLiteral("a\nb"));
+    first.SetZoneName(2, QStringLiteral("Дверь"));
+    first.SetZoneName(40, QStringLiteral("не у этой модели"));
+    ObjectCard second = first;
+    QVERIFY(CompareCards(ld, first, second).isEmpty());
+    second.SetField(CardField::Notes, {});
+    second.SetZoneName(2, QStringLiteral("Окно"));
+    // Names beyond the model are not shown, so they are not compared.
+    second.SetZoneName(40, {});
+    QStringList lines;
+    for (const SettingDifference &difference : CompareCards(ld, first, second))
+        lines << DifferenceLine(difference);
+    QCOMPARE(lines, (QStringList{QStringLiteral("Объект: заметки: a\\nb → "),
+                                 QStringLiteral("Прибор, шлейф 2 (зона 02): название: Дверь → Окно")}));
+    QCOMPARE(ZoneNamesBeyond(ld, first), 1);
+    QCOMPARE(ZoneNamesBeyond(ld, second), 0);
 }
 
 QTEST_GUILESS_MAIN(SettingsTextTest)
