@@ -15,6 +15,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kv717app {
 namespace {
 
@@ -138,6 +140,11 @@ void ZoneTableModel::Refresh()
     m_rows = std::move(rows);
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, TypeColumn), index(int(m_rows.size()) - 1, NameColumn));
+}
+
+bool ZoneTableModel::HoldsLoopSettings() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const Row &row) { return !row.type.isEmpty(); });
 }
 
 int ZoneTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -278,10 +285,19 @@ void ObjectPage::Refresh()
         const QSignalBlocker quiet(m_notes);
         m_notes->setPlainText(m_state.Card.Field(kv717::CardField::Notes));
     }
-    m_zones->Refresh();
+    ShowZones();
 }
 
-void ObjectPage::RefreshZones() { m_zones->Refresh(); }
+void ObjectPage::RefreshZones() { ShowZones(); }
+
+void ObjectPage::ShowZones()
+{
+    m_zones->Refresh();
+    // A transmitter's image holds no loop settings: its zones have a name only.
+    const bool loops = m_zones->HoldsLoopSettings();
+    m_table->setColumnHidden(ZoneTableModel::TypeColumn, !loops);
+    m_table->setColumnHidden(ZoneTableModel::EventColumn, !loops);
+}
 
 void ObjectPage::FieldEdited(kv717::CardField field, const QString &text)
 {

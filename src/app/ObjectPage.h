@@ -36,6 +36,8 @@ public:
 
     /// Takes the zones of the state's model and their settings afresh.
     void Refresh();
+    /// False for a model whose image holds no loop settings (the transmitters).
+    bool HoldsLoopSettings() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -77,6 +79,7 @@ signals:
     void cardEdited();
 
 private:
+    void ShowZones();
     void FieldEdited(kv717::CardField field, const QString &text);
     void NotesEdited();
 

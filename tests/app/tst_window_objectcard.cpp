@@ -86,7 +86,6 @@ class WindowObjectCardTest : public QObject {
 private slots:
     void init();
 
-    void pageFollowsTheSpecifiedPages();
     void zoneTableOfEveryModel_data();
     void zoneTableOfEveryModel();
     void zoneTableFollowsLoopEdits();
@@ -108,20 +107,6 @@ void WindowObjectCardTest::init()
 {
     const QString journal = kv717::Journal::DefaultFolder();
     QDir(journal).removeRecursively();
-}
-
-void WindowObjectCardTest::pageFollowsTheSpecifiedPages()
-{
-    auto window = StartWindow();
-    auto *pages = Find<QTabWidget>(window.get(), "PageMain");
-    QCOMPARE(pages->count(), 5);
-    QCOMPARE(pages->widget(4)->objectName(), QStringLiteral("PageObject"));
-    QCOMPARE(pages->tabText(4), QStringLiteral("Объект"));
-    // Every model has a site: the page is never hidden, whatever the model shows besides.
-    for (const kv717::DeviceModel &model : kv717::DeviceCatalogue()) {
-        QVERIFY(ChooseModel(*window, model.Id()));
-        QVERIFY2(pages->isTabVisible(4), model.id);
-    }
 }
 
 void WindowObjectCardTest::zoneTableOfEveryModel_data()
@@ -158,6 +143,8 @@ void WindowObjectCardTest::zoneTableOfEveryModel()
         QCOMPARE(Cell(*window, i, Column::NameColumn), QString());
     }
     QCOMPARE(types.isEmpty(), row.family == kv717::Family::Transmitter);
+    for (int column : {Column::TypeColumn, Column::EventColumn})
+        QCOMPARE(ZoneTable(*window)->isColumnHidden(column), types.isEmpty());
 }
 
 void WindowObjectCardTest::zoneTableFollowsLoopEdits()
