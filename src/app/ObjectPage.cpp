@@ -147,6 +147,14 @@ bool ZoneTableModel::HoldsLoopSettings() const
     return std::any_of(m_rows.begin(), m_rows.end(), [](const Row &row) { return !row.type.isEmpty(); });
 }
 
+int ZoneTableModel::NamesBeyondZones() const
+{
+    const QList<int> named = m_state.Card.zoneNames.keys();
+    return int(std::count_if(named.begin(), named.end(), [this](int zone) {
+        return std::none_of(m_rows.begin(), m_rows.end(), [zone](const Row &row) { return row.zone.number == zone; });
+    }));
+}
+
 int ZoneTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 int ZoneTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
@@ -267,9 +275,15 @@ ObjectPage::ObjectPage(kv717::ProgramState &state, QWidget *parent)
                            fontMetrics().horizontalAdvance(QStringLiteral("000 - ВНУТРЕННЯЯ")) + EventCellMargins);
     connect(m_zones, &ZoneTableModel::cardEdited, this, &ObjectPage::cardEdited);
 
+    m_beyond = new QLabel(this);
+    m_beyond->setObjectName(QStringLiteral("NamesBeyondZones"));
+    m_beyond->setWordWrap(true);
+    m_beyond->hide();
+
     auto *page = new QVBoxLayout(this);
     page->addLayout(fields);
     page->addWidget(m_table, 1);
+    page->addWidget(m_beyond);
 }
 
 void ObjectPage::Refresh()
@@ -297,6 +311,12 @@ void ObjectPage::ShowZones()
     const bool loops = m_zones->HoldsLoopSettings();
     m_table->setColumnHidden(ZoneTableModel::TypeColumn, !loops);
     m_table->setColumnHidden(ZoneTableModel::EventColumn, !loops);
+    // A card made for a model with more zones keeps their names for the next model that has them.
+    const int beyond = m_zones->NamesBeyondZones();
+    m_beyond->setVisible(beyond > 0);
+    m_beyond->setText(QStringLiteral("Зон, которых у этой модели нет, но которые названы в карточке: %1. "
+                                     "Их названия хранятся в карточке и здесь не показаны.")
+                          .arg(beyond));
 }
 
 void ObjectPage::FieldEdited(kv717::CardField field, const QString &text)

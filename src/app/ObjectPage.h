@@ -14,6 +14,7 @@
 
 #include <array>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
@@ -38,6 +39,8 @@ public:
     void Refresh();
     /// False for a model whose image holds no loop settings (the transmitters).
     bool HoldsLoopSettings() const;
+    /// How many zones the card names that the model does not have.
+    int NamesBeyondZones() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -88,6 +91,7 @@ private:
     QPlainTextEdit *m_notes = nullptr;
     ZoneTableModel *m_zones = nullptr;
     QTableView *m_table = nullptr;
+    QLabel *m_beyond = nullptr;  // says that names of zones the model lacks are kept
 };
 
 } // namespace kv717app

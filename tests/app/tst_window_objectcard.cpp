@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -97,6 +98,7 @@ private slots:
     void fieldTextsFitTheirField();
     void loopRowsNameTheirZone_data();
     void loopRowsNameTheirZone();
+    void namesBeyondTheModelAreKept();
     void modelChoiceStartsAnEmptyCard();
     void openTakesTheFilesCard();
     void readKeepsTheCard_data();
@@ -346,6 +348,25 @@ void WindowObjectCardTest::loopRowsNameTheirZone()
     }
 }
 
+void WindowObjectCardTest::namesBeyondTheModelAreKept()
+{
+    // A card made on a KV717ZC8 (zone 19 on an expander) shown with a KV717ZH8's settings.
+    auto window = StartWindow({{QStringLiteral("devicetype"), ZH8}});
+    window->State().Card = SampleCard();
+    window->RefreshControls();
+    QCOMPARE(Cell(*window, RowOfZone(*window, 3), Column::NameColumn), QStringLiteral("Коридор"));
+    QCOMPARE(RowOfZone(*window, 19), -1);
+    auto *beyond = Find<QLabel>(window.get(), "NamesBeyondZones");
+    QVERIFY(!beyond->isHidden());
+    QVERIFY(beyond->text().contains(QStringLiteral(": 1.")));
+
+    // Editing the names the model has leaves the others in the card.
+    QAbstractItemModel *zones = ZoneTable(*window)->model();
+    QVERIFY(zones->setData(zones->index(RowOfZone(*window, 3), Column::NameColumn), QString()));
+    QCOMPARE(window->State().Card.zoneNames.keys(), QList<int>{19});
+    QVERIFY(!beyond->isHidden());
+}
+
 void WindowObjectCardTest::modelChoiceStartsAnEmptyCard()
 {
     Questions questions;
@@ -431,6 +452,7 @@ void WindowObjectCardTest::readKeepsTheCard()
 
     QCOMPARE(window->State().CurrentDevice, model);
     QCOMPARE(window->State().Card, card);
+    QVERIFY(Find<QLabel>(window.get(), "NamesBeyondZones")->isHidden());
     QCOMPARE(Find<QLineEdit>(window.get(), "CardName")->text(), QStringLiteral("Склад"));
     QCOMPARE(Cell(*window, 2, Column::NameColumn), QStringLiteral("Коридор"));
     QVERIFY(Find<QComboBox>(window.get(), "FShlfType", 3)->toolTip().startsWith(QStringLiteral("Коридор\n")));
