@@ -277,7 +277,6 @@ ObjectPage::ObjectPage(kv717::ProgramState &state, QWidget *parent)
 
     m_beyond = new QLabel(this);
     m_beyond->setObjectName(QStringLiteral("NamesBeyondZones"));
-    m_beyond->setWordWrap(true);
     m_beyond->hide();
 
     auto *page = new QVBoxLayout(this);
@@ -314,9 +313,10 @@ void ObjectPage::ShowZones()
     // A card made for a model with more zones keeps their names for the next model that has them.
     const int beyond = m_zones->NamesBeyondZones();
     m_beyond->setVisible(beyond > 0);
-    m_beyond->setText(QStringLiteral("Зон, которых у этой модели нет, но которые названы в карточке: %1. "
-                                     "Их названия хранятся в карточке и здесь не показаны.")
+    m_beyond->setText(QStringLiteral("Зон из карточки, которых нет у этой модели: %1 (их названия сохранены).")
                           .arg(beyond));
+    // Hidden, the layout leaves it alone: its size is its text's all the same.
+    m_beyond->adjustSize();
 }
 
 void ObjectPage::FieldEdited(kv717::CardField field, const QString &text)

@@ -358,7 +358,7 @@ void WindowObjectCardTest::namesBeyondTheModelAreKept()
     QCOMPARE(RowOfZone(*window, 19), -1);
     auto *beyond = Find<QLabel>(window.get(), "NamesBeyondZones");
     QVERIFY(!beyond->isHidden());
-    QVERIFY(beyond->text().contains(QStringLiteral(": 1.")));
+    QVERIFY(beyond->text().contains(QStringLiteral(": 1 (")));
 
     // Editing the names the model has leaves the others in the card.
     QAbstractItemModel *zones = ZoneTable(*window)->model();
