@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/ConfigFile.h"
 #include "files/Journal.h"
 #include "link/ExchangeController.h"
 #include "link/SerialPort.h"
@@ -27,6 +28,7 @@ class QTabWidget;
 
 namespace kv717app {
 class JournalWindow;
+class ObjectPage;
 class PortBox;
 class SpinButtons;
 }
@@ -122,6 +124,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The object card (FormObjectCard.cpp)
+    /// The "Объект" page after the specified pages.
+    void BuildObjectPage();
+    /// Keeps the page's zone table up to the loop rows' edits.
+    void WatchLoopEdits();
+    /// Shows the card and the zones of the model, and the names as the loop rows' tool tips.
+    void RefreshObjectPage();
+    /// The zone of loop row r in the view shown; 0 for a row that shows no zone.
+    int ZoneOfLoopRow(int r) const;
+    /// The row's type and event boxes name their zone in their tool tips, above their text.
+    void ShowLoopRowToolTip(int r);
+    void ShowLoopRowToolTips();
+
     // Exchange (FormExchange.cpp)
     void BuildExchange();
     void ButtonReadClick();
@@ -197,6 +212,10 @@ private:
     void OpenCommandLineFile();
     /// Writes the configuration file; a failure is reported in a box and changes nothing.
     bool SaveConfigFile(const QString &fileName);
+    /// After a file was read into loaded: replaces the window's image and card with the
+    /// file's, unless the unsaved edits cannot be let go. False: nothing changed.
+    bool TakeLoadedFile(const QString &fileName, const kv717::ProgramState &loaded,
+                        const kv717::ConfigFileReadResult &read);
     /// Shows the model of a file just loaded, without the model's default image.
     void SelectLoadedModel(int modelIndex);
     /// Open without its dialog; the journal window opens its entries this way.
@@ -229,6 +248,9 @@ private:
     /// replace ("replaced"), or what a comparison read ("read").
     void JournalInspection(kv717::JournalEvent event, const QString &modelId, const QByteArray &image,
                            std::optional<int> version);
+    /// A device's image with the window's card: the installer is at the site the card
+    /// describes, so the journal keeps the device's settings under it.
+    kv717::ProgramState DeviceState(const QString &modelId, const QByteArray &image) const;
     /// Where the device's images come from: the port and the device's version.
     QString DeviceSource(std::optional<int> version) const;
     /// Records as "unsaved" when it holds edits that the settled image does not have;
@@ -310,6 +332,7 @@ private:
     QWidget *PageRadio = nullptr;
     QWidget *PageInput2 = nullptr;
     QWidget *PageRazd = nullptr;
+    kv717app::ObjectPage *PageObject = nullptr;
     QGroupBox *ZonesShlfSwitch = nullptr;
     QRadioButton *SwPanel = nullptr;
     QComboBox *DelayInBox = nullptr;

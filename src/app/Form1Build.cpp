@@ -88,12 +88,6 @@ private:
     int m_height;
 };
 
-/// Gives a box its shown text as its tool tip, also for what does not fit.
-void ShowTextAsToolTip(QComboBox *box)
-{
-    QObject::connect(box, &QComboBox::currentTextChanged, box, &QWidget::setToolTip);
-}
-
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, int left, int top, int tag = 0)
 {
     auto *label = new QLabel(text, parent);
@@ -141,6 +135,7 @@ void TForm1::BuildWindow()
     BuildRadioPage();
     BuildInputsPage();
     BuildPartitionsPage();
+    BuildObjectPage();
     PageMain->setCurrentWidget(PageShlf);
 
     BuildSidePanel(central);
@@ -293,10 +288,10 @@ void TForm1::BuildLoopRows(QWidget *page)
             type->setIconSize(iconSize);
         type->setFont(typeFont);
         type->setMaxVisibleItems(8);
-        ShowTextAsToolTip(type);
+        connect(type, &QComboBox::currentTextChanged, this, [this, r] { ShowLoopRowToolTip(r); });
         auto *event = Place(new LazyListBox(eventList, page), Numbered("ShlfEvent", r), 240, top, 137, 21, rowTag);
         event->setFont(typeFont);
-        ShowTextAsToolTip(event);
+        connect(event, &QComboBox::currentTextChanged, this, [this, r] { ShowLoopRowToolTip(r); });
         auto *reset = Place(new QCheckBox(page), Numbered("CheckBoxFire", r), 392, top + 1, 17, 17, rowTag);
         if (r <= 6)
             reset->hide();

@@ -5,6 +5,7 @@
 #include "app/CompareDialog.h"
 #include "app/JournalWindow.h"
 #include "app/MessageBox.h"
+#include "app/ObjectPage.h"
 
 #include "app/PortBox.h"
 
@@ -216,7 +217,8 @@ void TForm1::ExchangeBusyChanged(bool busy)
     // Everything that edits or replaces the image waits for the device too, so what
     // the window shows is what was sent; saving, the loop list, About and Exit stay.
     const std::initializer_list<QWidget *> waiting{ButtonRead,     ButtonWrite, PortNameBox, DeviceTypeList,
-                                                  PageShlf,       PageRadio,   PageInput2,  PageRazd};
+                                                  PageShlf,       PageRadio,   PageInput2,  PageRazd,
+                                                  PageObject};
     // A disabled control hands the focus on, from the exchange buttons to "Выход", where
     // the next key press would end the program: the side panel keeps it meanwhile.
     auto *holder = findChild<QWidget *>(QStringLiteral("Panel1"));
@@ -246,7 +248,12 @@ void TForm1::ExchangeModelSwitched(int catalogueIndex)
     // The full model selection step, as a choice in the list; its default image is the
     // one the controller has just loaded, so loading it again changes nothing.
     DeviceTypeList->setCurrentIndex(catalogueIndex);
+    // The card stays: it describes the site the installer is at, whatever its device.
+    const kv717::ObjectCard card = m_state.Card;
     DeviceTypeListChange();
+    m_state.Card = card;
+    m_settled.Settle(m_state);
+    RefreshObjectPage();
 }
 
 void TForm1::ExchangeWriteVerified(int count, const kv717::ImageComparison &comparison)

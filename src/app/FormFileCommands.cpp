@@ -82,6 +82,7 @@ void TForm1::OpenCommandLineFile()
     if (m_exchange->isBusy())
         return;
     kv717::ProgramState loaded = m_state;
+    loaded.Card = {};
     const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, loaded);
     if (!read.ok) {
         // A file manager started the program: each box says which file it is about.
@@ -93,12 +94,7 @@ void TForm1::OpenCommandLineFile()
                                               read.openError.isEmpty() ? named : named + QStringLiteral("\n") + read.openError));
         return;
     }
-    if (!KeepUnsaved())
-        return;
-    m_state.TxFrame = loaded.TxFrame;
-    SelectLoadedModel(read.modelIndex);
-    ShowLoadedFile(fileName);
-    SetStatusText(QString::fromUtf8(OpenedText));
+    TakeLoadedFile(fileName, loaded, read);
 }
 
 void TForm1::N4Click()
@@ -114,18 +110,28 @@ void TForm1::OpenFile(const QString &fileName)
     if (m_exchange->isBusy())
         return;
     kv717::ProgramState loaded = m_state;
+    loaded.Card = {};
     const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, loaded);
     if (!read.ok) {
         kv717app::ShowMessage(this, RefusalMessage(fileName, read));
         return;
     }
+    if (TakeLoadedFile(fileName, loaded, read))
+        kv717app::RememberFolderOf(fileName);
+}
+
+bool TForm1::TakeLoadedFile(const QString &fileName, const kv717::ProgramState &loaded,
+                            const kv717::ConfigFileReadResult &read)
+{
     if (!KeepUnsaved())
-        return;
+        return false;
     m_state.TxFrame = loaded.TxFrame;
+    // The file's card, or none: the card shown before belongs to the settings replaced.
+    m_state.Card = loaded.Card;
     SelectLoadedModel(read.modelIndex);
     ShowLoadedFile(fileName);
-    kv717app::RememberFolderOf(fileName);
     SetStatusText(QString::fromUtf8(OpenedText));
+    return true;
 }
 
 bool TForm1::N2Click()

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char JournalCaption[] = "Журнал";
@@ -21,6 +23,16 @@ QString FolderAndReason(const QString &folder, const kv717::FileFailure &failure
 }
 
 } // namespace
+
+kv717::ProgramState TForm1::DeviceState(const QString &modelId, const QByteArray &image) const
+{
+    kv717::ProgramState device;
+    device.CurrentDevice = modelId;
+    device.ImageSize = int(std::min<qsizetype>(image.size(), kv717::layout::MaxImageSize));
+    std::copy_n(image.constData(), device.ImageSize, reinterpret_cast<char *>(device.ConfigImage()));
+    device.Card = m_state.Card;
+    return device;
+}
 
 bool TForm1::KeepUnsaved()
 {
@@ -75,8 +87,7 @@ QString TForm1::DeviceSource(std::optional<int> version) const
 
 void TForm1::JournalDeviceImage(bool written, const QString &modelId, const QByteArray &image)
 {
-    const auto failed = m_journal.RecordImage(modelId, reinterpret_cast<const quint8 *>(image.constData()),
-                                             int(image.size()),
+    const auto failed = m_journal.RecordState(DeviceState(modelId, image),
                                              written ? kv717::JournalEvent::Written : kv717::JournalEvent::Read,
                                              DeviceSource(m_exchange->deviceVersion()));
     if (failed)
@@ -91,8 +102,7 @@ void TForm1::JournalDeviceImage(bool written, const QString &modelId, const QByt
 void TForm1::JournalInspection(kv717::JournalEvent event, const QString &modelId, const QByteArray &image,
                                std::optional<int> version)
 {
-    const auto failed = m_journal.RecordImage(modelId, reinterpret_cast<const quint8 *>(image.constData()),
-                                             int(image.size()), event, DeviceSource(version));
+    const auto failed = m_journal.RecordState(DeviceState(modelId, image), event, DeviceSource(version));
     if (failed)
         JournalFailed(kv717::SystemReasonRussian(failed->code), true);
 }

@@ -71,11 +71,17 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_portName(kv717::Default
     BuildWindow();
     ConnectHandlers();
     WatchEdits();
+    WatchLoopEdits();
     BuildExchange();
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // Hidden while whole: the focus leaving a field as the window goes runs the field's
+    // handlers, which must not find it half destroyed.
+    hide();
+}
 
 void TForm1::FormCreate()
 {
@@ -161,6 +167,8 @@ void TForm1::DeviceTypeListChange()
     const QString id = kv717::DeviceCatalogue()[index].Id();
     SetDevice(id);
     kv717::LoadDefaultImage(m_state, m_state.CurrentDevice);
+    // A new configuration: its site is not known yet.
+    m_state.Card = {};
     m_settled.Settle(m_state);
     RefreshControls();
     // The factory image is no file's: Save must not write it over the file shown before.

@@ -77,6 +77,7 @@ void TForm1::RefreshControls()
         ShowTransmitterOptions();
         break;
     }
+    RefreshObjectPage();
 }
 
 void TForm1::ShowExpanderMask(bool zone)

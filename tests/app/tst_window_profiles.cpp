@@ -188,7 +188,8 @@ void WindowProfilesTest::shape()
         if (pages->isTabVisible(i))
             shown << pages->tabText(i);
     }
-    QCOMPARE(shown, tabs);
+    // Every model has a site: the object card's page follows the model's own.
+    QCOMPARE(shown, tabs + QStringList{QStringLiteral("Объект")});
     QCOMPARE(pages->currentWidget()->objectName(), front);
     QCOMPARE(!Find<QGroupBox>(window.get(), "ZonesShlfSwitch")->isHidden(), zoneSwitch);
     QCOMPARE(Find<QAction>(window.get(), "N10")->isEnabled(), loopList);

@@ -239,10 +239,11 @@ void WindowShellTest::windowShape()
     QCOMPARE(Find<QPushButton>(window.get(), "ButtonWrite")->text(), QStringLiteral("&Записать"));
 
     auto *pages = Find<QTabWidget>(window.get(), "PageMain");
+    // The object card's page follows the specified four.
     const QStringList tabs = {QStringLiteral("Шлейфы"), QStringLiteral("Радиоканал"), QStringLiteral("Доп.входы"),
-                              QStringLiteral("Доп.разделы")};
-    QCOMPARE(pages->count(), 4);
-    for (int i = 0; i < 4; ++i)
+                              QStringLiteral("Доп.разделы"), QStringLiteral("Объект")};
+    QCOMPARE(pages->count(), 5);
+    for (int i = 0; i < 5; ++i)
         QCOMPARE(pages->tabText(i), tabs[i]);
 }
 
