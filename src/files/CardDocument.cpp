@@ -32,12 +32,12 @@ constexpr char NoValue[] = "—";
 // table attributes too, for the former's sake.
 constexpr char Style[] = R"(body { font-family: sans-serif; font-size: 9pt; }
 h1 { font-size: 16pt; margin-bottom: 6pt; }
+h2 { font-size: 12pt; margin-top: 10pt; margin-bottom: 0; }
 table { border-collapse: collapse; }
 table.grid th, table.grid td { border: 1px solid #808080; padding: 2px 5px; vertical-align: top; }
 table.grid th { background-color: #e0e0e0; text-align: left; }
 table.grid th.caption { background-color: #b8b8b8; font-size: 11pt; }
-table.grid { margin-top: 10pt; }
-table.grid td.group { background-color: #efefef; font-weight: bold; }
+table.grid { margin-top: 6pt; }
 table.fields td { padding: 1px 8px 1px 0; vertical-align: top; }
 table.fields td.label { font-weight: bold; }
 p.note { font-style: italic; }
@@ -57,21 +57,6 @@ QString Capitalised(const QString &text) { return text.left(1).toUpper() + text.
 
 QString TwoDigits(int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
 
-QString Row(const QStringList &cells)
-{
-    QString row = QStringLiteral("<tr>");
-    for (const QString &cell : cells)
-        row += QStringLiteral("<td>%1</td>").arg(cell);
-    return row + QStringLiteral("</tr>\n");
-}
-
-QString GroupRow(const QString &text, std::size_t columns)
-{
-    return QStringLiteral("<tr><td class=\"group\" colspan=\"%1\" bgcolor=\"#efefef\"><b>%2</b></td></tr>\n")
-        .arg(columns)
-        .arg(Html(text));
-}
-
 /// A column of a table: its header and its share of the page's width in per cent.
 struct Column {
     const char *header;
@@ -83,18 +68,31 @@ constexpr std::array<Column, 6> LoopColumns = {
 constexpr std::array<Column, 3> NameColumns = {{{"Зона", 10}, {"Шлейф", 10}, {"Название", 80}}};
 constexpr std::array<Column, 2> SettingColumns = {{{"Параметр", 50}, {"Значение", 50}}};
 
-/// A table with its caption and column headers at its head, which every page it runs
-/// on repeats, so that a caption is never left alone at the foot of a page.
-QString GridTable(const QString &caption, std::span<const Column> columns, const QString &rows)
+/// A row of cells; each takes its column's width, so that tables of one kind align.
+QString Row(const QStringList &cells, std::span<const Column> columns)
 {
-    QString head = QStringLiteral("<tr><th class=\"caption\" colspan=\"%1\">%2</th></tr>\n<tr>")
+    QString row = QStringLiteral("<tr>");
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        row += QStringLiteral("<td width=\"%1%\">%2</td>").arg(columns[std::size_t(i)].width).arg(cells[i]);
+    return row + QStringLiteral("</tr>\n");
+}
+
+/// A table with its caption (and its columns' heads) at its head, which every page
+/// it runs on repeats.
+QString GridTable(const QString &caption, std::span<const Column> columns, const QString &rows, bool heads = true)
+{
+    QString head = QStringLiteral("<tr><th class=\"caption\" colspan=\"%1\">%2</th></tr>\n")
                        .arg(columns.size())
                        .arg(Html(caption));
-    for (const Column &column : columns)
-        head += QStringLiteral("<th width=\"%1%\">%2</th>").arg(column.width).arg(U(column.header));
+    if (heads) {
+        head += QStringLiteral("<tr>");
+        for (const Column &column : columns)
+            head += QStringLiteral("<th width=\"%1%\">%2</th>").arg(column.width).arg(U(column.header));
+        head += QStringLiteral("</tr>\n");
+    }
     return QStringLiteral("<table class=\"grid\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n"
                           "<thead>")
-           + head + QStringLiteral("</tr>\n</thead>\n<tbody>\n") + rows + QStringLiteral("</tbody></table>\n");
+           + head + QStringLiteral("</thead>\n<tbody>\n") + rows + QStringLiteral("</tbody></table>\n");
 }
 
 /// The describer's settings by place, each place's in the describer's order.
@@ -183,17 +181,23 @@ QString ZonesSection(const CardDocumentSource &source, const SettingsByPlace &se
     const bool loopSettings = std::any_of(zones.cbegin(), zones.cend(),
                                           [&](const Zone &zone) { return settings.Has(zone.place); });
     const std::span<const Column> columns = loopSettings ? std::span<const Column>(LoopColumns) : NameColumns;
+    // A table of its own for the device and for each expander: its head, repeated on
+    // every page it runs on, keeps every row labelled with its group.
     QSet<int> offExpanders;
+    QString section = QStringLiteral("<h2>Зоны</h2>\n");
+    QString group;
     QString rows;
     int shownExpander = -1;
     for (const Zone &zone : ListedZones(zones, settings, source.card, offExpanders)) {
         if (zone.expander != shownExpander) {
+            if (!rows.isEmpty())
+                section += GridTable(group, columns, rows);
+            rows.clear();
             shownExpander = zone.expander;
             // "Прибор" or "Расширитель 2", as the zone's place begins.
-            QString group = zone.place.section(QStringLiteral(", "), 0, 0);
+            group = zone.place.section(QStringLiteral(", "), 0, 0);
             if (offExpanders.contains(zone.expander))
                 group += QStringLiteral(" (выключен)");
-            rows += GroupRow(group, columns.size());
         }
         QStringList cells{TwoDigits(zone.number), QString::number(zone.loop)};
         if (loopSettings) {
@@ -201,10 +205,11 @@ QString ZonesSection(const CardDocumentSource &source, const SettingsByPlace &se
                 cells << Html(settings.Value(zone.place, U(name)).value_or(U(NoValue)));
         }
         cells << Html(source.card.ZoneName(zone.number));
-        rows += Row(cells);
+        rows += Row(cells, columns);
     }
+    if (!rows.isEmpty())
+        section += GridTable(group, columns, rows);
 
-    QString section = GridTable(QStringLiteral("Зоны"), columns, rows);
     QStringList foreign;
     for (auto named = source.card.zoneNames.cbegin(); named != source.card.zoneNames.cend(); ++named) {
         if (std::none_of(zones.cbegin(), zones.cend(), [&](const Zone &zone) { return zone.number == named.key(); }))
@@ -223,17 +228,16 @@ QString SettingsSection(const SettingsByPlace &settings, const QList<Zone> &zone
     QSet<QString> zonePlaces;
     for (const Zone &zone : zones)
         zonePlaces.insert(zone.place);
-    QString rows;
+    QString tables;
     for (const QString &place : settings.Places()) {
         if (zonePlaces.contains(place) || place == U(OtherBytesPlace))
             continue;
-        rows += GroupRow(place, 2);
+        QString rows;
         for (const Setting &setting : settings.At(place))
-            rows += Row({Html(Capitalised(setting.name)), Html(setting.value)});
+            rows += Row({Html(Capitalised(setting.name)), Html(setting.value)}, SettingColumns);
+        tables += GridTable(place, SettingColumns, rows, false);
     }
-    if (rows.isEmpty())
-        return {};
-    return GridTable(QStringLiteral("Настройки прибора"), SettingColumns, rows);
+    return tables.isEmpty() ? QString() : QStringLiteral("<h2>Настройки прибора</h2>\n") + tables;
 }
 
 QString Signatures()

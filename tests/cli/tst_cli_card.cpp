@@ -83,9 +83,9 @@ void CliCardTest::writesTheDocument()
     if (starts.startsWith('<')) {
         const QString error = ParseError(written);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        // Expander 2 is on: its zones are listed with their places.
-        QVERIFY(written.contains("<b>Расширитель 2</b>"));
-        QVERIFY(!written.contains("<b>Расширитель 3</b>"));
+        // Expander 2 is on: its zones are listed under its name.
+        QVERIFY(written.contains(">Расширитель 2</th>"));
+        QVERIFY(!written.contains(">Расширитель 3</th>"));
     }
 }
 
@@ -102,7 +102,7 @@ void CliCardTest::cardFromTheFile()
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QByteArray html = ReadAll(Path("card.html"));
     QVERIFY(html.contains("<title>Карточка объекта: Склад &quot;Север&quot; &lt;1&gt; &amp; Ко</title>"));
-    QVERIFY(html.contains("<td>Окно кухни</td>"));
+    QVERIFY(html.contains(">Окно кухни</td>"));
 }
 
 void CliCardTest::refused_data()

@@ -229,16 +229,14 @@ void TestCardDocument::expanderZonesListed()
         state.Card.SetZoneName(namedZone, QStringLiteral("Подвал"));
     const ReadPage page = Read(Html(state));
     QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
-    // The zones run from their column headers to the settings table's caption.
-    const qsizetype first = page.rows.indexOf(page.RowStartingWith(QStringLiteral("Зона")));
-    const qsizetype last = page.rows.indexOf(page.RowStartingWith(QStringLiteral("Настройки прибора")));
-    QVERIFY(first >= 0 && last > first);
+    // Each group of zones is a table captioned by its group; zone rows have three
+    // cells or more, besides the column heads.
     QStringList shownGroups;
     int shownZones = 0;
-    for (qsizetype i = first + 1; i < last; ++i) {
-        if (page.rows[i].size() == 1)
-            shownGroups << page.rows[i].first();
-        else
+    for (const QStringList &row : page.rows) {
+        if (row.size() == 1 && (row.first() == QStringLiteral("Прибор") || row.first().startsWith(QStringLiteral("Расширитель"))))
+            shownGroups << row.first();
+        else if (row.size() >= 3 && row.first() != QStringLiteral("Зона"))
             ++shownZones;
     }
     QCOMPARE(shownGroups, groups);
