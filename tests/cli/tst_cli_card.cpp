@@ -118,6 +118,7 @@ void CliCardTest::refused_data()
     QTest::newRow("missing file") << QStringList{"card", "MISSING", "-o", "OUT.pdf"} << 1 << "MISSING";
     QTest::newRow("damaged file") << QStringList{"card", "DAMAGED", "-o", "OUT.html"} << 1 << "DAMAGED";
     QTest::newRow("a folder") << QStringList{"card", "FOLDER", "-o", "OUT.pdf"} << 1 << "FOLDER";
+    QTest::newRow("output in no folder") << QStringList{"card", "IN", "-o", "NOWHERE"} << 1 << "NOWHERE";
 }
 
 void CliCardTest::refused()
@@ -129,9 +130,10 @@ void CliCardTest::refused()
     QByteArray damaged = ConfigFileBytes(Zc8());
     damaged[damaged.size() - 1] = char(damaged.back() ^ 0x01);
     WriteAll(Path("damaged.cf8"), damaged);
-    const QStringList names{"IN", "MISSING", "DAMAGED", "FOLDER", "OUT.txt", "OUT", "OUT.pdf", "OUT.html"};
-    const QStringList paths{Path("in.cf8"), Path("missing.cf8"), Path("damaged.cf8"), m_dir.path(),
-                            Path("out.txt"), Path("out"),        Path("out.pdf"),     Path("out.html")};
+    const QStringList names{"IN",           "MISSING", "DAMAGED", "FOLDER", "NOWHERE", "OUT.txt", "OUT", "OUT.pdf",
+                            "OUT.html"};
+    const QStringList paths{Path("in.cf8"),  Path("missing.cf8"), Path("damaged.cf8"), m_dir.path(),
+                            Path("none/out.pdf"), Path("out.txt"), Path("out"), Path("out.pdf"), Path("out.html")};
     const auto real = [&](const QString &name) {
         const qsizetype i = names.indexOf(name);
         return i >= 0 ? paths[i] : name;
