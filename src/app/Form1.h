@@ -52,6 +52,10 @@ public:
     kv717::ProgramState &State() { return m_state; }
     const kv717::ProgramState &State() const { return m_state; }
 
+    /// The object card as "Файл" prints it today: with the device's version while the
+    /// image is one a Read of this session brought.
+    QString CardHtml() const;
+
     /// The port name last formed from the port box ("\\.\COMn" or a device path). While the
     /// box holds a text that forms no name, Read and Write refuse to start.
     QString PortName() const { return m_portName; }
@@ -223,6 +227,13 @@ private:
     /// Lists the settings that differ between the window and a file; changes nothing.
     void CompareWithFile(const QString &fileName);
     QStringList m_commandLine;
+
+    // The object card as a document (FormCardPrint.cpp)
+    void PrintCardItemClick();
+    void SaveCardPdfItemClick();
+    /// The device's version while the image is one a Read of this session brought:
+    /// set by the read, cleared by Open and a model choice.
+    std::optional<int> m_readVersion;
 
     // The file shown, the unsaved mark and the journal window (FormDocument.cpp)
     /// The caption for the file shown, or the journal entry shown as a copy, with "*"

@@ -170,6 +170,8 @@ void TForm1::BuildMenu()
     item(file, "N2", "&Сохранить")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     item(file, "N3", "Сохранить &как...");
     item(file, "JournalItem", "&Журнал...");
+    item(file, "PrintCardItem", "Печать карточки объекта...");
+    item(file, "SaveCardPdfItem", "Сохранить карточку в PDF...");
     file->addSeparator()->setObjectName(QStringLiteral("N7"));
     N8 = item(file, "N8", "Выход");
     N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -388,6 +390,10 @@ void TForm1::ConnectHandlers()
     connect(findChild<QAction *>(QStringLiteral("N3")), &QAction::triggered, this, &TForm1::N3Click);
     connect(findChild<QAction *>(QStringLiteral("JournalItem")), &QAction::triggered, this,
             &TForm1::JournalWindowItemClick);
+    connect(findChild<QAction *>(QStringLiteral("PrintCardItem")), &QAction::triggered, this,
+            &TForm1::PrintCardItemClick);
+    connect(findChild<QAction *>(QStringLiteral("SaveCardPdfItem")), &QAction::triggered, this,
+            &TForm1::SaveCardPdfItemClick);
     connect(N10, &QAction::triggered, this, &TForm1::N10Click);
     connect(CompareFileItem, &QAction::triggered, this, &TForm1::CompareFileItemClick);
     connect(CompareDeviceItem, &QAction::triggered, this, &TForm1::CompareDeviceItemClick);

@@ -95,6 +95,8 @@ void TForm1::SetCommPort(kv717::SerialPort *port)
     connect(exchange, &kv717::ExchangeController::imageReplaced, this, &TForm1::RefreshControls);
     connect(exchange, &kv717::ExchangeController::deviceImage, this, &TForm1::JournalDeviceImage);
     connect(exchange, &kv717::ExchangeController::inspected, this, &TForm1::ExchangeInspected);
+    connect(exchange, &kv717::ExchangeController::readDone, this,
+            [this](std::optional<int> version) { m_readVersion = version; });
     connect(exchange, &kv717::ExchangeController::finished, this, &TForm1::ExchangeFinished);
     // Direct: the box must be closed before the controller adopts a differing echo.
     connect(exchange, &kv717::ExchangeController::writeVerified, this, &TForm1::ExchangeWriteVerified,

@@ -191,6 +191,7 @@ void TForm1::SelectLoadedModel(int modelIndex)
         SetDevice(kv717::DeviceCatalogue()[modelIndex].Id());
     }
     m_settled.Settle(m_state);
+    m_readVersion.reset();
     RefreshControls();
 }
 

@@ -185,6 +185,7 @@ void TForm1::DeviceTypeListActivated(int index)
         DeviceTypeList->setCurrentIndex(kv717::CatalogueIndexOf(m_state.CurrentDevice));
         return;
     }
+    m_readVersion.reset();
     DeviceTypeListChange();
 }
 

@@ -24,6 +24,8 @@ struct Command {
     const char *summary;
     /// Runs the command. arguments are the program, the command word and what follows.
     int (*run)(const QStringList &arguments);
+    /// Lays out pages with the toolkit's fonts: runs in a GUI application on the offscreen platform.
+    bool laysOutPages = false;
 };
 
 /// Every command, in the order the help lists them.

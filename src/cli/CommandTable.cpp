@@ -7,10 +7,11 @@
 namespace kv717::cli {
 namespace {
 
-constexpr std::array<Command, 11> Table = {{
+constexpr std::array<Command, 12> Table = {{
     {"new", "Write a configuration file holding a model's factory settings.", RunNew},
     {"show", "Print the settings a configuration file holds.", RunShow},
     {"report", "Write the loop list of a configuration file.", RunReport},
+    {"card", "Write the object card of a configuration file as PDF or HTML.", RunCard, true},
     {"read", "Read a device's settings into a configuration file.", RunRead},
     {"write", "Write a configuration file's settings into a device and verify them.", RunWrite},
     {"apply", "Set the settings given as text (as show prints them) in a configuration file.", RunApply},

@@ -10,6 +10,8 @@ int RunNew(const QStringList &arguments);
 int RunShow(const QStringList &arguments);
 /// report FILE [-o OUT]: the loop list of the file's image.
 int RunReport(const QStringList &arguments);
+/// card FILE -o OUT: the object card of a configuration file as PDF or HTML.
+int RunCard(const QStringList &arguments);
 /// read --port PORT --model MODEL -o FILE: the device's settings into a configuration file.
 int RunRead(const QStringList &arguments);
 /// write --port PORT FILE: a configuration file's settings into the device, verified.

@@ -2,6 +2,10 @@
 #include "cli/NativeNames.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -18,11 +22,24 @@ QString Usage()
     return text;
 }
 
+/// A command that lays out pages needs the toolkit's fonts, so a GUI application,
+/// always offscreen: it must run where there is no display.
+std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char *argv[])
+{
+    for (const Command &command : Commands()) {
+        if (command.laysOutPages && argc > 1 && std::strcmp(argv[1], command.name) == 0) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("progkv717-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROGKV717_VERSION));
 

@@ -457,6 +457,8 @@ void WindowShellTest::menu_data()
     QTest::newRow("save") << "N2" << "&Файл" << "&Сохранить" << QKeySequence(QStringLiteral("Ctrl+S"));
     QTest::newRow("save as") << "N3" << "&Файл" << "Сохранить &как..." << QKeySequence();
     QTest::newRow("journal") << "JournalItem" << "&Файл" << "&Журнал..." << QKeySequence();
+    QTest::newRow("print card") << "PrintCardItem" << "&Файл" << "Печать карточки объекта..." << QKeySequence();
+    QTest::newRow("card as PDF") << "SaveCardPdfItem" << "&Файл" << "Сохранить карточку в PDF..." << QKeySequence();
     QTest::newRow("exit") << "N8" << "&Файл" << "Выход" << QKeySequence(QStringLiteral("Ctrl+Q"));
     QTest::newRow("loop list") << "N10" << "С&ервис" << "Список шлейфов..." << QKeySequence();
     QTest::newRow("about") << "N6" << "&Помощь" << "О программе..." << QKeySequence();

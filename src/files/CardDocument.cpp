@@ -1,0 +1,268 @@
+#include "files/CardDocument.h"
+
+#include "model/DeviceCatalogue.h"
+#include "model/ImageSettings.h"
+#include "model/Zones.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+namespace kv717 {
+namespace {
+
+// The describer's words this document looks for.
+constexpr char TypeName[] = "тип";
+constexpr char ResetName[] = "сброс питания";
+constexpr char EventName[] = "событие";
+constexpr char ExpanderName[] = "расширитель %1";
+constexpr char OnValue[] = "вкл";
+// Bytes no setting names: nothing a customer or a monitoring station can use.
+constexpr char OtherBytesPlace[] = "Прочие байты";
+
+constexpr char Title[] = "Карточка объекта";
+constexpr char NoValue[] = "—";
+
+// Both QTextDocument (print, PDF) and browsers read this: borders are given as
+// table attributes too, for the former's sake.
+constexpr char Style[] = R"(body { font-family: sans-serif; font-size: 9pt; }
+h1 { font-size: 16pt; margin-bottom: 6pt; }
+h2 { font-size: 12pt; margin-top: 10pt; margin-bottom: 0; }
+table { border-collapse: collapse; }
+table.grid th, table.grid td { border: 1px solid #808080; padding: 2px 5px; vertical-align: top; }
+table.grid th { background-color: #e0e0e0; text-align: left; }
+table.grid th.caption { background-color: #b8b8b8; font-size: 11pt; }
+table.grid { margin-top: 6pt; }
+table.fields td { padding: 1px 8px 1px 0; vertical-align: top; }
+table.fields td.label { font-weight: bold; }
+p.note { font-style: italic; }
+table.signatures td { padding-top: 24pt; padding-right: 24pt; }
+)";
+
+QString U(const char *text) { return QString::fromUtf8(text); }
+
+/// Text as HTML: markup characters escaped, line breaks kept. The page is written
+/// well-formed as XML too, so that any tool can read it back.
+QString Html(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+}
+
+QString Capitalised(const QString &text) { return text.left(1).toUpper() + text.mid(1); }
+
+QString TwoDigits(int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
+
+/// A column of a table: its header and its share of the page's width in per cent.
+struct Column {
+    const char *header;
+    int width;
+};
+
+constexpr std::array<Column, 6> LoopColumns = {
+    {{"Зона", 7}, {"Шлейф", 10}, {"Тип", 17}, {"Событие", 30}, {"Сброс питания", 12}, {"Название", 24}}};
+constexpr std::array<Column, 3> NameColumns = {{{"Зона", 10}, {"Шлейф", 10}, {"Название", 80}}};
+constexpr std::array<Column, 2> SettingColumns = {{{"Параметр", 50}, {"Значение", 50}}};
+
+/// A row of cells; each takes its column's width, so that tables of one kind align.
+QString Row(const QStringList &cells, std::span<const Column> columns)
+{
+    QString row = QStringLiteral("<tr>");
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        row += QStringLiteral("<td width=\"%1%\">%2</td>").arg(columns[std::size_t(i)].width).arg(cells[i]);
+    return row + QStringLiteral("</tr>\n");
+}
+
+/// A table with its caption (and its columns' heads) at its head, which every page
+/// it runs on repeats.
+QString GridTable(const QString &caption, std::span<const Column> columns, const QString &rows, bool heads = true)
+{
+    QString head = QStringLiteral("<tr><th class=\"caption\" colspan=\"%1\">%2</th></tr>\n")
+                       .arg(columns.size())
+                       .arg(Html(caption));
+    if (heads) {
+        head += QStringLiteral("<tr>");
+        for (const Column &column : columns)
+            head += QStringLiteral("<th width=\"%1%\">%2</th>").arg(column.width).arg(U(column.header));
+        head += QStringLiteral("</tr>\n");
+    }
+    return QStringLiteral("<table class=\"grid\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n"
+                          "<thead>")
+           + head + QStringLiteral("</thead>\n<tbody>\n") + rows + QStringLiteral("</tbody></table>\n");
+}
+
+/// The describer's settings by place, each place's in the describer's order.
+class SettingsByPlace {
+public:
+    explicit SettingsByPlace(const QList<Setting> &settings)
+    {
+        for (const Setting &setting : settings) {
+            if (!m_settings.contains(setting.place))
+                m_places.push_back(setting.place);
+            m_settings[setting.place].push_back(setting);
+        }
+    }
+
+    const QStringList &Places() const { return m_places; }
+    QList<Setting> At(const QString &place) const { return m_settings.value(place); }
+    bool Has(const QString &place) const { return m_settings.contains(place); }
+
+    /// The value of a setting, or nothing when the model has no such setting.
+    std::optional<QString> Value(const QString &place, const QString &name) const
+    {
+        for (const Setting &setting : m_settings.value(place)) {
+            if (setting.name == name)
+                return setting.value;
+        }
+        return std::nullopt;
+    }
+
+    /// True when some place has this setting with this value.
+    bool AnyHas(const QString &name, const QString &value) const
+    {
+        for (const QList<Setting> &settings : m_settings) {
+            for (const Setting &setting : settings) {
+                if (setting.name == name && setting.value == value)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QStringList m_places;
+    QHash<QString, QList<Setting>> m_settings;
+};
+
+QString FieldsTable(const CardDocumentSource &source)
+{
+    QString rows;
+    const auto add = [&rows](const QString &label, const QString &value) {
+        rows += QStringLiteral("<tr><td class=\"label\"><b>%1</b></td><td>%2</td></tr>\n").arg(Html(label), Html(value));
+    };
+    for (CardField field : CardFields)
+        add(Capitalised(CardFieldLabel(field)), source.card.Field(field));
+    add(QStringLiteral("Прибор"), source.model->Caption().simplified());
+    if (source.version)
+        add(QStringLiteral("Версия прибора"), QString::number(*source.version));
+    add(QStringLiteral("Дата"), source.date.toString(QStringLiteral("dd.MM.yyyy")));
+    return QStringLiteral("<table class=\"fields\" cellspacing=\"0\" cellpadding=\"2\">\n") + rows
+           + QStringLiteral("</table>\n");
+}
+
+/// The zones of a zone expander are listed when it is on, or when the card names one of them.
+QList<Zone> ListedZones(const QList<Zone> &zones, const SettingsByPlace &settings, const ObjectCard &card,
+                        QSet<int> &offExpanders)
+{
+    QSet<int> named;
+    for (const Zone &zone : zones) {
+        if (zone.expander != 0 && !card.ZoneName(zone.number).isEmpty())
+            named.insert(zone.expander);
+    }
+    QList<Zone> listed;
+    for (const Zone &zone : zones) {
+        const bool on = zone.expander == 0 || settings.AnyHas(U(ExpanderName).arg(zone.expander), U(OnValue));
+        if (!on && named.contains(zone.expander))
+            offExpanders.insert(zone.expander);
+        if (on || named.contains(zone.expander))
+            listed.push_back(zone);
+    }
+    return listed;
+}
+
+QString ZonesSection(const CardDocumentSource &source, const SettingsByPlace &settings)
+{
+    const QList<Zone> zones = ZonesOf(*source.model);
+    // A transmitter's image holds no loop settings: its zones are listed with their names only.
+    const bool loopSettings = std::any_of(zones.cbegin(), zones.cend(),
+                                          [&](const Zone &zone) { return settings.Has(zone.place); });
+    const std::span<const Column> columns = loopSettings ? std::span<const Column>(LoopColumns) : NameColumns;
+    // A table of its own for the device and for each expander: its head, repeated on
+    // every page it runs on, keeps every row labelled with its group.
+    QSet<int> offExpanders;
+    QString section = QStringLiteral("<h2>Зоны</h2>\n");
+    QString group;
+    QString rows;
+    int shownExpander = -1;
+    for (const Zone &zone : ListedZones(zones, settings, source.card, offExpanders)) {
+        if (zone.expander != shownExpander) {
+            if (!rows.isEmpty())
+                section += GridTable(group, columns, rows);
+            rows.clear();
+            shownExpander = zone.expander;
+            // "Прибор" or "Расширитель 2", as the zone's place begins.
+            group = zone.place.section(QStringLiteral(", "), 0, 0);
+            if (offExpanders.contains(zone.expander))
+                group += QStringLiteral(" (выключен)");
+        }
+        QStringList cells{TwoDigits(zone.number), QString::number(zone.loop)};
+        if (loopSettings) {
+            for (const char *name : {TypeName, EventName, ResetName})
+                cells << Html(settings.Value(zone.place, U(name)).value_or(U(NoValue)));
+        }
+        cells << Html(source.card.ZoneName(zone.number));
+        rows += Row(cells, columns);
+    }
+    if (!rows.isEmpty())
+        section += GridTable(group, columns, rows);
+
+    QStringList foreign;
+    for (auto named = source.card.zoneNames.cbegin(); named != source.card.zoneNames.cend(); ++named) {
+        if (std::none_of(zones.cbegin(), zones.cend(), [&](const Zone &zone) { return zone.number == named.key(); }))
+            foreign << TwoDigits(named.key());
+    }
+    if (!foreign.isEmpty()) {
+        section += QStringLiteral("<p class=\"note\"><i>Карточка называет зоны, которых у этого прибора нет (%1): "
+                                  "названия сохранены в файле, но здесь не показаны.</i></p>\n")
+                       .arg(foreign.join(QStringLiteral(", ")));
+    }
+    return section;
+}
+
+QString SettingsSection(const SettingsByPlace &settings, const QList<Zone> &zones)
+{
+    QSet<QString> zonePlaces;
+    for (const Zone &zone : zones)
+        zonePlaces.insert(zone.place);
+    QString tables;
+    for (const QString &place : settings.Places()) {
+        if (zonePlaces.contains(place) || place == U(OtherBytesPlace))
+            continue;
+        QString rows;
+        for (const Setting &setting : settings.At(place))
+            rows += Row({Html(Capitalised(setting.name)), Html(setting.value)}, SettingColumns);
+        tables += GridTable(place, SettingColumns, rows, false);
+    }
+    return tables.isEmpty() ? QString() : QStringLiteral("<h2>Настройки прибора</h2>\n") + tables;
+}
+
+QString Signatures()
+{
+    return QStringLiteral("<table class=\"signatures\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">"
+                          "<tr><td><br/>Монтажник: ____________________</td>"
+                          "<td><br/>Заказчик: ____________________</td></tr></table>\n");
+}
+
+} // namespace
+
+QString CardDocumentTitle(const ObjectCard &card)
+{
+    const QString name = card.Field(CardField::Name);
+    return name.isEmpty() ? U(Title) : U(Title) + QStringLiteral(": ") + name;
+}
+
+QString CardDocumentHtml(const CardDocumentSource &source)
+{
+    const SettingsByPlace settings(DescribeImage(*source.model, source.image));
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>")
+           + Html(CardDocumentTitle(source.card)) + QStringLiteral("</title>\n<style>\n") + U(Style)
+           + QStringLiteral("</style>\n</head>\n<body>\n<h1>") + U(Title) + QStringLiteral("</h1>\n")
+           + FieldsTable(source) + ZonesSection(source, settings) + SettingsSection(settings, ZonesOf(*source.model))
+           + Signatures() + QStringLiteral("</body>\n</html>\n");
+}
+
+} // namespace kv717

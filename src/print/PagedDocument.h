@@ -1,0 +1,25 @@
+#pragma once
+
+// An HTML document laid out on A4 pages with its page numbers: printed, or
+// written as PDF. The window and the command line both use it, so a printed
+// card and its PDF are the same pages.
+
+#include <QByteArray>
+#include <QString>
+
+class QPagedPaintDevice;
+
+namespace kv717 {
+
+/// Gives a printer or PDF writer the document's page: A4, portrait, its margins.
+void SetDocumentPage(QPagedPaintDevice &device);
+
+/// Lays the HTML out on the device's pages and paints them, each with
+/// "Страница N из M" at its foot. Needs a QGuiApplication. Returns the number of
+/// pages, 0 when the device could not be painted on (a printer that failed).
+int PaintDocument(QPagedPaintDevice &device, const QString &html);
+
+/// The HTML as the bytes of a PDF file of A4 pages, named title.
+QByteArray DocumentPdf(const QString &html, const QString &title);
+
+} // namespace kv717
