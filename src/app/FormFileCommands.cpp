@@ -131,6 +131,8 @@ bool TForm1::TakeLoadedFile(const QString &fileName, const kv717::ProgramState &
     SelectLoadedModel(read.modelIndex);
     ShowLoadedFile(fileName);
     SetStatusText(QString::fromUtf8(OpenedText));
+    if (read.cardWarning)
+        kv717app::ShowMessage(this, *read.cardWarning);
     return true;
 }
 

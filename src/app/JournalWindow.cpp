@@ -84,6 +84,8 @@ QVariant JournalTableModel::data(const QModelIndex &index, int role) const
             return entry.model;
         case EventColumn:
             return JournalEventText(entry.event);
+        case ObjectColumn:
+            return entry.objectName;
         case SourceColumn:
             return entry.source;
         }
@@ -103,6 +105,8 @@ QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation,
         return QStringLiteral("Прибор");
     case EventColumn:
         return QStringLiteral("Событие");
+    case ObjectColumn:
+        return QStringLiteral("Объект");
     case SourceColumn:
         return QStringLiteral("Источник");
     }
@@ -173,6 +177,7 @@ JournalWindow::JournalWindow(QString folder, QWidget *parent)
     columns->resizeSection(JournalTableModel::TimeColumn, textWidth(QStringLiteral("00.00.0000 00:00:00")));
     columns->resizeSection(JournalTableModel::ModelColumn, textWidth(QStringLiteral("KV717ZC8")));
     columns->resizeSection(JournalTableModel::EventColumn, textWidth(QString::fromUtf8(Events[2].text)));
+    columns->resizeSection(JournalTableModel::ObjectColumn, textWidth(QStringLiteral("Магазин «Ромашка»")));
     columns->setStretchLastSection(true);
     connect(m_table, &QTableView::activated, this, &JournalWindow::OpenSelected);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &JournalWindow::UpdateActions);
@@ -218,7 +223,8 @@ JournalWindow::JournalWindow(QString folder, QWidget *parent)
     // Room for a port with its version or a short path as the source.
     const int fixedColumns = columns->sectionSize(JournalTableModel::TimeColumn)
                              + columns->sectionSize(JournalTableModel::ModelColumn)
-                             + columns->sectionSize(JournalTableModel::EventColumn);
+                             + columns->sectionSize(JournalTableModel::EventColumn)
+                             + columns->sectionSize(JournalTableModel::ObjectColumn);
     resize(fixedColumns + fontMetrics().averageCharWidth() * 40, fontMetrics().height() * 30);
     UpdateActions();
 }

@@ -18,7 +18,7 @@ namespace kv717app {
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { TimeColumn, ModelColumn, EventColumn, SourceColumn, ColumnCount };
+    enum Column { TimeColumn, ModelColumn, EventColumn, ObjectColumn, SourceColumn, ColumnCount };
     /// The entry's file, for every column.
     static constexpr int PathRole = Qt::UserRole;
     /// The event's name as entry names carry it ("read", "unsaved"...).

@@ -47,7 +47,7 @@ kv717app::JournalWindow *OpenJournalWindow(TForm1 &window)
     return Find<kv717app::JournalWindow>(&window, "JournalWindow");
 }
 
-/// The shown rows, each as "time|model|event|source".
+/// The shown rows, each as "time|model|event|object|source".
 QStringList Rows(const kv717app::JournalWindow *journal)
 {
     const QAbstractItemModel *model = Find<QTableView>(journal, "JournalTable")->model();
@@ -132,19 +132,21 @@ void WindowJournalTest::listsNewestFirstAndFilters()
 {
     kv717::Journal journal = SteppedJournal();
     QCOMPARE(journal.RecordState(Marked("KV717ZH8", 3), kv717::JournalEvent::Read), std::nullopt);
-    QCOMPARE(journal.RecordState(Marked("KV717ZC8", 4), kv717::JournalEvent::Written), std::nullopt);
+    kv717::ProgramState carded = Marked("KV717ZC8", 4);
+    carded.Card.SetField(kv717::CardField::Name, QStringLiteral("Склад «Восток»"));
+    QCOMPARE(journal.RecordState(carded, kv717::JournalEvent::Written), std::nullopt);
     QCOMPARE(journal.RecordState(Marked("KV717ZH8", 5), kv717::JournalEvent::Unsaved), std::nullopt);
     auto window = StartWindow();
     kv717app::JournalWindow *shown = OpenJournalWindow(*window);
     QVERIFY(shown->isVisible());
-    QCOMPARE(Rows(shown), (QStringList{QStringLiteral("16.12.2026 13:03:00|KV717ZH8|не сохранено|"),
-                                       QStringLiteral("16.12.2026 13:02:00|KV717ZC8|записано|"),
-                                       QStringLiteral("16.12.2026 13:01:00|KV717ZH8|прочитано|")}));
+    QCOMPARE(Rows(shown), (QStringList{QStringLiteral("16.12.2026 13:03:00|KV717ZH8|не сохранено||"),
+                                       QStringLiteral("16.12.2026 13:02:00|KV717ZC8|записано|Склад «Восток»|"),
+                                       QStringLiteral("16.12.2026 13:01:00|KV717ZH8|прочитано||")}));
 
     QVERIFY(Choose(Find<QComboBox>(shown, "JournalModelChoice"), QStringLiteral("KV717ZH8")));
     QCOMPARE(Rows(shown).size(), 2);
     QVERIFY(Choose(Find<QComboBox>(shown, "JournalEventChoice"), QStringLiteral("прочитано")));
-    QCOMPARE(Rows(shown), QStringList{QStringLiteral("16.12.2026 13:01:00|KV717ZH8|прочитано|")});
+    QCOMPARE(Rows(shown), QStringList{QStringLiteral("16.12.2026 13:01:00|KV717ZH8|прочитано||")});
     QVERIFY(Choose(Find<QComboBox>(shown, "JournalModelChoice"), QStringLiteral("KV717Q8")));
     QVERIFY(Rows(shown).isEmpty());
     // Nothing to act on.
@@ -154,7 +156,7 @@ void WindowJournalTest::listsNewestFirstAndFilters()
     // Picked again, the window lists what was recorded meanwhile.
     QCOMPARE(journal.RecordState(Marked("KV717Q8", 6), kv717::JournalEvent::Read), std::nullopt);
     QCOMPARE(OpenJournalWindow(*window), shown);
-    QCOMPARE(Rows(shown), QStringList{QStringLiteral("16.12.2026 13:04:00|KV717Q8|прочитано|")});
+    QCOMPARE(Rows(shown), QStringList{QStringLiteral("16.12.2026 13:04:00|KV717Q8|прочитано||")});
 }
 
 void WindowJournalTest::openShowsAnUnnamedCopy()

@@ -7,8 +7,11 @@
 #include "FakePort.h"
 
 #include "app/FileDialogs.h"
+#include "app/MessageBox.h"
 #include "app/ObjectPage.h"
+#include "files/ConfigFile.h"
 #include "files/Journal.h"
+#include "model/ImageLayout.h"
 #include "model/ImageSettings.h"
 #include "model/Zones.h"
 
@@ -16,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -101,6 +105,7 @@ private slots:
     void namesBeyondTheModelAreKept();
     void modelChoiceStartsAnEmptyCard();
     void openTakesTheFilesCard();
+    void openWarnsOfADamagedCard();
     void readKeepsTheCard_data();
     void readKeepsTheCard();
 };
@@ -403,9 +408,6 @@ void WindowObjectCardTest::openTakesTheFilesCard()
     written.Card.SetField(kv717::CardField::Name, QStringLiteral("Склад"));
     written.Card.SetZoneName(3, QStringLiteral("Коридор"));
     QVERIFY(!kv717::WriteConfigFile(fileName, written));
-    // The card as the reader finds it in the file.
-    kv717::ProgramState file;
-    QVERIFY(kv717::ReadConfigFile(fileName, file).ok);
 
     auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
     window->State().Card = SampleCard();
@@ -414,10 +416,42 @@ void WindowObjectCardTest::openTakesTheFilesCard()
     kv717app::SetFileDialogHook({});
 
     QCOMPARE(window->State().CurrentDevice, ZH8);
-    QCOMPARE(window->State().Card, file.Card);
-    QCOMPARE(Find<QLineEdit>(window.get(), "CardName")->text(), file.Card.Field(kv717::CardField::Name));
-    QCOMPARE(Cell(*window, 2, Column::NameColumn), file.Card.ZoneName(3));
+    QCOMPARE(window->State().Card, written.Card);
+    QCOMPARE(Find<QLineEdit>(window.get(), "CardName")->text(), QStringLiteral("Склад"));
+    QCOMPARE(Cell(*window, 2, Column::NameColumn), QStringLiteral("Коридор"));
     QVERIFY(!MarkedUnsaved(*window));
+}
+
+void WindowObjectCardTest::openWarnsOfADamagedCard()
+{
+    Questions questions;
+    std::vector<kv717::UserMessage> shown;
+    kv717app::SetMessageHook([&shown](const kv717::UserMessage &message) { shown.push_back(message); });
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString fileName = folder.filePath(QStringLiteral("site.cf8"));
+    kv717::ProgramState written;
+    QVERIFY(kv717::LoadDefaultImage(written, ZH8));
+    written.Image(kv717::layout::AlarmTxCount) = 7;
+    written.Card.SetField(kv717::CardField::Name, QStringLiteral("Склад"));
+    QByteArray bytes = kv717::ConfigFileBytes(written);
+    bytes[bytes.size() - 3] ^= 1;  // the digest no longer matches
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+
+    auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
+    window->State().Card = SampleCard();
+    kv717app::SetFileDialogHook([&fileName](const kv717app::FileDialogRequest &) { return fileName; });
+    Find<QAction>(window.get(), "N4")->trigger();
+    kv717app::SetFileDialogHook({});
+    kv717app::SetMessageHook({});
+
+    QCOMPARE(window->State().CurrentDevice, ZH8);
+    QCOMPARE(window->State().Image(kv717::layout::AlarmTxCount), quint8(7));
+    QVERIFY(window->State().Card.IsEmpty());
+    QCOMPARE(shown.size(), std::size_t(1));
+    QVERIFY2(shown.front().detail.contains(QDir::toNativeSeparators(fileName)), qPrintable(shown.front().detail));
 }
 
 void WindowObjectCardTest::readKeepsTheCard_data()
