@@ -115,9 +115,9 @@ void ZoneTableModel::Refresh()
     QHash<QString, std::pair<QString, QString>> loops;
     if (model) {
         for (const kv717::Setting &setting : kv717::DescribeImage(*model, m_state.ConfigImage())) {
-            if (setting.name == QStringLiteral("тип"))
+            if (setting.name == QString::fromUtf8(kv717::settingwords::LoopType))
                 loops[setting.place].first = setting.value;
-            else if (setting.name == QStringLiteral("событие"))
+            else if (setting.name == QString::fromUtf8(kv717::settingwords::LoopEvent))
                 loops[setting.place].second = setting.value;
         }
     }

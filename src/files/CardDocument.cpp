@@ -16,15 +16,6 @@
 namespace kv717 {
 namespace {
 
-// The describer's words this document looks for.
-constexpr char TypeName[] = "тип";
-constexpr char ResetName[] = "сброс питания";
-constexpr char EventName[] = "событие";
-constexpr char ExpanderName[] = "расширитель %1";
-constexpr char OnValue[] = "вкл";
-// Bytes no setting names: nothing a customer or a monitoring station can use.
-constexpr char OtherBytesPlace[] = "Прочие байты";
-
 constexpr char Title[] = "Карточка объекта";
 constexpr char NoValue[] = "—";
 
@@ -165,7 +156,8 @@ QList<Zone> ListedZones(const QList<Zone> &zones, const SettingsByPlace &setting
     }
     QList<Zone> listed;
     for (const Zone &zone : zones) {
-        const bool on = zone.expander == 0 || settings.AnyHas(U(ExpanderName).arg(zone.expander), U(OnValue));
+        const bool on = zone.expander == 0
+                        || settings.AnyHas(U(settingwords::Expander).arg(zone.expander), U(settingwords::On));
         if (!on && named.contains(zone.expander))
             offExpanders.insert(zone.expander);
         if (on || named.contains(zone.expander))
@@ -201,7 +193,7 @@ QString ZonesSection(const CardDocumentSource &source, const SettingsByPlace &se
         }
         QStringList cells{TwoDigits(zone.number), QString::number(zone.loop)};
         if (loopSettings) {
-            for (const char *name : {TypeName, EventName, ResetName})
+            for (const char *name : {settingwords::LoopType, settingwords::LoopEvent, settingwords::FireReset})
                 cells << Html(settings.Value(zone.place, U(name)).value_or(U(NoValue)));
         }
         cells << Html(source.card.ZoneName(zone.number));
@@ -230,7 +222,8 @@ QString SettingsSection(const SettingsByPlace &settings, const QList<Zone> &zone
         zonePlaces.insert(zone.place);
     QString tables;
     for (const QString &place : settings.Places()) {
-        if (zonePlaces.contains(place) || place == U(OtherBytesPlace))
+        // Bytes no setting names mean nothing to a customer or a monitoring station.
+        if (zonePlaces.contains(place) || place == U(settingwords::OtherBytes))
             continue;
         QString rows;
         for (const Setting &setting : settings.At(place))

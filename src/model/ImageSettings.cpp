@@ -96,10 +96,10 @@ QString Utf8(const char *text) { return QString::fromUtf8(text); }
 
 void AddLoop(std::vector<Field> &fields, const QString &place, int typeOffset, int eventOffset, FieldKind typeKind)
 {
-    fields.push_back({place, QStringLiteral("тип"), typeKind, typeOffset});
+    fields.push_back({place, Utf8(settingwords::LoopType), typeKind, typeOffset});
     if (typeKind == FieldKind::ResetLoopType)
-        fields.push_back({place, QStringLiteral("сброс питания"), FieldKind::FireReset, typeOffset});
-    fields.push_back({place, QStringLiteral("событие"), FieldKind::Event, eventOffset});
+        fields.push_back({place, Utf8(settingwords::FireReset), FieldKind::FireReset, typeOffset});
+    fields.push_back({place, Utf8(settingwords::LoopEvent), FieldKind::Event, eventOffset});
 }
 
 void AddPanelLoops(std::vector<Field> &fields, const DeviceModel &model)
@@ -139,7 +139,7 @@ void AddExpanders(std::vector<Field> &fields, const DeviceModel &model)
         return;
     }
     for (int e = 1; e <= Expanders; ++e)
-        fields.push_back({place, QStringLiteral("расширитель %1").arg(e), FieldKind::Expander, ExpanderMask, ExpanderBit(e)});
+        fields.push_back({place, Utf8(settingwords::Expander).arg(e), FieldKind::Expander, ExpanderMask, ExpanderBit(e)});
     if (!model.HasZoneExpanderArea())
         return;
     for (int e = 1; e <= Expanders; ++e) {
@@ -175,7 +175,7 @@ std::vector<Field> SettingsTable(const DeviceModel &model)
     }
     for (int offset = 0; offset < model.imageSize; ++offset) {
         if (!named[size_t(offset)])
-            fields.push_back({QStringLiteral("Прочие байты"), QStringLiteral("байт %1").arg(offset), FieldKind::Byte, offset});
+            fields.push_back({Utf8(settingwords::OtherBytes), QStringLiteral("байт %1").arg(offset), FieldKind::Byte, offset});
     }
     std::stable_sort(fields.begin(), fields.end(), [](const Field &a, const Field &b) { return a.offset < b.offset; });
     return fields;
@@ -201,7 +201,7 @@ QString DelayText(int index, int maxIndex, int stepSeconds)
                              : QStringLiteral("индекс %1 (нет в списке)").arg(index);
 }
 
-QString OnOff(bool on) { return on ? QStringLiteral("вкл") : QStringLiteral("выкл"); }
+QString OnOff(bool on) { return Utf8(on ? settingwords::On : settingwords::Off); }
 
 QString ValueOf(const Field &field, const quint8 *image)
 {

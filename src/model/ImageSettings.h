@@ -16,6 +16,17 @@ namespace kv717 {
 
 struct DeviceModel;
 
+/// The describer's own words that readers of its settings look for (UTF-8).
+namespace settingwords {
+inline constexpr char LoopType[] = "тип";
+inline constexpr char FireReset[] = "сброс питания";
+inline constexpr char LoopEvent[] = "событие";
+inline constexpr char Expander[] = "расширитель %1";  ///< with the expander's number
+inline constexpr char On[] = "вкл";
+inline constexpr char Off[] = "выкл";
+inline constexpr char OtherBytes[] = "Прочие байты";  ///< the place of bytes no setting uses
+} // namespace settingwords
+
 /// One setting of an image as a person reads it.
 struct Setting {
     QString place;       ///< where it lives, e.g. "Радиоканал" or "Расширитель 2, шлейф 3 (зона 19)"
