@@ -1,11 +1,14 @@
 #include "files/Journal.h"
 
 #include "files/ConfigFile.h"
+#include "files/JournalIndex.h"
+#include "files/PrivateFiles.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -13,7 +16,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,8 +32,16 @@ constexpr char IndexName[] = "index.tsv";
 constexpr char LockName[] = ".lock";
 // An entry being written; it takes its name only when complete.
 constexpr char PartTemplate[] = ".entry-XXXXXX";
-constexpr mode_t FolderMode = 0700;
+constexpr char PartPrefix[] = ".entry-";
+// A part older than this was left by a program that ended while recording.
+constexpr int StalePartSeconds = 60;
 constexpr mode_t EntryMode = 0600;
+// How long a recorder waits for another to let go of the lock.
+constexpr int LockWaitMs = 5000;
+// Counters tried for one stamp before giving up.
+constexpr int MaxCounter = 100000;
+// More of the index than any journal of Kept entries holds is not read.
+constexpr qint64 IndexReadLimit = 64 * 1024 * 1024;
 // Overwritten files are copied in pieces of this size, whatever their length.
 constexpr qint64 CopyChunk = 64 * 1024;
 
@@ -62,22 +72,32 @@ const QRegularExpression &EntryName()
     return pattern;
 }
 
-/// The date and time a stamp names, invalid when it names none. Read field by field:
-/// parsing by format costs more than the rest of a record when done for every entry.
-QDateTime TimeOfStamp(QStringView stamp)
+/// The date and time a stamp names, as written (held as UTC), invalid when it names
+/// none. Read field by field: parsing by format costs more than the rest of a record
+/// when done for every entry.
+QDateTime StampOf(QStringView stamp)
 {
     const auto number = [stamp](qsizetype at, qsizetype length) { return stamp.mid(at, length).toInt(); };
     const QDate date(number(0, 4), number(5, 2), number(8, 2));
     const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
-    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
+/// The time a stamp names read in local time, for entries the index gives none. A
+/// stamp that names no local time here (written in another zone, in the hour a
+/// clock change skips) is read as UTC rather than lost.
+QDateTime LocalTimeOfStamp(const QDateTime &stamp)
+{
+    const QDateTime local(stamp.date(), stamp.time());
+    return local.isValid() ? local : stamp.toLocalTime();
 }
 
 /// The match of an entry's name: stamp, counter, model and event. No match for a
-/// foreign file, including one whose stamp names no time.
+/// foreign file, including one whose stamp names no date or time.
 QRegularExpressionMatch MatchEntryName(const QString &fileName)
 {
     QRegularExpressionMatch match = EntryName().match(fileName);
-    if (match.hasMatch() && !TimeOfStamp(match.capturedView(1)).isValid())
+    if (match.hasMatch() && !StampOf(match.capturedView(1)).isValid())
         return {};
     return match;
 }
@@ -118,62 +138,11 @@ bool WriteAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-// Sources are one line of the index: its separators are escaped.
-QString Escaped(QString text)
-{
-    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('\t'), QLatin1String("\\t"))
-        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
-        .replace(QLatin1Char('\r'), QLatin1String("\\r"));
-}
-
-QString Unescaped(const QString &text)
-{
-    QString plain;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != QLatin1Char('\\') || i + 1 == text.size()) {
-            plain += text[i];
-            continue;
-        }
-        const QChar next = text[++i];
-        plain += next == QLatin1Char('t') ? QChar('\t') : next == QLatin1Char('n') ? QChar('\n')
-                                                        : next == QLatin1Char('r') ? QChar('\r')
-                                                                                   : next;
-    }
-    return plain;
-}
-
-/// A lock on the journal held for the life of the object; flock, so a program
-/// that ends without letting go frees it too.
-class FolderLock {
-public:
-    explicit FolderLock(const QByteArray &path) : m_fd(::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, EntryMode))
-    {
-        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(m_fd);
-                m_fd = -1;
-            }
-        }
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 /// The object's name in an entry's card; the reader's bound keeps a damaged or endless entry cheap.
 QString ObjectNameIn(const QByteArray &entry)
 {
-    // Non-blocking: a FIFO planted under an entry's name must not stall the list.
-    const int fd = ::open(entry.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Non-blocking: a FIFO planted under an entry's name must not stall the list; a link is not read through.
+    const int fd = ::open(entry.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return {};
     QFile file;
@@ -191,7 +160,10 @@ QString ObjectNameIn(const QByteArray &entry)
 struct Journal::Found {
     JournalEntry entry;
     QByteArray name;
-    qsizetype indexed = -1;  // line in the index; -1: not there (recorded before it, or copied in)
+    QDateTime stamp;         // the time its name gives, as written
+    QDateTime recorded;      // the time its index line gives; invalid without one
+    qsizetype indexed = -1;  // line in the index; -1: not there (recorded before it, copied in, or its line lost)
+    qint64 fileTime = 0;     // last change of its file, in nanoseconds: places it when the index does not
 };
 
 QString JournalEventName(JournalEvent event)
@@ -253,7 +225,8 @@ std::optional<FileFailure> Journal::RecordOverwritten(const QString &fileName, c
 
 std::optional<FileFailure> Journal::RecordOverwrittenNative(const QByteArray &fileName, const QByteArray &newBytes)
 {
-    const int fd = ::open(fileName.constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a pipe without a writer in the file's place must not hold the command.
+    const int fd = ::open(fileName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         // No file there (nor a folder to hold one): nothing is replaced.
         return errno == ENOENT || errno == ENOTDIR ? std::nullopt : std::optional<FileFailure>(Failure(fileName));
@@ -307,11 +280,16 @@ std::optional<FileFailure> Journal::RecordOverwrittenNative(const QByteArray &fi
 std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent event, const QString &source,
                                            const std::function<std::optional<FileFailure>(int fd)> &write, mode_t mode)
 {
-    if (const auto failed = MakeFolder())
+    if (auto failed = MakePrivateFolder(m_native))
         return failed;
-    const FolderLock lock(Native(LockName));
-    if (!lock.held())
-        return Failure(Native(LockName));
+    PrivateFile lock(Native(LockName), PrivateAccess::Lock);
+    if (!lock.LockExclusive(LockWaitMs))
+        return Failure(Native(LockName), lock.reason());
+    // Opened before the entry is made: an index that cannot be used refuses the whole record.
+    PrivateFile index(Native(IndexName), PrivateAccess::Append);
+    if (index.fd() < 0)
+        return Failure(Native(IndexName), index.reason());
+    RemoveStaleFiles(m_native, PartPrefix, StalePartSeconds);
 
     // The bytes go into a file of their own and take an entry's name only when
     // complete; link never replaces a name, so a taken one moves on to the next counter.
@@ -330,22 +308,26 @@ std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent 
         failed = Failure(m_native);
 
     QByteArray name;
+    const QDateTime now = m_clock();
     if (!failed) {
         // A stamp and counter already used, in the same millisecond or before the clock
         // went back, by any model or event, moves on to the next counter.
-        const QString stamp = m_clock().toString(QString::fromLatin1(StampFormat));
+        const QString stamp = now.toString(QString::fromLatin1(StampFormat));
         const QString rest = QStringLiteral("%1 %2%3").arg(modelId, JournalEventName(event), QLatin1String(Suffix));
         const QList<QByteArray> taken = NamesStartingWith(QFile::encodeName(stamp));
         const auto used = [&taken](const QByteArray &key) {
             return std::any_of(taken.cbegin(), taken.cend(), [&key](const QByteArray &name) { return name.startsWith(key); });
         };
-        for (int counter = 0;; ++counter) {
+        failed = Failure(m_native, EEXIST);
+        for (int counter = 0; counter < MaxCounter; ++counter) {
             const QByteArray key = QFile::encodeName(KeyOf(stamp, counter));
             if (used(key))
                 continue;
             name = key + QFile::encodeName(rest);
-            if (::link(part.constData(), Native(name.constData()).constData()) == 0)
+            if (::link(part.constData(), Native(name.constData()).constData()) == 0) {
+                failed.reset();
                 break;
+            }
             if (errno != EEXIST) {
                 failed = Failure(m_native);
                 break;
@@ -356,35 +338,23 @@ std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent 
     if (failed)
         return failed;
 
-    // The entry is kept whatever happens to its line: without it, it only loses its source.
-    const QByteArray line = name + '\t' + Escaped(source).toUtf8() + '\n';
-    const int index = ::open(Native(IndexName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, EntryMode);
-    if (index >= 0) {
-        WriteAll(index, line.constData(), line.size());
-        ::close(index);
-    }
+    // The entry is kept whatever happens to its line: without one it is placed by its
+    // file's time, and only loses its source.
+    if (const int code = index.AppendLine(IndexLineBytes({name, source, now})))
+        qWarning("Journal index not written: %s; the entry %s is kept without its source.",
+                 qUtf8Printable(Failure(Native(IndexName), code).Text()), name.constData());
     Prune(name);
     return std::nullopt;
 }
 
-std::optional<FileFailure> Journal::MakeFolder() const
+std::optional<FileFailure> Journal::Refusal() const
 {
-    struct stat folder {};
-    if (::stat(m_native.constData(), &folder) == 0) {
-        if (!S_ISDIR(folder.st_mode))
-            return Failure(m_native, ENOTDIR);
-        // A journal made before it was private becomes private.
-        if ((folder.st_mode & 07777) != FolderMode && folder.st_uid == ::geteuid())
-            ::chmod(m_native.constData(), FolderMode);
-        return std::nullopt;
+    if (auto failed = CheckPrivateFolder(m_native))
+        return failed;
+    for (const char *name : {IndexName, LockName}) {
+        if (const int reason = RefusalOf(Native(name)))
+            return Failure(Native(name), reason);
     }
-    // Each missing folder on the way, the journal's own private.
-    for (qsizetype slash = m_native.indexOf('/', 1); slash >= 0; slash = m_native.indexOf('/', slash + 1)) {
-        if (::mkdir(m_native.left(slash).constData(), 0777) != 0 && errno != EEXIST)
-            return Failure(m_native.left(slash));
-    }
-    if (::mkdir(m_native.constData(), FolderMode) != 0 && errno != EEXIST)
-        return Failure(m_native);
     return std::nullopt;
 }
 
@@ -403,25 +373,23 @@ QList<QByteArray> Journal::NamesStartingWith(const QByteArray &prefix) const
 
 QList<Journal::Found> Journal::Scan() const
 {
+    // A folder that is a link or another user's is not read at all.
+    if (CheckPrivateFolder(m_native))
+        return {};
     // One walk of the folder and one read of the index serve the list and the pruning.
-    QHash<QByteArray, QPair<qsizetype, QString>> index;
-    QFile indexFile;
-    const int indexFd = ::open(Native(IndexName).constData(), O_RDONLY | O_CLOEXEC);
-    if (indexFd >= 0 && indexFile.open(indexFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        for (qsizetype line = 0; !indexFile.atEnd(); ++line) {
-            const QByteArray text = indexFile.readLine().chopped(1);
-            const qsizetype tab = text.indexOf('\t');
-            if (tab > 0)
-                index.insert(text.left(tab), {line, Unescaped(QString::fromUtf8(text.mid(tab + 1)))});
-        }
-    } else if (indexFd >= 0) {
-        ::close(indexFd);
+    QHash<QByteArray, QPair<qsizetype, IndexLine>> index;
+    {
+        PrivateFile file(Native(IndexName), PrivateAccess::Read);
+        const QList<IndexLine> lines = ParseIndex(file.ReadAll(IndexReadLimit));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            index.insert(lines[i].name, {i, lines[i]});
     }
 
-    QList<Found> found;
+    QList<Found> indexed;
+    QList<Found> loose;
     DIR *folder = ::opendir(m_native.constData());
     if (!folder)
-        return found;
+        return {};
     while (const dirent *file = ::readdir(folder)) {
         const QByteArray name(file->d_name);
         const QRegularExpressionMatch match = MatchEntryName(QString::fromUtf8(name));
@@ -429,25 +397,44 @@ QList<Journal::Found> Journal::Scan() const
             continue;
         Found entry;
         entry.name = name;
-        entry.entry.time = TimeOfStamp(match.capturedView(1));
+        entry.stamp = StampOf(match.capturedView(1));
         entry.entry.counter = match.captured(2).toInt();
         entry.entry.model = match.captured(3);
         entry.entry.event = match.captured(4);
-        entry.entry.path = Shown(Native(name.constData()));
+        entry.entry.nativePath = Native(name.constData());
+        entry.entry.path = Shown(entry.entry.nativePath);
+        struct stat node {};
+        if (::fstatat(::dirfd(folder), file->d_name, &node, AT_SYMLINK_NOFOLLOW) == 0)
+            entry.fileTime = qint64(node.st_mtim.tv_sec) * 1000000000 + node.st_mtim.tv_nsec;
         if (const auto line = index.constFind(name); line != index.cend()) {
             entry.indexed = line->first;
-            entry.entry.source = line->second;
+            entry.entry.source = line->second.source;
+            entry.recorded = line->second.time;
         }
-        found << entry;
+        entry.entry.time = entry.recorded.isValid() ? entry.recorded.toLocalTime() : LocalTimeOfStamp(entry.stamp);
+        (entry.indexed >= 0 ? indexed : loose) << entry;
     }
     ::closedir(folder);
-    // The latest recorded first. Entries the index does not know came before it;
-    // among themselves their stamps order them.
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        if (a.indexed != b.indexed)
-            return a.indexed > b.indexed;
-        return a.entry.time != b.entry.time ? a.entry.time > b.entry.time : a.entry.counter > b.entry.counter;
+
+    // The index gives the order; an entry it lacks goes where its file's time puts it
+    // among the others, so that a lost line never makes a new entry look old.
+    std::sort(indexed.begin(), indexed.end(), [](const Found &a, const Found &b) { return a.indexed < b.indexed; });
+    std::sort(loose.begin(), loose.end(), [](const Found &a, const Found &b) {
+        if (a.fileTime != b.fileTime)
+            return a.fileTime < b.fileTime;
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.entry.counter < b.entry.counter;
     });
+    QList<Found> found;
+    found.reserve(indexed.size() + loose.size());
+    auto next = indexed.cbegin();
+    for (const Found &entry : loose) {
+        for (; next != indexed.cend() && next->fileTime < entry.fileTime; ++next)
+            found << *next;
+        found << entry;
+    }
+    std::copy(next, indexed.cend(), std::back_inserter(found));
+    // The latest recorded first.
+    std::reverse(found.begin(), found.end());
     return found;
 }
 
@@ -466,23 +453,38 @@ void Journal::Prune(const QByteArray &written) const
     const QList<Found> found = Scan();
     if (found.size() <= Kept)
         return;
-    for (qsizetype i = Kept; i < found.size(); ++i) {
+    // The earliest recorded go until Kept are left, never the entry just written.
+    QSet<QByteArray> going;
+    for (qsizetype i = found.size() - 1; i >= 0 && found.size() - going.size() > Kept; --i) {
         if (found[i].name != written)
-            ::unlink(Native(found[i].name.constData()).constData());
+            going.insert(found[i].name);
     }
-    // The index keeps the lines of the entries that are left, in their order.
+    // The index first: the entries that stay, each with its line, those it lacked at
+    // the place their file's time gave them.
     QByteArray kept;
     for (qsizetype i = found.size() - 1; i >= 0; --i) {
-        if ((i < Kept && found[i].indexed >= 0) || found[i].name == written)
-            kept += found[i].name + '\t' + Escaped(found[i].entry.source).toUtf8() + '\n';
+        if (!going.contains(found[i].name))
+            kept += IndexLineBytes({found[i].name, found[i].entry.source, found[i].recorded});
     }
+    const bool indexed = ReplaceIndex(kept);
+    // An entry without a line goes only once the index that placed it is written.
+    for (const Found &entry : found) {
+        if (going.contains(entry.name) && (indexed || entry.indexed >= 0))
+            ::unlink(Native(entry.name.constData()).constData());
+    }
+}
+
+bool Journal::ReplaceIndex(const QByteArray &bytes) const
+{
     QByteArray part = Native(PartTemplate);
     const int fd = ::mkstemp(part.data());
     if (fd < 0)
-        return;
-    const bool done = ::fchmod(fd, EntryMode) == 0 && WriteAll(fd, kept.constData(), kept.size());
-    if (::close(fd) != 0 || !done || ::rename(part.constData(), Native(IndexName).constData()) != 0)
+        return false;
+    bool done = ::fchmod(fd, EntryMode) == 0 && WriteAll(fd, bytes.constData(), bytes.size());
+    done = ::close(fd) == 0 && done && ::rename(part.constData(), Native(IndexName).constData()) == 0;
+    if (!done)
         ::unlink(part.constData());
+    return done;
 }
 
 } // namespace kv717

@@ -37,11 +37,12 @@ QString DeviceSource(const QString &systemDevice, std::optional<int> version);
 
 /// One entry found in the journal folder.
 struct JournalEntry {
-    QDateTime time;  ///< local time, to the millisecond
+    QDateTime time;  ///< when it was recorded, in local time, to the millisecond
     int counter = 0; ///< orders entries of one millisecond
     QString model;   ///< model id as the name gives it
     QString event;   ///< one of the event names
     QString path;    ///< the entry's file
+    QByteArray nativePath;  ///< the same file under the system's own bytes, which path may not carry
     QString source;  ///< where it came from: port and device version, or a file path; empty when unknown
     QString objectName;  ///< the object's name from the entry's own card; empty without one
 };
@@ -49,11 +50,13 @@ struct JournalEntry {
 /// The entries of one folder. Files whose names are not entry names are foreign:
 /// never listed, counted or removed.
 ///
-/// The folder is private to the user (0700, entries 0600). Entries are made under
-/// a lock and under names never taken before, so programs recording at once all
-/// keep theirs. Beside the entries, the index file ("index.tsv", one line per
-/// entry: name, tab, source) keeps the order they were recorded in and where each
-/// came from, so both survive copying the folder and neither depends on the clock.
+/// The folder is private to the user (0700, entries 0600); a folder that is a link
+/// or another user's is refused, and so are a link, folder, pipe, socket or device
+/// in the place of the index or the lock. Entries are made under a lock and under
+/// names never taken before, so programs recording at once all keep theirs. Beside
+/// the entries, the index file ("index.tsv", see JournalIndex.h) keeps the order
+/// they were recorded in, where each came from and when, so all three survive
+/// copying the folder and none depends on the clock or the time zone.
 class Journal {
 public:
     /// Entries kept; the earliest recorded go when a new one is written.
@@ -68,6 +71,12 @@ public:
     static QString DefaultFolder();
     /// The folder this journal keeps its entries in.
     QString folder() const { return m_folder; }
+    /// The same folder under the system's own bytes.
+    QByteArray nativeFolder() const { return m_native; }
+    /// Why this journal cannot be used as it stands (a link, another user's folder,
+    /// a file in the folder's place, something other than a file in the place of
+    /// the index or the lock); nothing when it can, or when it is not made yet.
+    std::optional<FileFailure> Refusal() const;
     /// Replaces the clock that stamps new entries (local time is the default).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -85,17 +94,19 @@ public:
     /// As RecordOverwritten, for a file named by the system's own bytes.
     std::optional<FileFailure> RecordOverwrittenNative(const QByteArray &fileName, const QByteArray &newBytes);
 
-    /// Every entry, the latest recorded first, each with the object's name its card gives.
+    /// Every entry, the latest recorded first, each with the object's name its card
+    /// gives. An entry the index lacks is placed by its file's time. Nothing from a
+    /// folder that is refused.
     QList<JournalEntry> Entries() const;
 
 private:
     struct Found;
     std::optional<FileFailure> Record(const QString &modelId, JournalEvent event, const QString &source,
                                       const std::function<std::optional<FileFailure>(int fd)> &write, mode_t mode);
-    std::optional<FileFailure> MakeFolder() const;
     QList<Found> Scan() const;
     QList<QByteArray> NamesStartingWith(const QByteArray &prefix) const;
     void Prune(const QByteArray &written) const;
+    bool ReplaceIndex(const QByteArray &bytes) const;
     QByteArray Native(const char *name) const;
 
     QByteArray m_native;  // the folder under the system's bytes

@@ -20,6 +20,16 @@ struct FileFailure {
     QString Text() const;
 };
 
+/// Reasons of the program's own, for files that are refused rather than failed:
+/// numbers past every error number the system uses.
+enum OwnReason : int {
+    NotRegularFile = 0x10000,  ///< a folder, pipe, socket or device where a file belongs
+    SymbolicLink,              ///< a link where a folder or file of the user's own belongs
+    OwnedByAnother,            ///< a folder that belongs to another user
+    NotPrivate,                ///< a folder whose permissions cannot be made the user's only
+    HeldTooLong,               ///< a lock another program did not let go of in time
+};
+
 /// The system's reason for an error number, in English.
 QString SystemReason(int code);
 

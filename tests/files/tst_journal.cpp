@@ -1,7 +1,9 @@
 // The journal in its folder: entry names and contents, unique names in one millisecond
 // and after the clock went back, newest first, pruning beside foreign files, overwritten
-// files copied as they were, and a folder that cannot be written.
+// files copied as they were, a folder that cannot be written, an index cut short, things
+// planted in the journal's places, other time zones and leftovers of a killed recorder.
 
+#include "FileSizeLimit.h"
 #include "SmallDisk.h"
 #include "WithoutPrivileges.h"
 
@@ -10,6 +12,7 @@
 #include "model/DeviceCatalogue.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -22,7 +25,11 @@
 #include <cstdlib>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +57,33 @@ kv717::ProgramState Factory(const char *id)
     kv717::ProgramState state;
     kv717::LoadDefaultImage(state, QString::fromLatin1(id));
     return state;
+}
+
+/// Sets a file's modification time secondsFromNow away from the present.
+void SetFileTime(const QString &path, qint64 secondsFromNow)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(::time(nullptr) + secondsFromNow), 0}};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        qFatal("cannot set the fixture's file time");
+}
+
+/// A full journal as an earlier version left it: Kept entries, one a second from the
+/// start of 2026, each with an index line without a time, the files changed an hour
+/// ago or more.
+void FillJournalAsAnEarlierVersion(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        qFatal("cannot make the fixture's folder");
+    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+    QByteArray index;
+    for (int i = 0; i < kv717::Journal::Kept; ++i) {
+        const QString name = start.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss.zzz"))
+                             + QStringLiteral(" KV717LD read.cf8");
+        WriteAll(QDir(folder).filePath(name), "entry");
+        SetFileTime(QDir(folder).filePath(name), -7200 + i);
+        index += name.toUtf8() + "\t/dev/ttyS0\n";
+    }
+    WriteAll(QDir(folder).filePath(QStringLiteral("index.tsv")), index);
 }
 
 QStringList Names(const QList<kv717::JournalEntry> &entries)
@@ -84,6 +118,14 @@ private slots:
     void homeNotInUtf8HoldsTheJournal();
     void defaultFolderIsUserDataFolder();
     void entriesCarryTheCardAndNameTheObject();
+    void indexCutShortLosesNoEntry_data();
+    void indexCutShortLosesNoEntry();
+    void entryJustWrittenIsNeverPruned();
+    void lockIsExclusiveAndWaitingForItEnds();
+    void plantedPlacesAreRefused_data();
+    void plantedPlacesAreRefused();
+    void entryTimesHoldInEveryTimeZone();
+    void leftoversOfAKilledRecorderGo();
 };
 
 void JournalTest::entryIsConfigFileNamedByTimeModelEvent_data()
@@ -517,6 +559,282 @@ void JournalTest::entriesCarryTheCardAndNameTheObject()
     kv717::ProgramState opened;
     QVERIFY(kv717::ReadConfigFile(dir.filePath(QStringLiteral("2026-12-16 12-30-17.007 KV717ZC8 read.cf8")), opened).ok);
     QCOMPARE(opened.Card, state.Card);
+}
+
+void JournalTest::indexCutShortLosesNoEntry_data()
+{
+    QTest::addColumn<QByteArray>("unfinished");  // left at the index's end before the first record
+    QTest::addColumn<bool>("fileSizeLimited");   // the first record's line is cut short as on a full disk
+    QTest::newRow("a line cut by an earlier write") << QByteArray("2026-02-01 00-00-00.000 KV717LD rea") << false;
+    QTest::newRow("one byte without a line end") << QByteArray("q") << false;
+    QTest::newRow("the line does not fit") << QByteArray() << true;
+}
+
+void JournalTest::indexCutShortLosesNoEntry()
+{
+    QFETCH(QByteArray, unfinished);
+    QFETCH(bool, fileSizeLimited);
+    QTemporaryDir dir;
+    FillJournalAsAnEarlierVersion(dir.path());
+    const QString index = dir.filePath(QStringLiteral("index.tsv"));
+    if (!unfinished.isEmpty())
+        WriteAll(index, ReadAll(index) + unfinished);
+    kv717::Journal journal(dir.path());
+    int tick = 0;
+    journal.setClock([&tick] { return Noon.addMSecs(tick++); });
+
+    if (fileSizeLimited) {
+        // Room for the entry, not for its whole line: the line is taken back and a warning says so.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Journal index not written: .*index\\.tsv: ")));
+        const FileSizeLimit limit(rlim_t(QFileInfo(index).size() + 10));
+        QCOMPARE(journal.RecordState(Factory("KV717ZC8"), kv717::JournalEvent::Read, QStringLiteral("first")), std::nullopt);
+    } else {
+        QCOMPARE(journal.RecordState(Factory("KV717ZC8"), kv717::JournalEvent::Read, QStringLiteral("first")), std::nullopt);
+    }
+    QCOMPARE(journal.RecordState(Factory("KV717ZC8"), kv717::JournalEvent::Read, QStringLiteral("second")), std::nullopt);
+
+    // The two new entries are the newest and stay; the earliest of the full journal went.
+    const QList<kv717::JournalEntry> entries = journal.Entries();
+    QCOMPARE(entries.size(), kv717::Journal::Kept);
+    QCOMPARE(Names(entries).mid(0, 2), (QStringList{"2026-12-16 12-30-15.008 KV717ZC8 read.cf8",
+                                                    "2026-12-16 12-30-15.007 KV717ZC8 read.cf8"}));
+    QCOMPARE(entries[0].source, QStringLiteral("second"));
+    QCOMPARE(entries[1].source, fileSizeLimited ? QString() : QStringLiteral("first"));
+    // The earlier version's entries keep their sources and the time their names give.
+    QCOMPARE(entries[2].source, QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(entries.back().time, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 2)));
+    // Only whole lines are left.
+    const QByteArray lines = ReadAll(index);
+    QVERIFY(lines.endsWith('\n'));
+    if (!unfinished.isEmpty())
+        QVERIFY(!lines.contains(unfinished + '\n') && !lines.contains(unfinished + "2026"));
+}
+
+void JournalTest::entryJustWrittenIsNeverPruned()
+{
+    // A full journal copied from a machine whose clock ran a day ahead, with its
+    // files' times and without an index: by its file's time the new entry is the earliest.
+    QTemporaryDir dir;
+    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+    for (int i = 0; i < kv717::Journal::Kept; ++i) {
+        const QString path = dir.filePath(start.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss.zzz"))
+                                          + QStringLiteral(" KV717LD read.cf8"));
+        WriteAll(path, "entry");
+        SetFileTime(path, 86400 + i);
+    }
+    kv717::Journal journal(dir.path());
+    journal.setClock([] { return Noon; });
+    QCOMPARE(journal.RecordState(Factory("KV717LM"), kv717::JournalEvent::Read), std::nullopt);
+
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("2026-12-16 12-30-15.007 KV717LM read.cf8"))));
+    QCOMPARE(journal.Entries().size(), kv717::Journal::Kept);
+    // The earliest of the others went in its place.
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("2026-01-01 00-00-00.000 KV717LD read.cf8"))));
+}
+
+void JournalTest::lockIsExclusiveAndWaitingForItEnds()
+{
+    QTemporaryDir dir;
+    kv717::Journal journal(dir.path());
+    journal.setClock([] { return Noon; });
+    // Another program reads under a shared lock and does not let go.
+    const int held = ::open(QFile::encodeName(dir.filePath(QStringLiteral(".lock"))).constData(), O_RDWR | O_CREAT, 0600);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_SH), 0);
+
+    std::optional<kv717::FileFailure> failed;
+    QElapsedTimer waited;
+    waited.start();
+    std::thread recorder([&] { failed = journal.RecordState(Factory("KV717LD"), kv717::JournalEvent::Read); });
+    QTest::qSleep(300);
+    const bool madeWhileHeld = QFile::exists(dir.filePath(QStringLiteral("2026-12-16 12-30-15.007 KV717LD read.cf8")));
+    recorder.join();
+    const qint64 elapsed = waited.elapsed();
+    ::close(held);
+
+    QVERIFY(!madeWhileHeld);
+    QVERIFY(failed);
+    QCOMPARE(failed->code, int(kv717::HeldTooLong));
+    QCOMPARE(failed->path, dir.filePath(QStringLiteral(".lock")));
+    QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+    QVERIFY(journal.Entries().isEmpty());
+    // Once let go, the journal records again.
+    QCOMPARE(journal.RecordState(Factory("KV717LD"), kv717::JournalEvent::Read), std::nullopt);
+    QCOMPARE(journal.Entries().size(), 1);
+}
+
+namespace {
+
+enum class Planted { FolderLinkToShared, FolderLinkToOwn, FolderOfAnother, IndexFifo, IndexFolder, IndexLink,
+                     IndexSocket, LockFifo, LockFolder, LockLink };
+
+/// Puts what the row names in the journal's place or in the place of one of its files.
+void Plant(Planted what, const QString &root, const QString &folder)
+{
+    const QByteArray journal = QFile::encodeName(folder);
+    const QByteArray outside = QFile::encodeName(root) + "/outside";
+    const auto check = [](bool done) {
+        if (!done)
+            qFatal("cannot plant the fixture");
+    };
+    if (what == Planted::FolderLinkToShared || what == Planted::FolderLinkToOwn) {
+        check(::mkdir(outside.constData(), 0700) == 0);
+        check(::chmod(outside.constData(), what == Planted::FolderLinkToShared ? 01777 : 0700) == 0);
+        check(::symlink(outside.constData(), journal.constData()) == 0);
+        return;
+    }
+    check(::mkdir(journal.constData(), 0700) == 0);
+    const QByteArray index = journal + "/index.tsv";
+    const QByteArray lock = journal + "/.lock";
+    WriteAll(QFile::decodeName(outside), "outside\n");
+    switch (what) {
+    case Planted::FolderOfAnother:
+        check(::chown(journal.constData(), 65534, 65534) == 0);
+        break;
+    case Planted::IndexFifo:
+        check(::mkfifo(index.constData(), 0600) == 0);
+        break;
+    case Planted::IndexFolder:
+        check(::mkdir(index.constData(), 0700) == 0);
+        break;
+    case Planted::IndexLink:
+        check(::symlink(outside.constData(), index.constData()) == 0);
+        break;
+    case Planted::IndexSocket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        check(fd >= 0 && size_t(index.size()) < sizeof address.sun_path);
+        std::copy(index.cbegin(), index.cend(), address.sun_path);
+        check(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        ::close(fd);
+        break;
+    }
+    case Planted::LockFifo:
+        check(::mkfifo(lock.constData(), 0600) == 0);
+        break;
+    case Planted::LockFolder:
+        check(::mkdir(lock.constData(), 0700) == 0);
+        break;
+    case Planted::LockLink:
+        check(::symlink(outside.constData(), lock.constData()) == 0);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void JournalTest::plantedPlacesAreRefused_data()
+{
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<QString>("refused");  // the place named, under the journal's folder ("" for the folder itself)
+    QTest::addColumn<int>("reason");
+    QTest::newRow("folder linked to a shared folder") << Planted::FolderLinkToShared << "" << int(kv717::SymbolicLink);
+    QTest::newRow("folder linked to one of the user's own") << Planted::FolderLinkToOwn << "" << int(kv717::SymbolicLink);
+    QTest::newRow("folder of another user") << Planted::FolderOfAnother << "" << int(kv717::OwnedByAnother);
+    QTest::newRow("index is a pipe") << Planted::IndexFifo << "index.tsv" << int(kv717::NotRegularFile);
+    QTest::newRow("index is a folder") << Planted::IndexFolder << "index.tsv" << int(kv717::NotRegularFile);
+    QTest::newRow("index is a socket") << Planted::IndexSocket << "index.tsv" << int(kv717::NotRegularFile);
+    QTest::newRow("index is a link") << Planted::IndexLink << "index.tsv" << int(kv717::SymbolicLink);
+    QTest::newRow("lock is a pipe") << Planted::LockFifo << ".lock" << int(kv717::NotRegularFile);
+    QTest::newRow("lock is a folder") << Planted::LockFolder << ".lock" << int(kv717::NotRegularFile);
+    QTest::newRow("lock is a link") << Planted::LockLink << ".lock" << int(kv717::SymbolicLink);
+}
+
+void JournalTest::plantedPlacesAreRefused()
+{
+    QFETCH(Planted, planted);
+    QFETCH(QString, refused);
+    QFETCH(int, reason);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("journal"));
+    Plant(planted, dir.path(), folder);
+    const auto mode = [](const QString &path) {
+        struct stat node {};
+        return ::stat(QFile::encodeName(path).constData(), &node) == 0 ? int(node.st_mode & 07777) : -1;
+    };
+    const int outsideMode = mode(dir.filePath(QStringLiteral("outside")));
+    kv717::Journal journal(folder);
+    journal.setClock([] { return Noon; });
+    const QString place = refused.isEmpty() ? folder : QDir(folder).filePath(refused);
+
+    // Refused at once, with the place and the reason, whoever records.
+    const QString target = dir.filePath(QStringLiteral("customer.cf8"));
+    WriteAll(target, "earlier");
+    for (const std::optional<kv717::FileFailure> &failed :
+         {journal.RecordState(Factory("KV717ZC8"), kv717::JournalEvent::Read), journal.RecordOverwritten(target, "later"),
+          journal.Refusal()}) {
+        QVERIFY(failed);
+        QCOMPARE(failed->path, place);
+        QCOMPARE(failed->code, reason);
+        QVERIFY(!failed->Reason().isEmpty());
+    }
+    // Nothing was made, appended or changed there.
+    QCOMPARE(mode(dir.filePath(QStringLiteral("outside"))), outsideMode);
+    if (planted != Planted::FolderLinkToShared && planted != Planted::FolderLinkToOwn)
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("outside"))), QByteArray("outside\n"));
+    QVERIFY(QDir(dir.filePath(QStringLiteral("outside"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("2026-12-16 12-30-15.007 KV717ZC8 read.cf8"))));
+}
+
+void JournalTest::entryTimesHoldInEveryTimeZone()
+{
+    // Recorded where the clock reads UTC, at an hour Berlin's clocks skip that night.
+    const QDateTime recorded(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC);
+    const QByteArray savedZone = qgetenv("TZ");
+    const auto setZone = [](const QByteArray &zone) {
+        qputenv("TZ", zone);
+        ::tzset();
+    };
+    QTemporaryDir dir;
+    setZone("UTC");
+    kv717::Journal journal(dir.path());
+    journal.setClock([&recorded] { return recorded.toLocalTime(); });
+    const std::optional<kv717::FileFailure> failed = journal.RecordState(Factory("KV717LD"), kv717::JournalEvent::Read);
+    // And one an earlier version recorded there, whose index line gives no time.
+    WriteAll(dir.filePath(QStringLiteral("2024-03-31 02-30-00.000-1 KV717LD read.cf8")), "entry");
+    WriteAll(dir.filePath(QStringLiteral("index.tsv")),
+             ReadAll(dir.filePath(QStringLiteral("index.tsv"))) + "2024-03-31 02-30-00.000-1 KV717LD read.cf8\tCOM1\n");
+
+    setZone("Europe/Berlin");
+    const QList<kv717::JournalEntry> entries = journal.Entries();
+    // A local time keeps its clock reading when the zone changes: read it in the zone it was made in.
+    const QDateTime instant = entries.value(1).time.toUTC();
+    const QString shown = entries.value(1).time.toString(QStringLiteral("HH:mm"));
+    setZone(savedZone);
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    QCOMPARE(failed, std::nullopt);
+    QCOMPARE(Names(entries), (QStringList{"2024-03-31 02-30-00.000-1 KV717LD read.cf8",
+                                          "2024-03-31 02-30-00.000 KV717LD read.cf8"}));
+    // The same instant, shown in the zone the list is read in.
+    QCOMPARE(instant, recorded);
+    QCOMPARE(shown, QStringLiteral("04:30"));
+    QCOMPARE(entries[0].source, QStringLiteral("COM1"));
+    QVERIFY(entries[0].time.isValid());
+}
+
+void JournalTest::leftoversOfAKilledRecorderGo()
+{
+    QTemporaryDir dir;
+    kv717::Journal journal(dir.path());
+    journal.setClock([] { return Noon; });
+    const QString old = dir.filePath(QStringLiteral(".entry-Ab12Cd"));
+    const QString recent = dir.filePath(QStringLiteral(".entry-Ef34Gh"));
+    const QString foreign = dir.filePath(QStringLiteral("entry-Ij56Kl"));
+    for (const QString &path : {old, recent, foreign})
+        WriteAll(path, "half an entry");
+    SetFileTime(old, -120);
+    SetFileTime(foreign, -120);
+    QCOMPARE(journal.RecordState(Factory("KV717LD"), kv717::JournalEvent::Read), std::nullopt);
+
+    QVERIFY(!QFile::exists(old));
+    // One a minute old may belong to a recorder still at work elsewhere; other files are left alone.
+    QVERIFY(QFile::exists(recent));
+    QVERIFY(QFile::exists(foreign));
+    QCOMPARE(journal.Entries().size(), 1);
 }
 
 QTEST_MAIN(JournalTest)

@@ -1,0 +1,64 @@
+#pragma once
+
+// The journal's folder and its own files, reached so that nothing planted in
+// their place is used: no link is followed, and a pipe, socket, device or folder
+// where a file belongs is refused rather than opened in a way that can block.
+// The system's calls for this live behind these few functions.
+
+#include "files/SystemReason.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace kv717 {
+
+/// Makes folder private: created (with the folders on its way) when missing; when
+/// there, it must be a folder of the user's own and not a link, and its permissions
+/// become 0700. Returns why it cannot be used.
+std::optional<FileFailure> MakePrivateFolder(const QByteArray &folder);
+
+/// Checks an existing folder as MakePrivateFolder does, changing nothing; a missing one is no failure.
+std::optional<FileFailure> CheckPrivateFolder(const QByteArray &folder);
+
+/// Why the file at path would be refused: 0 for a regular file or none at all,
+/// SymbolicLink for a link, NotRegularFile for anything else. Nothing is opened.
+int RefusalOf(const QByteArray &path);
+
+/// How a private file is opened: to read it (it need not be there), or to append
+/// to it or hold a lock on it (made, 0600, when missing).
+enum class PrivateAccess { Read, Append, Lock };
+
+/// A descriptor of a regular file in a private folder, closed with the object.
+class PrivateFile {
+public:
+    /// Opens path: never through a link, never waiting on what is not a regular file.
+    PrivateFile(const QByteArray &path, PrivateAccess access);
+    ~PrivateFile();
+    PrivateFile(const PrivateFile &) = delete;
+    PrivateFile &operator=(const PrivateFile &) = delete;
+
+    /// The descriptor; -1 when the file could not be opened.
+    int fd() const { return m_fd; }
+    /// Why it could not be opened (0 when it was): an error number or an OwnReason.
+    int reason() const { return m_reason; }
+
+    /// Takes the lock only this holder has, waiting at most waitMs for others to let go.
+    bool LockExclusive(int waitMs);
+    /// Everything in the file, up to limit bytes.
+    QByteArray ReadAll(qint64 limit);
+    /// Appends bytes in one write; a write cut short is taken back, so the file
+    /// ends as before. A file that does not end with a line end loses its last,
+    /// unfinished line first. Returns 0, or the error number.
+    int AppendLine(const QByteArray &bytes);
+
+private:
+    int m_fd = -1;
+    int m_reason = 0;
+};
+
+/// Removes the files of folder whose names start with prefix and that were last
+/// changed more than ageSeconds ago; links and what is not a regular file stay.
+void RemoveStaleFiles(const QByteArray &folder, const QByteArray &prefix, int ageSeconds);
+
+} // namespace kv717
