@@ -55,6 +55,8 @@ bool IsOtherThanConfiguration(const QString &name)
 
 void Out(const QString &text) { Write(stdout, text); }
 
+void OutBytes(const QByteArray &bytes) { WriteBytes(stdout, bytes); }
+
 void Err(const QString &text) { Write(stderr, text); }
 
 std::optional<int> ParseCommand(QCommandLineParser &parser, const QStringList &arguments,

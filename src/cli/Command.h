@@ -33,6 +33,8 @@ std::span<const Command> Commands();
 
 /// Writes text to stdout as UTF-8.
 void Out(const QString &text);
+/// Writes bytes to stdout as they are (file names in the system's own encoding).
+void OutBytes(const QByteArray &bytes);
 /// Writes text to stderr as UTF-8.
 void Err(const QString &text);
 

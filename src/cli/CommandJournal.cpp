@@ -4,8 +4,7 @@
 #include "files/Journal.h"
 #include "model/DeviceCatalogue.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <cerrno>
 
 namespace kv717::cli {
 
@@ -29,15 +28,18 @@ int RunJournal(const QStringList &arguments)
         return *stop;
 
     const Journal journal;
-    // A file in the folder's place would list as an empty journal.
-    const QFileInfo place(journal.folder());
-    if (place.exists() && !place.isDir()) {
-        Err(QStringLiteral("%1: the journal's place is taken by a file, not a folder; move the file away.\n")
-                .arg(QDir::toNativeSeparators(journal.folder())));
+    // A journal that is refused would list as an empty one.
+    if (const std::optional<FileFailure> refused = journal.Refusal()) {
+        if (refused->code == ENOTDIR)
+            Err(QStringLiteral("%1: the journal's place is taken by a file, not a folder; move the file away.\n")
+                    .arg(refused->path));
+        else
+            Err(QStringLiteral("%1; the journal is not used. Move it away to start a new journal.\n").arg(refused->Text()));
         return ExitFailure;
     }
+    // Paths go out as the bytes they are, so that they can be given back to the program.
     if (parser.isSet(folder)) {
-        Out(QDir::toNativeSeparators(journal.folder()) + QLatin1Char('\n'));
+        OutBytes(journal.nativeFolder() + '\n');
         return ExitSuccess;
     }
     const std::optional<QString> modelId = parser.isSet(model) ? ModelIdOf(parser.value(model)) : std::nullopt;
@@ -52,23 +54,24 @@ int RunJournal(const QStringList &arguments)
             return UsageError(parser, QStringLiteral("-n expects a number of entries, not %1.").arg(parser.value(count)));
     }
 
-    QString text;
+    QByteArray text;
     qsizetype listed = 0;
     for (const JournalEntry &entry : journal.Entries()) {
         if (listed == limit)
             break;
         if (modelId && entry.model != *modelId)
             continue;
-        text += QStringLiteral("%1\t%2\t%3\t%4\t%5")
-                    .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event,
-                         QDir::toNativeSeparators(entry.path), entry.source);
+        text += QStringLiteral("%1\t%2\t%3\t")
+                    .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event)
+                    .toUtf8();
+        text += entry.nativePath + '\t' + entry.source.toUtf8();
         // The name holds no tab or line break: the card refuses control characters.
         if (!entry.objectName.isEmpty())
-            text += QLatin1Char('\t') + entry.objectName;
-        text += QLatin1Char('\n');
+            text += '\t' + entry.objectName.toUtf8();
+        text += '\n';
         ++listed;
     }
-    Out(text);
+    OutBytes(text);
     return ExitSuccess;
 }
 

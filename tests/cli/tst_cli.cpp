@@ -17,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
+
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kv717;
@@ -67,6 +70,7 @@ private slots:
     void unknownModelListsTheIds();
     void modelIdsInAnyLetterCase_data();
     void modelIdsInAnyLetterCase();
+    void journalInAFilesPlace_data();
     void journalInAFilesPlace();
     void fileNamesAsTheSystemGivesThem();
     void newIntoMissingFolderFails();
@@ -93,6 +97,7 @@ private slots:
     void damagedCardIsToldAndTheFileOpens();
     void zoneNamesBeyondTheModelAreCounted();
     void journalNamesTheObject();
+    void journalPathsAreTheSystemsBytes();
 
 private:
     QTemporaryDir dir;
@@ -225,21 +230,46 @@ void TestCli::modelIdsInAnyLetterCase()
     QCOMPARE(Cli({QStringLiteral("journal"), QStringLiteral("--model"), model}).exitCode, 0);
 }
 
+void TestCli::journalInAFilesPlace_data()
+{
+    QTest::addColumn<QString>("planted");  // "file", "link", "index folder" or "index pipe"
+    QTest::addColumn<QString>("place");    // under the journal's folder; empty: the folder
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("a file in the folder's place") << "file" << "" << QByteArray("not a folder");
+    QTest::newRow("the folder is a link") << "link" << "" << QByteArray("symbolic link");
+    QTest::newRow("the index is a folder") << "index folder" << "index.tsv" << QByteArray("not a regular file");
+    QTest::newRow("the index is a pipe") << "index pipe" << "index.tsv" << QByteArray("not a regular file");
+}
+
 void TestCli::journalInAFilesPlace()
 {
+    QFETCH(QString, planted);
+    QFETCH(QString, place);
+    QFETCH(QByteArray, reason);
     QTemporaryDir home;
     const QString data = home.filePath(QStringLiteral("data"));
     QVERIFY(QDir().mkpath(data + QStringLiteral("/Merovata/ProgKV717")));
     const QString journal = data + QStringLiteral("/Merovata/ProgKV717/journal");
-    WriteAll(journal, "in the way");
+    const QByteArray index = QFile::encodeName(journal) + "/index.tsv";
+    if (planted == QLatin1String("file")) {
+        WriteAll(journal, "in the way");
+    } else if (planted == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("shared"))));
+        QVERIFY(QFile::link(home.filePath(QStringLiteral("shared")), journal));
+    } else {
+        QCOMPARE(::mkdir(QFile::encodeName(journal).constData(), 0700), 0);
+        QCOMPARE(planted == QLatin1String("index pipe") ? ::mkfifo(index.constData(), 0600) : ::mkdir(index.constData(), 0700), 0);
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    // Refused at once, with the place and the reason, rather than listed as empty or waited on.
     for (const QStringList &arguments : {QStringList{"journal"}, QStringList{"journal", "--folder"}}) {
         const CliRun run = Cli(arguments, environment);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
-        QVERIFY2(run.errText().startsWith(journal + QStringLiteral(": ")), run.err.constData());
-        QVERIFY2(run.err.contains("not a folder"), run.err.constData());
+        const QString shown = place.isEmpty() ? journal : journal + QLatin1Char('/') + place;
+        QVERIFY2(run.errText().startsWith(shown + QStringLiteral(": ")), run.err.constData());
+        QVERIFY2(run.err.contains(reason), run.err.constData());
     }
 }
 
@@ -750,6 +780,34 @@ void TestCli::journalNamesTheObject()
     QCOMPARE(withCard[5], QStringLiteral("Склад: \"Восток\""));
     QCOMPARE(without.size(), 5);
     QCOMPARE(without[4], QFileInfo(plain).canonicalFilePath());
+}
+
+void TestCli::journalPathsAreTheSystemsBytes()
+{
+    // A data folder whose name is in Windows-1251: no UTF-8 decoder gives these bytes back.
+    const QByteArray data = QFile::encodeName(dir.path()) + '/' + ToCp1251(QStringLiteral("Данные"));
+    QCOMPARE(::mkdir(data.constData(), 0700), 0);
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data);
+    WriteAll(file, GoldenFile(QStringLiteral("KV717LD")));
+    const CliRun replaced = CliBytes({"new", "KV717ZH8", "-o", QFile::encodeName(file)});
+    const CliRun folder = CliBytes({"journal", "--folder"});
+    const CliRun listed = CliBytes({"journal"});
+    const QByteArray entry = listed.out.split('\t').value(3);
+    // What journal printed is given back as it is, as `show "$(journal | cut -f4)"` does.
+    const CliRun shown = CliBytes({"show", entry});
+    qputenv("XDG_DATA_HOME", savedData);
+    // The toolkit cannot name the folder to remove it.
+    QCOMPARE(std::system(("rm -rf '" + data + "'").constData()), 0);
+
+    QCOMPARE(replaced.exitCode, 0);
+    QCOMPARE(folder.exitCode, 0);
+    QCOMPARE(folder.out, data + "/Merovata/ProgKV717/journal\n");
+    QCOMPARE(listed.exitCode, 0);
+    QVERIFY2(entry.startsWith(data + "/Merovata/ProgKV717/journal/"), entry.constData());
+    QVERIFY2(entry.endsWith(" KV717LD overwritten.cf8"), entry.constData());
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY(shown.out.startsWith("KV717LD"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
