@@ -64,7 +64,7 @@ int RunJournal(const QStringList &arguments)
         text += QStringLiteral("%1\t%2\t%3\t")
                     .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), entry.model, entry.event)
                     .toUtf8();
-        text += entry.nativePath + '\t' + entry.source.toUtf8();
+        text += entry.nativePath + '\t' + entry.nativeSource;
         // The name holds no tab or line break: the card refuses control characters.
         if (!entry.objectName.isEmpty())
             text += '\t' + entry.objectName.toUtf8();

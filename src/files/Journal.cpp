@@ -204,7 +204,7 @@ std::optional<FileFailure> Journal::RecordImage(const QString &modelId, const qu
                                                 JournalEvent event, const QString &source, const ObjectCard &card)
 {
     const QByteArray bytes = ConfigFileBytes(modelId, image, size, card);
-    return Record(modelId, event, source,
+    return Record(modelId, event, source.toUtf8(),
                   [&bytes](int fd) -> std::optional<FileFailure> {
                       if (!WriteAll(fd, bytes.constData(), bytes.size()))
                           return FileFailure{{}, errno};
@@ -259,7 +259,8 @@ std::optional<FileFailure> Journal::RecordOverwrittenNative(const QByteArray &fi
         return std::nullopt;
 
     char resolved[PATH_MAX];
-    const QString source = Shown(::realpath(fileName.constData(), resolved) ? QByteArray(resolved) : fileName);
+    // The path's own bytes: a name that is not UTF-8 is given back as it is.
+    const QByteArray source = ::realpath(fileName.constData(), resolved) ? QByteArray(resolved) : fileName;
     const auto copy = [&](int target) -> std::optional<FileFailure> {
         for (qint64 offset = 0;; offset += CopyChunk) {
             errno = 0;
@@ -277,7 +278,7 @@ std::optional<FileFailure> Journal::RecordOverwrittenNative(const QByteArray &fi
                   EntryMode & earlier.st_mode);
 }
 
-std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent event, const QString &source,
+std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent event, const QByteArray &source,
                                            const std::function<std::optional<FileFailure>(int fd)> &write, mode_t mode)
 {
     if (auto failed = MakePrivateFolder(m_native))
@@ -408,7 +409,8 @@ QList<Journal::Found> Journal::Scan() const
             entry.fileTime = qint64(node.st_mtim.tv_sec) * 1000000000 + node.st_mtim.tv_nsec;
         if (const auto line = index.constFind(name); line != index.cend()) {
             entry.indexed = line->first;
-            entry.entry.source = line->second.source;
+            entry.entry.nativeSource = line->second.source;
+            entry.entry.source = Shown(entry.entry.nativeSource);
             entry.recorded = line->second.time;
         }
         entry.entry.time = entry.recorded.isValid() ? entry.recorded.toLocalTime() : LocalTimeOfStamp(entry.stamp);
@@ -464,7 +466,7 @@ void Journal::Prune(const QByteArray &written) const
     QByteArray kept;
     for (qsizetype i = found.size() - 1; i >= 0; --i) {
         if (!going.contains(found[i].name))
-            kept += IndexLineBytes({found[i].name, found[i].entry.source, found[i].recorded});
+            kept += IndexLineBytes({found[i].name, found[i].entry.nativeSource, found[i].recorded});
     }
     const bool indexed = ReplaceIndex(kept);
     // An entry without a line goes only once the index that placed it is written.

@@ -44,6 +44,7 @@ struct JournalEntry {
     QString path;    ///< the entry's file
     QByteArray nativePath;  ///< the same file under the system's own bytes, which path may not carry
     QString source;  ///< where it came from: port and device version, or a file path; empty when unknown
+    QByteArray nativeSource;  ///< the same as recorded: a path under the system's own bytes, which source may not carry
     QString objectName;  ///< the object's name from the entry's own card; empty without one
 };
 
@@ -101,7 +102,7 @@ public:
 
 private:
     struct Found;
-    std::optional<FileFailure> Record(const QString &modelId, JournalEvent event, const QString &source,
+    std::optional<FileFailure> Record(const QString &modelId, JournalEvent event, const QByteArray &source,
                                       const std::function<std::optional<FileFailure>(int fd)> &write, mode_t mode);
     QList<Found> Scan() const;
     QList<QByteArray> NamesStartingWith(const QByteArray &prefix) const;

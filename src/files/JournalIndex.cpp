@@ -6,27 +6,44 @@ namespace {
 constexpr char Separator = '\t';
 constexpr char LineEnd = '\n';
 
-// Sources are one field of one line: their separators are escaped.
-QString Escaped(QString text)
+// Sources are one field of one line: their separators are escaped, byte by byte,
+// so that a path keeps its own bytes whatever their encoding.
+QByteArray Escaped(QByteArrayView text)
 {
-    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('\t'), QLatin1String("\\t"))
-        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
-        .replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    QByteArray escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
-QString Unescaped(const QString &text)
+QByteArray Unescaped(QByteArrayView text)
 {
-    QString plain;
+    QByteArray plain;
+    plain.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != QLatin1Char('\\') || i + 1 == text.size()) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
             plain += text[i];
             continue;
         }
-        const QChar next = text[++i];
-        plain += next == QLatin1Char('t') ? QChar('\t') : next == QLatin1Char('n') ? QChar('\n')
-                                                        : next == QLatin1Char('r') ? QChar('\r')
-                                                                                   : next;
+        const char next = text[++i];
+        plain += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
     }
     return plain;
 }
@@ -35,7 +52,7 @@ QString Unescaped(const QString &text)
 
 QByteArray IndexLineBytes(const IndexLine &line)
 {
-    QByteArray bytes = line.name + Separator + Escaped(line.source).toUtf8();
+    QByteArray bytes = line.name + Separator + Escaped(line.source);
     if (line.time.isValid()) {
         // The offset keeps the local time of the recording; the instant is the same in every zone.
         const QDateTime withOffset = line.time.toOffsetFromUtc(line.time.offsetFromUtc());
@@ -55,7 +72,7 @@ QList<IndexLine> ParseIndex(QByteArrayView bytes)
             continue;
         const QByteArrayView rest = text.sliced(tab + 1);
         const qsizetype timeTab = rest.indexOf(Separator);
-        IndexLine line{text.first(tab).toByteArray(), Unescaped(QString::fromUtf8(rest.first(timeTab < 0 ? rest.size() : timeTab))), {}};
+        IndexLine line{text.first(tab).toByteArray(), Unescaped(rest.first(timeTab < 0 ? rest.size() : timeTab)), {}};
         if (timeTab >= 0) {
             // Fields a later version adds after the time are left to it.
             const QByteArrayView time = rest.sliced(timeTab + 1);

@@ -10,14 +10,13 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
-#include <QString>
 
 namespace kv717 {
 
 /// One line of the index.
 struct IndexLine {
     QByteArray name;  ///< the entry's file name
-    QString source;   ///< where the entry came from; empty when unknown
+    QByteArray source;  ///< where the entry came from, as UTF-8 text or a path's own bytes; empty when unknown
     QDateTime time;   ///< when it was recorded; invalid on a line that does not say
 
     bool operator==(const IndexLine &) const = default;

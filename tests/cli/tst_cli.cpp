@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
 #include <cstdlib>
 
 #include <dirent.h>
@@ -784,28 +785,33 @@ void TestCli::journalNamesTheObject()
 
 void TestCli::journalPathsAreTheSystemsBytes()
 {
-    // A data folder whose name is in Windows-1251: no UTF-8 decoder gives these bytes back.
-    const QByteArray data = QFile::encodeName(dir.path()) + '/' + ToCp1251(QStringLiteral("Данные"));
+    // A data folder and a file whose names are in Windows-1251: no UTF-8 decoder gives these bytes back.
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray data = folder + ToCp1251(QStringLiteral("Данные"));
+    const QByteArray config = folder + ToCp1251(QStringLiteral("Объект.cf8"));
     QCOMPARE(::mkdir(data.constData(), 0700), 0);
+    QCOMPARE(CliBytes({"new", "KV717LD", "-o", config}).exitCode, 0);
+    char resolved[PATH_MAX];
+    QVERIFY(::realpath(config.constData(), resolved));
     const QByteArray savedData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data);
-    WriteAll(file, GoldenFile(QStringLiteral("KV717LD")));
-    const CliRun replaced = CliBytes({"new", "KV717ZH8", "-o", QFile::encodeName(file)});
-    const CliRun folder = CliBytes({"journal", "--folder"});
+    const CliRun replaced = CliBytes({"new", "KV717ZH8", "-o", config});
+    const CliRun listedFolder = CliBytes({"journal", "--folder"});
     const CliRun listed = CliBytes({"journal"});
-    const QByteArray entry = listed.out.split('\t').value(3);
+    const QList<QByteArray> columns = listed.out.chopped(listed.out.endsWith('\n') ? 1 : 0).split('\t');
     // What journal printed is given back as it is, as `show "$(journal | cut -f4)"` does.
-    const CliRun shown = CliBytes({"show", entry});
+    const CliRun shown = CliBytes({"show", columns.value(3)});
     qputenv("XDG_DATA_HOME", savedData);
-    // The toolkit cannot name the folder to remove it.
-    QCOMPARE(std::system(("rm -rf '" + data + "'").constData()), 0);
+    // The toolkit cannot name these to remove them.
+    QCOMPARE(std::system(("rm -rf '" + data + "' '" + config + "'").constData()), 0);
 
     QCOMPARE(replaced.exitCode, 0);
-    QCOMPARE(folder.exitCode, 0);
-    QCOMPARE(folder.out, data + "/Merovata/ProgKV717/journal\n");
+    QCOMPARE(listedFolder.exitCode, 0);
+    QCOMPARE(listedFolder.out, data + "/Merovata/ProgKV717/journal\n");
     QCOMPARE(listed.exitCode, 0);
-    QVERIFY2(entry.startsWith(data + "/Merovata/ProgKV717/journal/"), entry.constData());
-    QVERIFY2(entry.endsWith(" KV717LD overwritten.cf8"), entry.constData());
+    QVERIFY2(columns.value(3).startsWith(data + "/Merovata/ProgKV717/journal/"), listed.out.constData());
+    QVERIFY2(columns.value(3).endsWith(" KV717LD overwritten.cf8"), listed.out.constData());
+    QCOMPARE(columns.value(4), QByteArray(resolved));
     QCOMPARE(shown.exitCode, 0);
     QVERIFY(shown.out.startsWith("KV717LD"));
 }
