@@ -4,6 +4,34 @@
 #include <cstring>
 
 namespace kv717 {
+namespace {
+
+struct OwnText {
+    OwnReason code;
+    const char *english;
+    const char *russian;
+};
+
+// The program's own reasons, in both languages.
+constexpr OwnText OwnTexts[] = {
+    {NotRegularFile, "not a regular file (a folder, pipe, socket or device stands there)",
+     "это не обычный файл (на его месте папка, канал, сокет или устройство)"},
+    {SymbolicLink, "a symbolic link, which is not followed here", "это символическая ссылка, по ней журнал не переходит"},
+    {OwnedByAnother, "belongs to another user", "папка принадлежит другому пользователю"},
+    {NotPrivate, "its permissions cannot be made private (0700)", "права папки нельзя сделать закрытыми (0700)"},
+    {HeldTooLong, "another program has held its lock for too long", "журнал слишком долго занят другой программой"},
+};
+
+const OwnText *OwnTextOf(int code)
+{
+    for (const OwnText &own : OwnTexts) {
+        if (own.code == code)
+            return &own;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 QString FileFailure::Reason() const { return SystemReason(code); }
 
@@ -11,24 +39,15 @@ QString FileFailure::Text() const { return path + QStringLiteral(": ") + Reason(
 
 QString SystemReason(int code)
 {
-    switch (code) {
-    case NotRegularFile:
-        return QStringLiteral("not a regular file (a folder, pipe, socket or device stands there)");
-    case SymbolicLink:
-        return QStringLiteral("a symbolic link, which is not followed here");
-    case OwnedByAnother:
-        return QStringLiteral("belongs to another user");
-    case NotPrivate:
-        return QStringLiteral("its permissions cannot be made private (0700)");
-    case HeldTooLong:
-        return QStringLiteral("another program has held its lock for too long");
-    default:
-        return QString::fromLocal8Bit(std::strerror(code));
-    }
+    if (const OwnText *own = OwnTextOf(code))
+        return QString::fromUtf8(own->english);
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 QString SystemReasonRussian(int code)
 {
+    if (const OwnText *own = OwnTextOf(code))
+        return QString::fromUtf8(own->russian);
     switch (code) {
     case ENOSPC:
         return QStringLiteral("на диске нет места");
@@ -47,16 +66,6 @@ QString SystemReasonRussian(int code)
         return QStringLiteral("ошибка ввода-вывода");
     case EFBIG:
         return QStringLiteral("файл слишком велик");
-    case NotRegularFile:
-        return QStringLiteral("это не обычный файл (на его месте папка, канал, сокет или устройство)");
-    case SymbolicLink:
-        return QStringLiteral("это символическая ссылка, по ней журнал не переходит");
-    case OwnedByAnother:
-        return QStringLiteral("папка принадлежит другому пользователю");
-    case NotPrivate:
-        return QStringLiteral("права папки нельзя сделать закрытыми (0700)");
-    case HeldTooLong:
-        return QStringLiteral("другая программа слишком долго держит его блокировку");
     default:
         break;
     }

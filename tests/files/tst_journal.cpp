@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -126,6 +127,7 @@ private slots:
     void plantedPlacesAreRefused();
     void entryTimesHoldInEveryTimeZone();
     void leftoversOfAKilledRecorderGo();
+    void pipeInAReplacedFilesPlaceIsNotWaitedOn();
 };
 
 void JournalTest::entryIsConfigFileNamedByTimeModelEvent_data()
@@ -835,6 +837,37 @@ void JournalTest::leftoversOfAKilledRecorderGo()
     QVERIFY(QFile::exists(recent));
     QVERIFY(QFile::exists(foreign));
     QCOMPARE(journal.Entries().size(), 1);
+}
+
+void JournalTest::pipeInAReplacedFilesPlaceIsNotWaitedOn()
+{
+    // An output named after a pipe nobody writes to: opening it to keep its bytes must not wait.
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("output")));
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    kv717::Journal journal(dir.filePath(QStringLiteral("journal")));
+    std::atomic<bool> done = false;
+    std::optional<kv717::FileFailure> failed;
+    std::thread recorder([&] {
+        failed = journal.RecordOverwrittenNative(pipe, "later");
+        done = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 5000)
+        QTest::qSleep(20);
+    const bool waitedOn = !done;
+    if (waitedOn) {
+        // Let the stuck open through, so that the test ends.
+        const int writer = ::open(pipe.constData(), O_WRONLY);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    recorder.join();
+    QVERIFY(!waitedOn);
+    // A pipe is written to, not replaced: there is nothing to keep.
+    QCOMPARE(failed, std::nullopt);
+    QVERIFY(journal.Entries().isEmpty());
 }
 
 QTEST_MAIN(JournalTest)
