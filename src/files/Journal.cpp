@@ -36,8 +36,9 @@ constexpr char PartPrefix[] = ".entry-";
 // A part older than this was left by a program that ended while recording.
 constexpr int StalePartSeconds = 60;
 constexpr mode_t EntryMode = 0600;
-// How long a recorder waits for another to let go of the lock.
-constexpr int LockWaitMs = 5000;
+// How long a recorder waits for another to let go of the lock: long enough for dozens
+// of programs recording into a full journal at once, short enough not to seem hung.
+constexpr int LockWaitMs = 10000;
 // Counters tried for one stamp before giving up.
 constexpr int MaxCounter = 100000;
 // More of the index than any journal of Kept entries holds is not read.

@@ -44,6 +44,7 @@ public:
     int reason() const { return m_reason; }
 
     /// Takes the lock only this holder has, waiting at most waitMs for others to let go.
+    /// The system frees it when the holder ends, however it ends.
     bool LockExclusive(int waitMs);
     /// Everything in the file, up to limit bytes.
     QByteArray ReadAll(qint64 limit);
