@@ -198,9 +198,11 @@ int WriteOutput(const QString &name, const QByteArray &bytes, const OutputRules 
         return ExitFailure;
     }
     // The journal keeps configurations only: a report, a card or a file forced
-    // away is replaced without a copy.
+    // away is replaced without a copy. A file that could not be read may be a
+    // configuration: the journal's attempt tells why it cannot keep it.
+    const bool keep = configuration || (place.kind == OutputPlace::Kind::File && !place.readable);
     const std::optional<FileFailure> failed =
-        configuration ? Journal().RecordOverwrittenNative(NativeName(name), bytes) : std::nullopt;
+        keep ? Journal().RecordOverwrittenNative(NativeName(name), bytes) : std::nullopt;
     if (failed) {
         if (!rules.force) {
             Err(QStringLiteral("The journal cannot keep a copy of %1: %2\nNothing was written. Give --force to "
