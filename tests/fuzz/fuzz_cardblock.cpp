@@ -3,23 +3,16 @@
 // card allows and writes back as a block that reads as the same card.
 // Half the inputs get a sound check line, so the lines behind it are reached.
 
+#include "Require.h"
+
 #include "model/ObjectCard.h"
 
 #include <QCryptographicHash>
 
-#include <cstdlib>
-
 using namespace kv717;
+using kv717::fuzz::Require;
 
 namespace {
-
-void Require(bool holds, const char *what)
-{
-    if (!holds) {
-        qCritical("broken: %s", what);
-        std::abort();
-    }
-}
 
 /// The marker, the input's lines and a check line that fits them.
 QByteArray Sealed(const QByteArray &lines)

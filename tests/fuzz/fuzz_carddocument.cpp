@@ -2,26 +2,18 @@
 // value of the card adds or removes markup, whatever characters it holds.
 
 #include "FuzzInput.h"
+#include "Require.h"
 
 #include "files/CardDocument.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QXmlStreamReader>
 
-#include <cstdlib>
-
 using namespace kv717;
+using kv717::fuzz::Require;
 using kv717::fuzz::FuzzInput;
 
 namespace {
-
-void Require(bool holds, const char *what)
-{
-    if (!holds) {
-        qCritical("broken: %s", what);
-        std::abort();
-    }
-}
 
 /// A value from the input: a length, then that many bytes as UTF-8.
 QString Value(FuzzInput &input) { return QString::fromUtf8(input.bytes(input.byte())); }

@@ -4,6 +4,7 @@
 // the same start, give the same image and card again.
 
 #include "FuzzInput.h"
+#include "Require.h"
 
 #include "model/CardSettings.h"
 #include "model/DeviceCatalogue.h"
@@ -12,20 +13,11 @@
 
 #include <QSet>
 
-#include <cstdlib>
-
 using namespace kv717;
+using kv717::fuzz::Require;
 using kv717::fuzz::FuzzInput;
 
 namespace {
-
-void Require(bool holds, const char *what)
-{
-    if (!holds) {
-        qCritical("broken: %s", what);
-        std::abort();
-    }
-}
 
 quint8 *Bytes(QByteArray &image) { return reinterpret_cast<quint8 *>(image.data()); }
 
