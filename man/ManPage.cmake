@@ -20,14 +20,16 @@ function(help_of out)
 endfunction()
 
 # Help text as roff that shows it unchanged: no filling, backslashes and minus
-# signs escaped, a leading dot or quote kept from being read as a request.
+# signs escaped, a leading dot or quote kept from being read as a request. The
+# help is written for 80 columns, so it stands one column in rather than at the
+# page's usual indent, and fits a terminal of 80 columns.
 function(verbatim out text)
     string(REPLACE "\\" "\\e" text "${text}")
     string(REPLACE "-" "\\-" text "${text}")
     string(REGEX REPLACE "\n([.'])" "\n\\\\&\\1" text "\n${text}")
     string(REGEX REPLACE "^\n" "" text "${text}")
     string(REGEX REPLACE "\n+$" "" text "${text}")
-    set(${out} ".nf\n${text}\n.fi\n" PARENT_SCOPE)
+    set(${out} ".in 1n\n.nf\n${text}\n.fi\n.in\n" PARENT_SCOPE)
 endfunction()
 
 string(TOUPPER "${NAME}" title)

@@ -10,8 +10,8 @@ WindowArguments ParseWindowArguments(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Programmer for KV-717 alarm devices: reads, edits and writes a device's settings\n"
-                       "over a serial port and keeps them in .cf8 configuration files.\n"
+        QStringLiteral("Programmer for KV-717 alarm devices: reads, edits and writes a device's\n"
+                       "settings over a serial port and keeps them in .cf8 configuration files.\n"
                        "The window and its messages are in Russian; the manual is in\n"
                        "/usr/share/doc/progkv717 and opens from the window with F1."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and end."));

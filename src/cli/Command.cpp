@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 
 #include "cli/NativeNames.h"
+#include "cli/OutputPlace.h"
 
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
@@ -37,18 +38,19 @@ bool SameFile(const QString &a, const QString &b)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-/// True for a regular file that is there and is no configuration file the reader takes.
-bool IsOtherThanConfiguration(const QString &name)
+/// Why the output's place takes no output, or nothing.
+std::optional<QString> RefusedPlace(const QString &name, const OutputPlace &place)
 {
-    struct stat node {};
-    if (::stat(NativeName(name).constData(), &node) != 0 || !S_ISREG(node.st_mode))
-        return false;
-    QFile file;
-    QString reason;
-    if (!OpenNative(file, name, reason))
-        return true;
+    if (place.kind != OutputPlace::Kind::Refused)
+        return std::nullopt;
+    return QStringLiteral("%1: %2: nothing was written. Give - to write to stdout.\n").arg(ShownName(name), place.refusal);
+}
+
+/// True for a file whose first bytes are a configuration the reader takes.
+bool IsConfiguration(const OutputPlace &place)
+{
     ProgramState scratch;
-    return !ReadConfigBytes(file.read(cf8::ReadLimit), scratch).ok;
+    return place.kind == OutputPlace::Kind::File && place.readable && ReadConfigBytes(place.head, scratch).ok;
 }
 
 } // namespace
@@ -162,11 +164,18 @@ std::optional<int> TakeOutput(const QCommandLineParser &parser, const QCommandLi
     name = parser.value(output);
     if (name.isEmpty())
         return UsageError(parser, QStringLiteral("-o names no file: give a file name, or - for stdout."));
+    if (name == QLatin1String(StdoutName))
+        return std::nullopt;
     for (const QString &input : inputs) {
-        if (name != QLatin1String(StdoutName) && SameFile(name, input))
+        if (input != QLatin1String(StdoutName) && SameFile(name, input))
             return UsageError(parser, QStringLiteral("-o %1 is the command's input: it would be replaced by its own "
                                                      "result. Give another file.")
                                           .arg(ShownName(name)));
+    }
+    // Told before any work is done: a device is not read only to find its result has nowhere to go.
+    if (const std::optional<QString> refused = RefusedPlace(name, LookAtOutput(NativeName(name), 0))) {
+        Err(*refused);
+        return ExitFailure;
     }
     return std::nullopt;
 }
@@ -179,12 +188,24 @@ int WriteOutput(const QString &name, const QByteArray &bytes, const OutputRules 
         Err(QStringLiteral("stdout: %1\n").arg(QString::fromLocal8Bit(std::strerror(errno))));
         return ExitFailure;
     }
-    if (rules.configuration && !rules.force && IsOtherThanConfiguration(name)) {
+    const OutputPlace place = LookAtOutput(NativeName(name), cf8::ReadLimit);
+    if (const std::optional<QString> refused = RefusedPlace(name, place)) {
+        Err(*refused);
+        return ExitFailure;
+    }
+    const bool configuration = IsConfiguration(place);
+    if (rules.configuration && !rules.force && place.kind == OutputPlace::Kind::File && !configuration) {
         Err(QStringLiteral("%1 is no configuration file; nothing was written. Give --force to replace it.\n")
                 .arg(ShownName(name)));
         return ExitFailure;
     }
-    if (const std::optional<FileFailure> failed = Journal().RecordOverwrittenNative(NativeName(name), bytes)) {
+    // The journal keeps configurations only: a report, a card or a file forced
+    // away is replaced without a copy. A file that could not be read may be a
+    // configuration: the journal's attempt tells why it cannot keep it.
+    const bool keep = configuration || (place.kind == OutputPlace::Kind::File && !place.readable);
+    const std::optional<FileFailure> failed =
+        keep ? Journal().RecordOverwrittenNative(NativeName(name), bytes) : std::nullopt;
+    if (failed) {
         if (!rules.force) {
             Err(QStringLiteral("The journal cannot keep a copy of %1: %2\nNothing was written. Give --force to "
                                "replace it without a copy.\n")

@@ -78,7 +78,8 @@ QCommandLineOption ForceOption();
 
 /// The name given with the output option. Returns the usage error's exit code
 /// when it is missing (and required) or empty, or when it names one of inputs
-/// (the command's input files): nothing is written then.
+/// (the command's input files; "-" is stdin), and the failure's when a folder,
+/// a pipe, a socket or a device stands there: nothing is written then.
 std::optional<int> TakeOutput(const QCommandLineParser &parser, const QCommandLineOption &output, bool required,
                               QString &name, const QStringList &inputs = {});
 
@@ -93,11 +94,12 @@ struct OutputRules {
 };
 
 /// Writes bytes to the output named with the output option: stdout for "-", else
-/// the file under exactly the bytes of its name, replaced whole. A file there
+/// the file under exactly the bytes of its name, replaced whole; a folder, a
+/// pipe, a socket or a device there is refused. A configuration file there
 /// already keeps its earlier bytes in the journal ("overwritten") when they
-/// differ; without force, a journal that cannot keep them, or (for a
-/// configuration) a file that is no configuration, leaves it untouched with exit
-/// code 1. Returns the exit code.
+/// differ; any other file is replaced without a copy. Without force, a journal
+/// that cannot keep them, or (for a configuration) a file that is no
+/// configuration, leaves it untouched with exit code 1. Returns the exit code.
 int WriteOutput(const QString &name, const QByteArray &bytes, const OutputRules &rules = {});
 
 } // namespace kv717::cli

@@ -52,7 +52,8 @@ int RunApply(const QStringList &arguments)
         "follows \"name: \", with \"\\\\\" for '\\' and \"\\n\" for a line break. Any refused\n"
         "line: exit 1, nothing written."));
     const QCommandLineOption output = OutputOption(QStringLiteral("The configuration file to write;"));
-    parser.addOption(output);
+    const QCommandLineOption force = ForceOption();
+    parser.addOptions({output, force});
     QStringList values;
     if (const auto stop = ParseCommand(parser, arguments,
                                        {{QStringLiteral("TEXT"), QStringLiteral("The settings text; - reads stdin.")},
@@ -60,7 +61,7 @@ int RunApply(const QStringList &arguments)
                                        values))
         return *stop;
     QString outputName;
-    if (const auto stop = TakeOutput(parser, output, true, outputName))
+    if (const auto stop = TakeOutput(parser, output, true, outputName, values))
         return *stop;
 
     ProgramState state;
@@ -77,7 +78,7 @@ int RunApply(const QStringList &arguments)
             Err(QStringLiteral("%1: %2: %3\n  %4\n").arg(name, error->where, error->problem, error->text));
         return ExitFailure;
     }
-    return WriteOutput(outputName, ConfigFileBytes(state));
+    return WriteOutput(outputName, ConfigFileBytes(state), {.configuration = true, .force = parser.isSet(force)});
 }
 
 } // namespace kv717::cli

@@ -28,10 +28,10 @@ int RunCard(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Writes the object card of FILE as a document for the customer and the monitoring\n"
-                       "station: the object's fields, the date, the model, the zones with their loop types,\n"
-                       "events and names, and the device's other settings. The window prints the same card.\n"
-                       "Needs no display."));
+        QStringLiteral("Writes the object card of FILE as a document for the customer and the\n"
+                       "monitoring station: the object's fields, the date, the model, the zones\n"
+                       "with their loop types, events and names, and the device's other settings.\n"
+                       "The window prints the same card. Needs no display."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The document to write: OUT ending in .pdf gets A4 pages with their "
                                                    "numbers, OUT ending in .html (or .htm) a web page in UTF-8."),

@@ -13,9 +13,10 @@ int RunDetect(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Finds devices: asks each port with read requests only (never a write), one reply\n"
-        "form after another, and prints one line per port: the port, a tab, then the model\n"
-        "and version found or why none was (no answer, or why the port did not open).\n"
+        "Finds devices: asks each port with read requests only (never a write), one\n"
+        "reply form after another, and prints one line per port: the port, a tab, then\n"
+        "the model and version found or why none was (no answer, or why the port did\n"
+        "not open).\n"
         "Exit 0 when a device was found, 1 when none."));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("A port to ask; may be repeated (default every serial port the system reports)."),

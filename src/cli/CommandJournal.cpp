@@ -12,11 +12,11 @@ int RunJournal(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Lists the journal's entries, the latest recorded first, one a line: time, model,\n"
-                       "event, path and source (the port and the device's version, or the file it\n"
-                       "replaced), separated by tabs; an entry whose card names the object adds its name\n"
-                       "as a sixth column. Each entry is a configuration file: show, write or open it\n"
-                       "like any other."));
+        QStringLiteral("Lists the journal's entries, the latest recorded first, one a line: time,\n"
+                       "model, event, path and source (the port and the device's version, or the file\n"
+                       "it replaced), separated by tabs; an entry whose card names the object adds its\n"
+                       "name as a sixth column. Each entry is a configuration file: show, write or\n"
+                       "open it like any other."));
     const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Only entries of MODEL."),
                                    QStringLiteral("MODEL"));
     const QCommandLineOption count(QStringLiteral("n"), QStringLiteral("Only the newest N entries."),

@@ -10,8 +10,8 @@ int RunReport(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Writes the loop list of FILE's settings: to OUT as the report file is written "
-                       "(Windows-1251, CR LF), or to stdout as UTF-8."));
+        QStringLiteral("Writes the loop list of FILE's settings: to OUT as the report file is\n"
+                       "written (Windows-1251, CR LF), or to stdout as UTF-8."));
     const QCommandLineOption output = OutputOption(QStringLiteral("The report file to write;"));
     parser.addOption(output);
     const QCommandLineOption force = ForceOption();

@@ -13,12 +13,12 @@ constexpr std::array<Command, 12> Table = {{
     {"report", "Write the loop list of a configuration file.", RunReport},
     {"card", "Write the object card of a configuration file as PDF or HTML.", RunCard, true},
     {"read", "Read a device's settings into a configuration file.", RunRead},
-    {"write", "Write a configuration file's settings into a device and verify them.", RunWrite},
-    {"apply", "Set the settings given as text (as show prints them) in a configuration file.", RunApply},
+    {"write", "Write a configuration file into a device and verify its echo.", RunWrite},
+    {"apply", "Set settings given as text, as show prints them, in a file.", RunApply},
     {"diff", "Print the settings that differ between two configuration files.", RunDiff},
-    {"verify", "Read a device and print the settings that differ from a configuration file.", RunVerify},
-    {"journal", "List the journal: every configuration read, written, overwritten or left unsaved.", RunJournal},
-    {"detect", "Find devices: ask serial ports with read requests and print the model found on each.", RunDetect},
+    {"verify", "Read a device and print where it differs from a configuration file.", RunVerify},
+    {"journal", "List the configurations read, written, overwritten or left unsaved.", RunJournal},
+    {"detect", "Ask serial ports for a device and print the model found on each.", RunDetect},
     {"ports", "List the serial ports the system reports.", RunPorts},
 }};
 

@@ -10,8 +10,8 @@ int RunVerify(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Reads the settings of the device on PORT (never writes it) and compares them\n"
-                       "with the configuration file FILE, whose model is the one asked for: one line per\n"
-                       "differing setting, \"place: name: value in FILE → value in the device\".\n"
+                       "with the configuration file FILE, whose model is the one asked for: one line\n"
+                       "per differing setting, \"place: name: value in FILE → value in the device\".\n"
                        "Exit code 0: equal; 4: they differ; 3: the port cannot be opened;\n"
                        "1: no answer or a refused file."));
     QString fileName;

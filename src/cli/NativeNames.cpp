@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,36 @@ QByteArray Target(const QByteArray &path)
     char resolved[PATH_MAX];
     return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : path;
 }
+
+/// Holds back the signals that end the program while a temporary file stands
+/// beside an output; they arrive once it is gone. A file size limit fails the
+/// write (EFBIG) meanwhile rather than ending the program.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &m_mask);
+        // Ignored, not held: a held one would end the program when let through.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &m_fileSize);
+    }
+    ~SignalsHeld()
+    {
+        ::sigaction(SIGXFSZ, &m_fileSize, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+    }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t m_mask;
+    struct sigaction m_fileSize {};
+};
 
 mode_t NewFileMode()
 {
@@ -108,19 +140,10 @@ std::optional<QString> SaveNative(const QString &name, const QByteArray &bytes)
     const QByteArray path = Target(NativeName(name));
     struct stat existing {};
     const bool exists = ::stat(path.constData(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        // A device or a pipe cannot be replaced: it takes the bytes as they come.
-        const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            return SystemReason();
-        const bool written = WriteAll(fd, bytes);
-        const QString reason = SystemReason();
-        ::close(fd);
-        return written ? std::nullopt : std::optional<QString>(reason);
-    }
 
     // The new content goes into a file of its own beside the old one and takes its
     // name only when complete, so a failure leaves the old file as it was.
+    const SignalsHeld held;
     const qsizetype slash = path.lastIndexOf('/');
     QByteArray temporary = path.left(slash + 1) + ".progkv717-XXXXXX";
     const int fd = ::mkstemp(temporary.data());

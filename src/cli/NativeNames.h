@@ -27,10 +27,11 @@ QString ShownName(const QString &name);
 /// Opens the file of that name for reading; on failure false, with the reason.
 bool OpenNative(QFile &file, const QString &name, QString &reason);
 
-/// Writes bytes as the whole new content of the named file: a regular file (or a
-/// new one) is replaced only once everything is written, keeping its permissions;
-/// a device or a pipe (such as /dev/stdout) is written as it is. Returns the reason
-/// of a failure.
+/// Writes bytes as the whole new content of the named file: the file (or a new
+/// one) is replaced only once everything is written, keeping its permissions.
+/// Interrupting the program (Ctrl+C, a hang-up, a file size limit) waits for the
+/// save to end, so no temporary file is left beside it. Returns the reason of a
+/// failure.
 std::optional<QString> SaveNative(const QString &name, const QByteArray &bytes);
 
 } // namespace kv717::cli

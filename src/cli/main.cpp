@@ -22,14 +22,28 @@ QString Usage()
     return text;
 }
 
+QtMessageHandler shownMessages = nullptr;
+
+/// Passes on only what stops the toolkit from working.
+void SeriousOnly(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && shownMessages)
+        shownMessages(type, context, message);
+}
+
 /// A command that lays out pages needs the toolkit's fonts, so a GUI application,
-/// always offscreen: it must run where there is no display.
+/// always offscreen: it must run where there is no display. Its start-up warns
+/// about the session it finds (no runtime folder under cron or su), which is
+/// nothing to the command's user, so those warnings are not shown.
 std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char *argv[])
 {
     for (const Command &command : Commands()) {
         if (command.laysOutPages && argc > 1 && std::strcmp(argv[1], command.name) == 0) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
-            return std::make_unique<QGuiApplication>(argc, argv);
+            shownMessages = qInstallMessageHandler(SeriousOnly);
+            auto application = std::make_unique<QGuiApplication>(argc, argv);
+            qInstallMessageHandler(shownMessages);
+            return application;
         }
     }
     return std::make_unique<QCoreApplication>(argc, argv);

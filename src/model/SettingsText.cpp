@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace kv717 {
@@ -104,9 +106,13 @@ QList<int> Numbers(const QJsonValue &value, bool &ok)
         return numbers;
     }
     for (const QJsonValue &item : value.toArray()) {
-        const double number = item.toDouble(-1);
-        if (!item.isDouble() || number != double(int(number)))
+        const double number = item.toDouble();
+        // The range first: a double beyond int's has no int to convert to.
+        if (!item.isDouble() || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()
+            || number != std::trunc(number)) {
             ok = false;
+            continue;
+        }
         numbers << int(number);
     }
     return numbers;

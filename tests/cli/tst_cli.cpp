@@ -1,5 +1,6 @@
 #include "CliTestSupport.h"
 #include "GoldenFiles.h"
+#include "SmallDisk.h"
 
 #include "files/ConfigFile.h"
 #include "files/Cp1251.h"
@@ -17,11 +18,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace kv717;
@@ -77,9 +85,13 @@ private slots:
     void newIntoMissingFolderFails();
     void outputKeepsWhatItReplaces_data();
     void outputKeepsWhatItReplaces();
+    void outputThatIsAnInputIsRefused_data();
     void outputThatIsAnInputIsRefused();
+    void outputThatIsNoFileIsRefused_data();
+    void outputThatIsNoFileIsRefused();
+    void cutSaveGivesTheSystemsReason_data();
+    void cutSaveGivesTheSystemsReason();
     void journalThatCannotKeepTheCopy();
-    void fullDiskGivesTheSystemsReason();
     void showPrintsEverySetting_data();
     void showPrintsEverySetting();
     void showNamesValuesWithoutTextByNumber();
@@ -316,7 +328,8 @@ void TestCli::newIntoMissingFolderFails()
 
 void TestCli::outputKeepsWhatItReplaces_data()
 {
-    QTest::addColumn<QStringList>("arguments");  // OUT stands for the output file, IN for the input
+    // OUT stands for the output file (OUT.cf8, OUT.html), IN for the input, TEXT for settings text
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("earlier");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("refused");  // the output is left as it was
@@ -324,16 +337,26 @@ void TestCli::outputKeepsWhatItReplaces_data()
 
     const QByteArray lm = GoldenFile(QStringLiteral("KV717LM"));
     const QByteArray text("shopping list\n");
-    QTest::newRow("new over another configuration") << QStringList{"new", "KV717ZH8", "-o", "OUT"} << lm << 0 << false
-                                                    << "KV717LM overwritten";
-    QTest::newRow("new over the same bytes") << QStringList{"new", "KV717ZH8", "-o", "OUT"} << Zh8File << 0 << false
+    QTest::newRow("new over another configuration") << QStringList{"new", "KV717ZH8", "-o", "OUT.cf8"} << lm << 0
+                                                    << false << "KV717LM overwritten";
+    QTest::newRow("new over the same bytes") << QStringList{"new", "KV717ZH8", "-o", "OUT.cf8"} << Zh8File << 0 << false
                                              << "";
     QTest::newRow("new over a file that is no configuration")
-        << QStringList{"new", "KV717ZH8", "-o", "OUT"} << text << 1 << true << "";
-    QTest::newRow("new over it with --force") << QStringList{"new", "KV717ZH8", "-o", "OUT", "--force"} << text << 0
-                                              << false << "unknown overwritten";
-    QTest::newRow("report over a configuration") << QStringList{"report", "IN", "-o", "OUT"} << lm << 0 << false
+        << QStringList{"new", "KV717ZH8", "-o", "OUT.cf8"} << text << 1 << true << "";
+    // The journal keeps configurations only.
+    QTest::newRow("new over it with --force") << QStringList{"new", "KV717ZH8", "-o", "OUT.cf8", "--force"} << text << 0
+                                              << false << "";
+    QTest::newRow("report over a configuration") << QStringList{"report", "IN", "-o", "OUT.cf8"} << lm << 0 << false
                                                  << "KV717LM overwritten";
+    QTest::newRow("report over a loop list") << QStringList{"report", "IN", "-o", "OUT.cf8"} << text << 0 << false << "";
+    QTest::newRow("card over a document") << QStringList{"card", "IN", "-o", "OUT.html"} << QByteArray("<html></html>")
+                                          << 0 << false << "";
+    QTest::newRow("apply over another configuration") << QStringList{"apply", "TEXT", "IN", "-o", "OUT.cf8"} << lm << 0
+                                                      << false << "KV717LM overwritten";
+    QTest::newRow("apply over a file that is no configuration")
+        << QStringList{"apply", "TEXT", "IN", "-o", "OUT.cf8"} << text << 1 << true << "";
+    QTest::newRow("apply over it with --force") << QStringList{"apply", "TEXT", "IN", "-o", "OUT.cf8", "--force"} << text
+                                                << 0 << false << "";
 }
 
 void TestCli::outputKeepsWhatItReplaces()
@@ -344,11 +367,15 @@ void TestCli::outputKeepsWhatItReplaces()
     QFETCH(bool, refused);
     QFETCH(QString, entry);
     QDir(Journal::DefaultFolder()).removeRecursively();
-    const QString out = dir.filePath(QStringLiteral("out.cf8"));
-    WriteAll(out, earlier);
+    const QString text = dir.filePath(QStringLiteral("settings.txt"));
+    WriteAll(text, "Задержки: вход: 0 с\n");
     WriteAll(file, Zh8File);
-    arguments.replaceInStrings(QStringLiteral("OUT"), out);
+    arguments.replaceInStrings(QStringLiteral("OUT"), dir.filePath(QStringLiteral("out")));
     arguments.replaceInStrings(QStringLiteral("IN"), file);
+    arguments.replaceInStrings(QStringLiteral("TEXT"), text);
+    const QString out = arguments.at(arguments.indexOf(QStringLiteral("-o")) + 1);
+    QFile::remove(out);
+    WriteAll(out, earlier);
 
     const CliRun run = Cli(arguments);
     QCOMPARE(run.exitCode, exitCode);
@@ -371,17 +398,141 @@ void TestCli::outputKeepsWhatItReplaces()
     QCOMPARE(entries[0].source, QFileInfo(out).canonicalFilePath());
 }
 
+void TestCli::outputThatIsAnInputIsRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // IN: the configuration, LINK: a link to it, TEXT: settings text
+    QTest::newRow("report into its file") << QStringList{"report", "IN", "-o", "IN"};
+    QTest::newRow("report into a link to its file") << QStringList{"report", "IN", "-o", "LINK"};
+    QTest::newRow("apply into its base") << QStringList{"apply", "TEXT", "IN", "-o", "IN"};
+    QTest::newRow("apply into its text") << QStringList{"apply", "TEXT", "IN", "-o", "TEXT"};
+}
+
 void TestCli::outputThatIsAnInputIsRefused()
 {
+    QFETCH(QStringList, arguments);
     WriteAll(file, Zh8File);
     const QString link = dir.filePath(QStringLiteral("link.cf8"));
     QFile::remove(link);
     QVERIFY(QFile::link(file, link));
-    for (const QString &out : {file, link}) {
-        const CliRun run = Cli({"report", file, "-o", out});
-        QCOMPARE(run.exitCode, 2);
-        QCOMPARE(ReadAll(file), Zh8File);
+    const QString text = dir.filePath(QStringLiteral("settings.txt"));
+    const QByteArray settings = "Задержки: вход: 0 с\n";
+    WriteAll(text, settings);
+    arguments.replaceInStrings(QStringLiteral("LINK"), link);
+    arguments.replaceInStrings(QStringLiteral("IN"), file);
+    arguments.replaceInStrings(QStringLiteral("TEXT"), text);
+
+    const CliRun run = Cli(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("input"), run.err.constData());
+    QCOMPARE(ReadAll(file), Zh8File);
+    QCOMPARE(ReadAll(text), settings);
+}
+
+void TestCli::outputThatIsNoFileIsRefused_data()
+{
+    QTest::addColumn<QString>("place");  // what stands at the output: fifo, socket, folder, or a path
+    QTest::addColumn<QStringList>("arguments");  // OUT stands for the output, IN for a configuration
+    QTest::addColumn<QString>("reason");
+
+    const QStringList report{"report", "IN", "-o", "OUT"};
+    QTest::newRow("report into a FIFO") << "fifo" << report << "a FIFO";
+    QTest::newRow("new into a FIFO") << "fifo" << QStringList{"new", "KV717ZH8", "-o", "OUT"} << "a FIFO";
+    QTest::newRow("card into a FIFO") << "fifo" << QStringList{"card", "IN", "-o", "OUT"} << "a FIFO";
+    QTest::newRow("apply into a FIFO") << "fifo" << QStringList{"apply", "-", "IN", "-o", "OUT"} << "a FIFO";
+    QTest::newRow("report into a socket") << "socket" << report << "a socket";
+    QTest::newRow("report into a folder") << "folder" << report << "a folder";
+    QTest::newRow("new into a folder with --force") << "folder" << QStringList{"new", "KV717ZH8", "-o", "OUT", "--force"}
+                                                    << "a folder";
+    QTest::newRow("report into a device") << "/dev/null" << report << "a device";
+    // The test's stdout is a pipe; "-" is the name for it.
+    QTest::newRow("report into stdout by its path") << "/dev/stdout" << report << "a FIFO";
+}
+
+void TestCli::outputThatIsNoFileIsRefused()
+{
+    QFETCH(QString, place);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    QDir(Journal::DefaultFolder()).removeRecursively();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    WriteAll(file, Zh8File);
+    QString out = place;
+    if (!place.startsWith(QLatin1Char('/'))) {
+        out = folder.filePath(place + QStringLiteral(".html"));
+        const QByteArray native = QFile::encodeName(out);
+        if (place == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (place == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(out));
+        } else {
+            const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(socket >= 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+            std::copy(native.cbegin(), native.cend(), address.sun_path);
+            QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+            ::close(socket);
+        }
     }
+    arguments.replaceInStrings(QStringLiteral("OUT"), out);
+    arguments.replaceInStrings(QStringLiteral("IN"), file);
+
+    // Cli gives -1 for a run that hangs.
+    const CliRun run = Cli(arguments);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errText().contains(reason), run.err.constData());
+    QVERIFY2(run.err.contains("nothing was written"), run.err.constData());
+    // Only what the test put there: no temporary, and the journal took nothing.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+             place.startsWith(QLatin1Char('/')) ? 0 : 1);
+    QVERIFY(Journal().Entries().isEmpty());
+}
+
+void TestCli::cutSaveGivesTheSystemsReason_data()
+{
+    QTest::addColumn<bool>("fullDisk");  // else a file size limit below the file's
+    QTest::addColumn<int>("error");
+    QTest::newRow("full disk") << true << ENOSPC;
+    QTest::newRow("file size limit") << false << EFBIG;
+}
+
+void TestCli::cutSaveGivesTheSystemsReason()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(int, error);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    std::optional<SmallDisk> disk;
+    QStringList before;
+    if (fullDisk) {
+        disk.emplace(folder.path(), 4);
+        if (!disk->mounted())
+            QSKIP("mounting a small file system needs the superuser");
+        QFile filler(folder.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(512, 'x')) > 0) {
+        }
+        before << QStringLiteral("filler");
+    }
+    QProcess process;
+    if (!fullDisk) {
+        process.setChildProcessModifier([] {
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = 100;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    process.start(QStringLiteral(PROGKV717_CLI),
+                  {QStringLiteral("new"), QStringLiteral("KV717ZC8"), QStringLiteral("-o"), folder.filePath(QStringLiteral("x.cf8"))});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains(::strerror(error)), err.constData());
+    // No temporary left beside the output, and no output.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
 }
 
 void TestCli::journalThatCannotKeepTheCopy()
@@ -407,13 +558,6 @@ void TestCli::journalThatCannotKeepTheCopy()
     // A new file has nothing to keep.
     const QString fresh = dir.filePath(QStringLiteral("fresh.cf8"));
     QCOMPARE(Cli({"new", "KV717ZH8", "-o", fresh}, environment).exitCode, 0);
-}
-
-void TestCli::fullDiskGivesTheSystemsReason()
-{
-    const CliRun run = Cli({"new", "KV717ZC8", "-o", "/dev/full"});
-    QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("No space left on device"), run.err.constData());
 }
 
 void TestCli::showPrintsEverySetting_data()
@@ -624,12 +768,10 @@ void TestCli::reportToFileAndStdout()
     QCOMPARE(toStdout.exitCode, 0);
     QCOMPARE(toStdout.out, text.toUtf8());
 
-    // "-" and /dev/stdout: the file's own bytes, for a pipe.
-    for (const char *stdoutName : {"-", "/dev/stdout"}) {
-        const CliRun piped = Cli({QStringLiteral("report"), file, QStringLiteral("-o"), QString::fromLatin1(stdoutName)});
-        QCOMPARE(piped.exitCode, 0);
-        QCOMPARE(piped.out, bytes);
-    }
+    // "-": the file's own bytes, for a pipe.
+    const CliRun piped = Cli({QStringLiteral("report"), file, QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(piped.exitCode, 0);
+    QCOMPARE(piped.out, bytes);
     const CliRun newPiped = Cli({QStringLiteral("new"), QStringLiteral("KV717ZH8"), QStringLiteral("-o"), QStringLiteral("-")});
     QCOMPARE(newPiped.exitCode, 0);
     QCOMPARE(newPiped.out, Zh8File);

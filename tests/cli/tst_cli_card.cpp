@@ -1,5 +1,6 @@
 // The card command through the real binary: PDF and HTML chosen by the output's
-// suffix, with no display at all; usage errors and refused files write nothing.
+// suffix, with no display at all and nothing on stderr; usage errors and
+// refused files write nothing.
 
 #include "CliTestSupport.h"
 
@@ -17,11 +18,12 @@ using namespace kv717::test;
 
 namespace {
 
-/// The environment of a machine with no display and no platform chosen.
+/// The environment of a machine with no display and no platform chosen, and
+/// no session's runtime folder (cron, su).
 QProcessEnvironment Headless()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
         environment.remove(QString::fromLatin1(name));
     return environment;
 }
@@ -78,6 +80,8 @@ void CliCardTest::writesTheDocument()
     WriteAll(Path("in.cf8"), ConfigFileBytes(Zc8()));
     const CliRun run = Cli({"card", Path("in.cf8"), "-o", Path(output)}, Headless());
     QVERIFY2(run.exitCode == 0, run.err.constData());
+    // Nothing of the toolkit's on stderr: a script's log shows only what went wrong.
+    QCOMPARE(run.err, QByteArray());
     const QByteArray written = ReadAll(Path(output));
     QVERIFY(written.startsWith(starts));
     if (starts.startsWith('<')) {

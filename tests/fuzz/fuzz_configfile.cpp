@@ -2,23 +2,16 @@
 // and always says why; an accepted one writes back byte for byte the same after
 // a second read, its card too, and a card it dropped is told in both languages.
 
+#include "Require.h"
+
 #include "files/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ProgramState.h"
 
-#include <cstdlib>
-
 using namespace kv717;
+using kv717::fuzz::Require;
 
 namespace {
-
-void Require(bool holds, const char *what)
-{
-    if (!holds) {
-        qCritical("broken: %s", what);
-        std::abort();
-    }
-}
 
 bool Same(const ProgramState &a, const ProgramState &b)
 {

@@ -8,6 +8,7 @@
 #include "FakePort.h"
 #include "FuzzInput.h"
 #include "IndependentRules.h"
+#include "Require.h"
 
 #include "link/ExchangeController.h"
 #include "model/DeviceCatalogue.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
 #include <memory>
 
 using namespace kv717;
@@ -23,14 +23,6 @@ using namespace kv717::fuzz;
 using kv717::test::FakePort;
 
 namespace {
-
-void Require(bool holds, const char *what)
-{
-    if (!holds) {
-        qCritical("broken: %s", what);
-        std::abort();
-    }
-}
 
 const QStringList Ids{QStringLiteral("KV717ZC8"), QStringLiteral("KV717ZH8"), QStringLiteral("KV717Q8"),
                       QStringLiteral("KV717Q2"),  QStringLiteral("KV717LD"),  QStringLiteral("KV717LM")};

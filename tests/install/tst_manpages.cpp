@@ -1,6 +1,7 @@
 // Each manual page shows its program's help whole: every line of the window's,
 // the simulator's and the command line's help, and of each command's, reads the
-// same in the rendered page, and the page renders without a warning.
+// same in the rendered page, and the page renders without a warning; rendered
+// for a terminal of 80 columns, no line runs past them.
 
 #include <QFileInfo>
 #include <QProcess>
@@ -44,24 +45,21 @@ QStringList CliCommands()
     return commands;
 }
 
-} // namespace
-
-class TestManPages : public QObject {
-    Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void pageShowsTheWholeHelp_data();
-    void pageShowsTheWholeHelp();
-};
-
-void TestManPages::initTestCase()
+/// The page of a program rendered as plain text for a terminal of width columns.
+Run Render(const QString &name, int width)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty())
-        QSKIP("man (man-db) is not installed");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QString::number(width));
+    environment.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const QString page = QStringLiteral(MAN_DIR "/%1.1").arg(name);
+    return Start(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                                         QStringLiteral("-l"), page},
+                 environment);
 }
 
-void TestManPages::pageShowsTheWholeHelp_data()
+/// Every page, once per program and command of the command line.
+void AddPageRows()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("name");
@@ -76,6 +74,27 @@ void TestManPages::pageShowsTheWholeHelp_data()
         QTest::addRow("progkv717-cli %s", qPrintable(command)) << PROGKV717_CLI << "progkv717-cli" << QStringList{command};
 }
 
+} // namespace
+
+class TestManPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pageShowsTheWholeHelp_data();
+    void pageShowsTheWholeHelp();
+    void pageFitsEightyColumns_data();
+    void pageFitsEightyColumns();
+};
+
+void TestManPages::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty())
+        QSKIP("man (man-db) is not installed");
+}
+
+void TestManPages::pageShowsTheWholeHelp_data() { AddPageRows(); }
+
 void TestManPages::pageShowsTheWholeHelp()
 {
     QFETCH(QString, program);
@@ -85,16 +104,10 @@ void TestManPages::pageShowsTheWholeHelp()
     const Run help = Start(program, arguments + QStringList{QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Wide enough that no line of the help is folded; plain text, no pager.
-    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("250"));
-    environment.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     const QString page = QStringLiteral(MAN_DIR "/%1.1").arg(name);
     QVERIFY2(QFileInfo::exists(page), qPrintable(page));
-    const Run rendered = Start(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
-                                                       QStringLiteral("-l"), page},
-                               environment);
+    // Wide enough that no line of the help is folded.
+    const Run rendered = Render(name, 250);
     QCOMPARE(rendered.exitCode, 0);
     QVERIFY2(rendered.err.isEmpty(), qPrintable(rendered.err));
 
@@ -110,6 +123,26 @@ void TestManPages::pageShowsTheWholeHelp()
         const bool found = std::any_of(shown.cbegin(), shown.cend(), [&](const QString &s) { return s.contains(wanted); });
         QVERIFY2(found, qPrintable(QStringLiteral("not in %1: %2").arg(page, line)));
     }
+}
+
+void TestManPages::pageFitsEightyColumns_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"progkv717", "progkv717-sim", "progkv717-cli"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+/// The page as a terminal of the usual width shows it: the help's own lines are
+/// wrapped to fit, so no line runs past the edge.
+void TestManPages::pageFitsEightyColumns()
+{
+    QFETCH(QString, name);
+    constexpr int Width = 80;
+    const Run rendered = Render(name, Width);
+    QCOMPARE(rendered.exitCode, 0);
+    QVERIFY2(rendered.err.isEmpty(), qPrintable(rendered.err));
+    for (const QString &line : rendered.out.split(QLatin1Char('\n')))
+        QVERIFY2(line.size() <= Width, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
 }
 
 QTEST_GUILESS_MAIN(TestManPages)

@@ -73,15 +73,13 @@ private:
     std::multimap<qint64, QByteArray> m_arrivals;
 };
 
-/// The earliest of the times that are set.
-qint64 Earliest(std::initializer_list<std::optional<qint64>> times)
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (const auto &t : times)
-        if (t)
-            best = std::min(best, *t);
-    return best;
-}
+/// The time of what is not going to happen. Times are plain numbers with this for
+/// "not set": GCC's optimiser takes a copied empty std::optional for a read of an
+/// uninitialised value.
+constexpr qint64 Never = std::numeric_limits<qint64>::max();
+
+/// The earliest of the times.
+qint64 Earliest(std::initializer_list<qint64> times) { return std::min(times); }
 
 /// A read under the earlier rules, written out on its own: the window is judged
 /// when it closes, or at once at a long reply's length; an attempt tick closes
@@ -92,7 +90,7 @@ Outcome EarlierRules(const QString &id, const Line &line, const ExchangeTimings 
     Device device(id, line);
     Outcome outcome;
     QByteArray collection;
-    std::optional<qint64> windowEnds;
+    qint64 windowEnds = Never;
     qint64 attemptEnds = timings.readAttempt;
     device.answer(0, ++outcome.sends);
 
@@ -105,22 +103,22 @@ Outcome EarlierRules(const QString &id, const Line &line, const ExchangeTimings 
         return false;
     };
     for (;;) {
-        const qint64 now = Earliest({device.next(), windowEnds, attemptEnds});
+        const qint64 now = Earliest({device.next().value_or(Never), windowEnds, attemptEnds});
         if (device.next() == now) {
-            if (!windowEnds)
+            if (windowEnds == Never)
                 windowEnds = now + timings.collect;
             collection += device.take();
             if (qMin<qsizetype>(collection.size(), 201) == frame::LongReplyLength(model.imageSize)) {
-                windowEnds.reset();
+                windowEnds = Never;
                 if (judge(now))
                     return outcome;
             }
         } else if (windowEnds == now) {
             if (judge(now))
                 return outcome;
-            *windowEnds += timings.collect;
+            windowEnds += timings.collect;
         } else {
-            windowEnds.reset();
+            windowEnds = Never;
             collection.clear();
             if (outcome.sends == 3) {
                 outcome.at = now;
@@ -147,7 +145,7 @@ Outcome Controller(const QString &id, const Line &line, const ExchangeTimings &t
     Outcome outcome;
     qint64 now = 0;
     bool inAttemptTick = false;
-    std::optional<qint64> windowEnds;
+    qint64 windowEnds = Never;
     qint64 attemptEnds = timings.readAttempt;
 
     port.respond = [&](const QByteArray &) {
@@ -168,12 +166,12 @@ Outcome Controller(const QString &id, const Line &line, const ExchangeTimings &t
     attemptEnds = timings.readAttempt;
     while (exchange.isBusy()) {
         if (exchange.phase() != ExchangeController::Phase::Collecting)
-            windowEnds.reset();
-        now = Earliest({device.next(), windowEnds, attemptEnds});
+            windowEnds = Never;
+        now = Earliest({device.next().value_or(Never), windowEnds, attemptEnds});
         if (device.next() == now) {
             port.deliver(device.take());
         } else if (windowEnds == now) {
-            *windowEnds += timings.collect;
+            windowEnds += timings.collect;
             exchange.RxTimerTimer();
         } else {
             attemptEnds += timings.readAttempt;

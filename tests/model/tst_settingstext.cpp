@@ -163,6 +163,9 @@ void SettingsTextTest::acceptedForms_data()
     QTest::newRow("comments, blank lines, CR LF, byte order mark")
         << QByteArray("\xEF\xBB\xBF# a template\r\n\r\n  # indented comment\r\nKV717ZH8\r\nРадиоканал: число посылок по тревоге: 3\r\n")
         << AlarmTxCount << 3;
+    QTest::newRow("JSON after a byte order mark")
+        << QByteArray("\xEF\xBB\xBF[{\"place\": \"Радиоканал\", \"name\": \"число посылок по тревоге\", \"value\": \"3\"}]")
+        << AlarmTxCount << 3;
     QTest::newRow("model in any letter case") << QByteArray("kv717zh8\nРадиоканал: число посылок по тревоге: 3") << AlarmTxCount << 3;
 }
 
@@ -227,6 +230,15 @@ void SettingsTextTest::refused_data()
     QTest::newRow("JSON that is no array") << QByteArray("[1]") << "entry 1" << "needs place, name and value";
     QTest::newRow("JSON raw of the wrong length")
         << QByteArray(R"([{"place": "Радиоканал", "name": "период контроля канала", "raw": [1]}])") << "entry 1" << "raw bytes must be 2";
+    // raw is an array of whole numbers; anything else is refused before a byte is looked at.
+    const QByteArray entry = R"([{"place": "Задержки", "name": "вход", "raw": )";
+    const QString needs = QStringLiteral("needs place, name and value");
+    QTest::newRow("JSON raw that is no array") << entry + "37}]" << "entry 1" << needs;
+    QTest::newRow("JSON raw of text") << entry + R"(["37"]}])" << "entry 1" << needs;
+    QTest::newRow("JSON raw of a truth value") << entry + "[true]}]" << "entry 1" << needs;
+    QTest::newRow("JSON raw of a fraction") << entry + "[37.5]}]" << "entry 1" << needs;
+    QTest::newRow("JSON raw beyond any integer") << entry + "[1e300]}]" << "entry 1" << needs;
+    QTest::newRow("JSON raw below any integer") << entry + "[-1e300]}]" << "entry 1" << needs;
     QTest::newRow("too large") << QByteArray(MaxSettingsTextSize + 1, '#') << "" << "more than";
 }
 
@@ -292,6 +304,8 @@ void SettingsTextTest::cardLines_data()
     QTest::newRow("expander zone") << QByteArray("Расширитель 2, шлейф 3 (зона 19): название: Окно кухни") << "19"
                                    << "Окно кухни";
     QTest::newRow("zone name cleared") << QByteArray("Расширитель 8, шлейф 8 (зона 72): название: ") << "72" << "";
+    QTest::newRow("CR LF line ends") << QByteArray("Объект: адрес: ул. Садовая\r\nЗадержки: вход: 0 с\r\n") << "адрес"
+                                     << "ул. Садовая";
     QTest::newRow("JSON, beside a setting")
         << QByteArray(R"([{"place": "Задержки", "name": "вход", "value": "0 с"},)"
                       R"( {"place": "Объект", "name": "телефон", "value": " +7 \\\\n"}])")
@@ -354,6 +368,9 @@ void SettingsTextTest::refusedCardLines_data()
     QTest::newRow("JSON card entry with bytes")
         << zh8 << QByteArray(R"([{"place": "Объект", "name": "адрес", "value": "a", "offsets": [1], "raw": [2]}])")
         << "entry 1" << "has no bytes";
+    // Neither value nor raw says nothing about the field: it is no empty value.
+    QTest::newRow("JSON card entry with neither value nor raw")
+        << zh8 << QByteArray(R"([{"place": "Объект", "name": "название"}])") << "entry 1" << "needs place, name and value";
 }
 
 void SettingsTextTest::refusedCardLines()
