@@ -178,12 +178,13 @@ void TForm1::BuildMenu()
 
     QMenu *service = bar->addMenu(QStringLiteral("С&ервис"));
     service->setObjectName(QStringLiteral("N9"));
-    N10 = item(service, "N10", "Список шлейфов...");
-    CompareFileItem = item(service, "CompareFileItem", "Сравнить с файлом...");
-    CompareDeviceItem = item(service, "CompareDeviceItem", "Сравнить с прибором...");
-    FindDeviceItem = item(service, "FindDeviceItem", "Найти прибор...");
+    N10 = item(service, "N10", "&Список шлейфов...");
+    CompareFileItem = item(service, "CompareFileItem", "Сравнить с &файлом...");
+    CompareDeviceItem = item(service, "CompareDeviceItem", "Сравнить с &прибором...");
+    FindDeviceItem = item(service, "FindDeviceItem", "&Найти прибор...");
 
-    QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
+    // Alt+П belongs to "Прочитать", on the side panel.
+    QMenu *help = bar->addMenu(QStringLiteral("По&мощь"));
     help->setObjectName(QStringLiteral("N5"));
     N6 = item(help, "N6", "О программе...");
     QAction *manual = item(help, "ManualItem", "Руководство");

@@ -787,7 +787,7 @@ void WindowFilesTest::compareWithFile()
     kv717app::SetComparisonHook([&](const kv717app::ComparisonView &view) { shown.push_back(view); });
 
     auto *item = Find<QAction>(window.get(), "CompareFileItem");
-    QCOMPARE(item->text(), QStringLiteral("Сравнить с файлом..."));
+    QCOMPARE(item->text(), QStringLiteral("Сравнить с &файлом..."));
     QVERIFY(Find<QMenu>(window.get(), "N9")->actions().contains(item));
     QVERIFY(item->isEnabled());
     item->trigger();
