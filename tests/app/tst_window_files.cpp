@@ -760,22 +760,33 @@ void WindowFilesTest::compareWithFile_data()
 {
     QTest::addColumn<QString>("fileModel");
     QTest::addColumn<int>("alarmTxCount");
+    QTest::addColumn<QString>("siteName");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("same settings") << "KV717ZC8" << 8 << QStringList{"Настройки совпадают"};
-    QTest::newRow("a changed setting") << "KV717ZC8" << 3
+    QTest::newRow("same settings") << "KV717ZC8" << 8 << "" << QStringList{"Настройки совпадают"};
+    QTest::newRow("a changed setting") << "KV717ZC8" << 3 << ""
                                        << QStringList{"Радиоканал: число посылок по тревоге: 8 → 3"};
-    QTest::newRow("another model") << "KV717LD" << 8 << QStringList{"Модели различаются: KV717ZC8 и KV717LD"};
-    QTest::newRow("a refused file") << "" << 0 << QStringList{};
+    // The window's card is empty; the file's names the site, as diff would list it.
+    QTest::newRow("another site name") << "KV717ZC8" << 8 << "Склад №2"
+                                       << QStringList{"Объект: название:  → Склад №2"};
+    QTest::newRow("another model") << "KV717LD" << 8 << "Склад №2"
+                                   << QStringList{"Модели различаются: KV717ZC8 и KV717LD"};
+    QTest::newRow("a refused file") << "" << 0 << "" << QStringList{};
 }
 
 void WindowFilesTest::compareWithFile()
 {
     QFETCH(QString, fileModel);
     QFETCH(int, alarmTxCount);
+    QFETCH(QString, siteName);
     QFETCH(QStringList, lines);
     const QString fileName = Path(QStringLiteral("other.cf8"));
-    WriteBytes(fileName, fileModel.isEmpty() ? QByteArray("not a configuration file")
-                                             : kv717::ConfigFileBytes(MarkedState(fileModel, quint8(alarmTxCount))));
+    if (fileModel.isEmpty()) {
+        WriteBytes(fileName, QByteArray("not a configuration file"));
+    } else {
+        kv717::ProgramState file = MarkedState(fileModel, quint8(alarmTxCount));
+        file.Card.SetField(kv717::CardField::Name, siteName);
+        WriteBytes(fileName, kv717::ConfigFileBytes(file));
+    }
 
     const QString folder = FolderSetting(Path(QStringLiteral("program")));
     auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717ZC8")}, {FilePathSetting, folder}});
