@@ -224,7 +224,9 @@ void WindowShellTest::windowShape()
 {
     auto window = StartWindow();
     window->show();
-    QCOMPARE(window->minimumSize(), window->maximumSize());
+    // The specified size is the smallest; the window may be made larger.
+    QCOMPARE(window->minimumSize(), window->size());
+    QVERIFY(window->maximumWidth() > window->width() && window->maximumHeight() > window->height());
     QCOMPARE(window->centralWidget()->width(), 670);
     QCOMPARE(window->centralWidget()->height() + window->statusBar()->height(), 511);
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
