@@ -85,8 +85,8 @@ public:
 
     /// Gives the window its specified size as its smallest where a screen's available area
     /// (in logical pixels) holds it with its frame; on a smaller area the window fits the area
-    /// and its content scrolls. A window made larger keeps its size within the area. Done on
-    /// the first show and whenever the window moves to another screen.
+    /// and its content scrolls; the user may make it larger. Done on the first show and
+    /// whenever the window moves to another screen.
     void FitToScreen(const QRect &available);
 
     /// Replaces the one text of the status bar.

@@ -153,7 +153,7 @@ void TForm1::FitToScreen(const QRect &available)
     if (size.width() < m_fullSize.width())
         size.setHeight(std::min(m_fullSize.height() + scrollBar, room.height()));
     setMinimumSize(size);
-    resize(this->size().expandedTo(size).boundedTo(room.expandedTo(size)));
+    resize(size);
     if (isVisible() && !available.contains(frameGeometry()))
         move(available.topLeft());
 }

@@ -312,7 +312,8 @@ void ObjectPage::FitEventColumn()
     // The names need the room more: event texts are cut where the page is narrow (their
     // cell's tool tip has them whole), and shown whole where a larger window gives room.
     const int least = fontMetrics().horizontalAdvance(QStringLiteral("000 - ВНУТРЕННЯЯ")) + EventCellMargins;
-    const int whole = std::max(least, m_table->sizeHintForColumn(ZoneTableModel::EventColumn));
+    const QAbstractItemView *view = m_table;  // the hint is public there
+    const int whole = std::max(least, view->sizeHintForColumn(ZoneTableModel::EventColumn));
     const QHeaderView *columns = m_table->horizontalHeader();
     int others = fontMetrics().averageCharWidth() * NameColumnChars;
     for (int column : {ZoneTableModel::ZoneColumn, ZoneTableModel::LoopColumn, ZoneTableModel::TypeColumn})

@@ -16,6 +16,7 @@
 #include "model/Zones.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QDir>
@@ -521,7 +522,9 @@ void WindowObjectCardTest::tabGoesDownThePage()
     QVERIFY(page->findChildren<QWidget *>().isEmpty());
     Find<QTabWidget>(window.get(), "PageMain")->setCurrentWidget(page);
     QWidget *name = OnObjectPage<QWidget>(*window, QStringLiteral("CardName"));
+    QTRY_VERIFY(name->isVisible());
     name->setFocus();
+    QCOMPARE(window->focusWidget(), name);
     QStringList stops{name->objectName()};
     // Through the fields top to bottom, into the zone table and out of it: each stop one the user sees.
     for (int press = 0; press < 7; ++press) {
@@ -551,9 +554,11 @@ void WindowObjectCardTest::largerWindowGivesThePageRoom()
     QCOMPARE(window->minimumSize(), smallest);
     const QRect pagesAtSmallest = pages->geometry();
     QTableView *table = ZoneTable(*window);
+    QTRY_VERIFY(table->isVisible());
+    QApplication::processEvents();
     const int eventWidth = table->columnWidth(Column::EventColumn);
     const int nameWidth = table->columnWidth(Column::NameColumn);
-    const int eventWhole = table->sizeHintForColumn(Column::EventColumn);
+    const int eventWhole = static_cast<const QAbstractItemView *>(table)->sizeHintForColumn(Column::EventColumn);
     QVERIFY(eventWidth < eventWhole);
 
     const QSize extra(300, 200);
