@@ -242,6 +242,7 @@ void TForm1::CompareWithFile(const QString &fileName)
         kv717app::ShowMessage(this, RefusalMessage(fileName, read));
         return;
     }
+    file.CurrentDevice = kv717::DeviceCatalogue()[read.modelIndex].Id();
     // The card too, as the command line's diff compares.
     kv717app::ShowComparison(this, {fileName, kv717::CompareStates(m_state, file)});
 }
