@@ -40,8 +40,8 @@ std::unique_ptr<QMainWindow> EmptyWindow()
     file->addAction(QStringLiteral("Сохранить &как..."));
     file->addSeparator();
     file->addAction(QStringLiteral("Выход"));
-    bar->addMenu(QStringLiteral("С&ервис"))->addAction(QStringLiteral("Список шлейфов..."));
-    bar->addMenu(QStringLiteral("&Помощь"))->addAction(QStringLiteral("О программе..."));
+    bar->addMenu(QStringLiteral("С&ервис"))->addAction(QStringLiteral("&Список шлейфов..."));
+    bar->addMenu(QStringLiteral("По&мощь"))->addAction(QStringLiteral("О программе..."));
     window->resize(670, 530);
     return window;
 }

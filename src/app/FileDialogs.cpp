@@ -1,6 +1,7 @@
 #include "app/FileDialogs.h"
 
 #include "app/DialogListModel.h"
+#include "app/MessageBox.h"
 #include "files/Journal.h"
 #include "model/Settings.h"
 
@@ -103,10 +104,36 @@ void RememberFolderOf(const QString &fileName)
 
 bool InJournalFolder(const QString &fileName) { return IsJournalFolder(QFileInfo(fileName).absolutePath()); }
 
-QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
+namespace {
+
+/// A dialog that saves starts outside the journal: a name offered there keeps its name
+/// and moves to the remembered folder.
+QString SaveStart(const QString &offered)
+{
+    if (IsJournalFolder(offered))
+        return RememberedFolder();
+    if (InJournalFolder(offered))
+        return QDir(RememberedFolder()).filePath(QFileInfo(offered).fileName());
+    return offered;
+}
+
+/// The toolkit's dialog keeps the places of its side bar from one dialog to the next:
+/// the journal an Open dialog offered would be offered by a Save dialog too.
+void LeaveOutJournal(QFileDialog &dialog)
+{
+    const QString journal = ResolvedFolder(kv717::Journal::DefaultFolder());
+    QList<QUrl> places = dialog.sidebarUrls();
+    places.removeIf([&journal](const QUrl &place) { return ResolvedFolder(place.toLocalFile()) == journal; });
+    dialog.setSidebarUrls(places);
+}
+
+QString AskOnce(QWidget *parent, const FileDialogRequest &asked)
 {
     FileDialogRequest request = asked;
-    if (request.purpose == FileDialogRequest::Purpose::Open) {
+    const bool save = request.purpose == FileDialogRequest::Purpose::Save;
+    if (save) {
+        request.folder = SaveStart(request.folder);
+    } else {
         const QString journal = kv717::Journal::DefaultFolder();
         // Made here so that the side bar never shows a dead place; failing that, it is left out.
         if (QDir().mkpath(journal))
@@ -118,6 +145,8 @@ QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
     dialog.setDefaultSuffix(request.defaultSuffix);
     // Used by the toolkit's own dialog; a desktop's dialog speaks the desktop's language.
     dialog.setProxyModel(new DialogListModel(&dialog));
+    if (save)
+        LeaveOutJournal(dialog);
     if (!request.places.isEmpty()) {
         // Only the toolkit's own dialog has a side bar the program can add to.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -140,6 +169,21 @@ QString AskFileName(QWidget *parent, const FileDialogRequest &asked)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();
+}
+
+} // namespace
+
+QString AskFileName(QWidget *parent, const FileDialogRequest &request)
+{
+    for (;;) {
+        const QString chosen = AskOnce(parent, request);
+        if (chosen.isEmpty() || request.purpose == FileDialogRequest::Purpose::Open || !InJournalFolder(chosen))
+            return chosen;
+        // The journal prunes its folder by itself: a file saved there would be lost among the entries.
+        ShowMessage(parent, {QStringLiteral("В папку журнала сохранять нельзя: в ней хранятся только записи журнала, "
+                                            "и старые записи удаляются. Выберите другую папку."),
+                             request.title, kv717::MessageIcon::Warning, QDir::toNativeSeparators(chosen)});
+    }
 }
 
 void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }

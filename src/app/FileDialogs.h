@@ -30,7 +30,8 @@ struct FileDialogRequest {
 using FileDialogHook = std::function<QString(const FileDialogRequest &)>;
 
 /// Shows a modal file dialog, or asks the installed hook. A dialog that opens a file also
-/// offers the journal's folder, so that any earlier configuration opens like a file.
+/// offers the journal's folder, so that any earlier configuration opens like a file; a
+/// dialog that saves never offers it, and a name in it is refused with a box and asked again.
 /// Returns the chosen path, empty when the dialog was cancelled.
 QString AskFileName(QWidget *parent, const FileDialogRequest &request);
 

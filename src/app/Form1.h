@@ -18,6 +18,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -82,9 +83,10 @@ public:
     /// configuration file that is opened when the window is first shown.
     void SetCommandLineArguments(const QStringList &arguments);
 
-    /// Gives the window its fixed size where a screen's available area (in logical pixels)
-    /// holds it with its frame; on a smaller area the window fits the area and its content
-    /// scrolls. Done on the first show and whenever the window moves to another screen.
+    /// Gives the window its specified size as its smallest where a screen's available area
+    /// (in logical pixels) holds it with its frame; on a smaller area the window fits the area
+    /// and its content scrolls; the user may make it larger. Done on the first show and
+    /// whenever the window moves to another screen.
     void FitToScreen(const QRect &available);
 
     /// Replaces the one text of the status bar.
@@ -174,7 +176,7 @@ private:
     void BuildWindow();
     void BuildMenu();
     /// Also holds the design's debugging field "Edit1", kept among the controls and never shown.
-    void BuildSidePanel(QWidget *central);
+    void BuildSidePanel(QFrame *panel);
     void BuildLoopPage();
     void BuildZoneSwitch(QWidget *page);
     void BuildLoopRows(QWidget *page);

@@ -47,6 +47,10 @@ constexpr int TypeItemHeight = 16;
 // Room beside the longest event text in the dropped list: frame, item margins, scroll bar.
 constexpr int EventListMargins = 12;
 
+// The tab control and the side panel at the specified size; a larger window gives them its room.
+constexpr QRect PagesPlace(4, 36, 540, 452);
+constexpr QRect PanelPlace(548, 0, 122, ClientHeight - StatusBarHeight);
+
 constexpr int ExpanderColumnLeft = 96;
 constexpr int ExpanderColumnPitch = 48;
 
@@ -103,6 +107,27 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const char *text, int left,
     return MakeLabel(parent, QString::fromLatin1(name), QString::fromUtf8(text), left, top, tag);
 }
 
+/// The client area. At its smallest, the specified size, every control stands where it is
+/// placed; a larger window widens and heightens the pages, and the side panel keeps to the
+/// right edge.
+class ClientArea : public QWidget {
+public:
+    ClientArea(QWidget *pages, QWidget *panel) : m_pages(pages), m_panel(panel) {}
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const QSize extra = (size() - minimumSize()).expandedTo(QSize(0, 0));
+        m_pages->resize(PagesPlace.size() + extra);
+        m_panel->setGeometry(PanelPlace.adjusted(extra.width(), 0, extra.width(), extra.height()));
+    }
+
+private:
+    QWidget *m_pages;
+    QWidget *m_panel;
+};
+
 } // namespace
 
 void TForm1::BuildWindow()
@@ -116,21 +141,28 @@ void TForm1::BuildWindow()
 
     BuildMenu();
 
-    auto *central = new QWidget;
+    auto *pages = new QTabWidget;
+    auto *panel = new QFrame;
+    auto *central = new ClientArea(pages, panel);
     central->setObjectName(QStringLiteral("ClientArea"));
-    central->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
-    // The window keeps its fixed size where the screen holds it; on a smaller screen it
-    // fits the screen and its content scrolls (FitToScreen).
+    central->setMinimumSize(ClientWidth, ClientHeight - StatusBarHeight);
+    // The window has at least its specified size where the screen holds it; on a smaller
+    // screen it fits the screen and its content scrolls (FitToScreen).
     auto *scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("ClientScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: it only carries the client area.
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
     scroller->setWidget(central);
     setCentralWidget(scroller);
 
     MakeLabel(central, "Label26", "Тип прибора", 8, 12);
     DeviceTypeList = Place(new QComboBox(central), QStringLiteral("DeviceTypeList"), 84, 8, 440, 21);
 
-    PageMain = Place(new QTabWidget(central), QStringLiteral("PageMain"), 4, 36, 540, 452);
+    pages->setParent(central);
+    PageMain = Place(pages, QStringLiteral("PageMain"), PagesPlace.x(), PagesPlace.y(), PagesPlace.width(),
+                     PagesPlace.height());
     BuildLoopPage();
     BuildRadioPage();
     BuildInputsPage();
@@ -138,7 +170,8 @@ void TForm1::BuildWindow()
     BuildObjectPage();
     PageMain->setCurrentWidget(PageShlf);
 
-    BuildSidePanel(central);
+    panel->setParent(central);
+    BuildSidePanel(panel);
 
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar"));
@@ -150,7 +183,8 @@ void TForm1::BuildWindow()
     setStatusBar(bar);
 
     m_fullSize = QSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
-    setFixedSize(m_fullSize);
+    setMinimumSize(m_fullSize);
+    resize(m_fullSize);
 }
 
 void TForm1::BuildMenu()
@@ -178,12 +212,13 @@ void TForm1::BuildMenu()
 
     QMenu *service = bar->addMenu(QStringLiteral("С&ервис"));
     service->setObjectName(QStringLiteral("N9"));
-    N10 = item(service, "N10", "Список шлейфов...");
-    CompareFileItem = item(service, "CompareFileItem", "Сравнить с файлом...");
-    CompareDeviceItem = item(service, "CompareDeviceItem", "Сравнить с прибором...");
-    FindDeviceItem = item(service, "FindDeviceItem", "Найти прибор...");
+    N10 = item(service, "N10", "&Список шлейфов...");
+    CompareFileItem = item(service, "CompareFileItem", "Сравнить с &файлом...");
+    CompareDeviceItem = item(service, "CompareDeviceItem", "Сравнить с &прибором...");
+    FindDeviceItem = item(service, "FindDeviceItem", "&Найти прибор...");
 
-    QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
+    // Alt+П belongs to "Прочитать", on the side panel.
+    QMenu *help = bar->addMenu(QStringLiteral("По&мощь"));
     help->setObjectName(QStringLiteral("N5"));
     N6 = item(help, "N6", "О программе...");
     QAction *manual = item(help, "ManualItem", "Руководство");
@@ -191,9 +226,9 @@ void TForm1::BuildMenu()
     connect(manual, &QAction::triggered, this, [this] { kv717app::OpenManual(this); });
 }
 
-void TForm1::BuildSidePanel(QWidget *central)
+void TForm1::BuildSidePanel(QFrame *panel)
 {
-    auto *panel = Place(new QFrame(central), QStringLiteral("Panel1"), 548, 0, 122, ClientHeight - StatusBarHeight);
+    Place(panel, QStringLiteral("Panel1"), PanelPlace.x(), PanelPlace.y(), PanelPlace.width(), PanelPlace.height());
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Raised);
 

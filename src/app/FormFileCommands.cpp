@@ -11,6 +11,7 @@
 #include "files/ConfigFile.h"
 #include "files/ShlfList.h"
 #include "model/DeviceCatalogue.h"
+#include "model/CardSettings.h"
 #include "model/ImageSettings.h"
 #include "model/Settings.h"
 
@@ -241,7 +242,7 @@ void TForm1::CompareWithFile(const QString &fileName)
         kv717app::ShowMessage(this, RefusalMessage(fileName, read));
         return;
     }
-    const kv717::DeviceModel &fileModel = kv717::DeviceCatalogue()[read.modelIndex];
-    kv717app::ShowComparison(
-        this, {fileName, kv717::CompareImages(*model, m_state.ConfigImage(), fileModel, file.ConfigImage())});
+    file.CurrentDevice = kv717::DeviceCatalogue()[read.modelIndex].Id();
+    // The card too, as the command line's diff compares.
+    kv717app::ShowComparison(this, {fileName, kv717::CompareStates(m_state, file)});
 }

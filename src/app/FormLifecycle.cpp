@@ -152,7 +152,8 @@ void TForm1::FitToScreen(const QRect &available)
         size.setWidth(std::min(m_fullSize.width() + scrollBar, room.width()));
     if (size.width() < m_fullSize.width())
         size.setHeight(std::min(m_fullSize.height() + scrollBar, room.height()));
-    setFixedSize(size);
+    setMinimumSize(size);
+    resize(size);
     if (isVisible() && !available.contains(frameGeometry()))
         move(available.topLeft());
 }

@@ -68,6 +68,8 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
     QString text = message.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(Icon(message.icon), message.caption, text, QMessageBox::Ok, parent);
+    // The toolkit's Russian texts keep the Latin "OK".
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
     if (message.icon == kv717::MessageIcon::Program)
         box.setIconPixmap(ProgramIcon().pixmap(QSize(ProgramIconSize, ProgramIconSize), box.devicePixelRatio()));
     box.setInformativeText(message.detail);

@@ -39,6 +39,8 @@ constexpr std::array<FieldPlace, kv717::CardFields.size()> FieldPlaces = {{
 
 constexpr int NotesLines = 3;
 constexpr int EventCellMargins = 12;
+/// The name column keeps room for this many average characters before the events widen.
+constexpr int NameColumnChars = 24;
 
 /// "Название" for the card's "название".
 QString Capitalised(const QString &text) { return text.left(1).toUpper() + text.mid(1); }
@@ -222,9 +224,13 @@ bool ZoneTableModel::setData(const QModelIndex &index, const QVariant &value, in
     return true;
 }
 
-ObjectPage::ObjectPage(kv717::ProgramState &state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_zones(new ZoneTableModel(state, this)), m_table(new QTableView(this))
+ObjectPage::ObjectPage(kv717::ProgramState &state, QWidget *parent) : QWidget(parent), m_state(state) {}
+
+void ObjectPage::Build()
 {
+    if (m_table)
+        return;
+    m_zones = new ZoneTableModel(m_state, this);
     auto *fields = new QGridLayout;
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
@@ -252,6 +258,8 @@ ObjectPage::ObjectPage(kv717::ProgramState &state, QWidget *parent)
         fields->addWidget(editor, place.row, 2 * place.pair + 1, 1, place.span);
     }
 
+    // After the fields: Tab goes through them first.
+    m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("ZoneTable"));
     m_table->setModel(m_zones);
     m_table->setItemDelegateForColumn(ZoneTableModel::NameColumn, new ZoneNameDelegate(m_table));
@@ -259,6 +267,8 @@ ObjectPage::ObjectPage(kv717::ProgramState &state, QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    // Tab leaves the table for the next control; the arrows move among its cells.
+    m_table->setTabKeyNavigation(false);
     m_table->setTextElideMode(Qt::ElideRight);
     m_table->setWordWrap(false);
     QHeaderView *rows = m_table->verticalHeader();
@@ -270,9 +280,8 @@ ObjectPage::ObjectPage(kv717::ProgramState &state, QWidget *parent)
         columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     columns->setSectionResizeMode(ZoneTableModel::EventColumn, QHeaderView::Interactive);
     columns->setSectionResizeMode(ZoneTableModel::NameColumn, QHeaderView::Stretch);
-    // The names need the room more: event texts are cut, their cell's tool tip has them whole.
-    columns->resizeSection(ZoneTableModel::EventColumn,
-                           fontMetrics().horizontalAdvance(QStringLiteral("000 - ВНУТРЕННЯЯ")) + EventCellMargins);
+    FitEventColumn();
+    m_table->viewport()->installEventFilter(this);
     connect(m_zones, &ZoneTableModel::cardEdited, this, &ObjectPage::cardEdited);
 
     m_beyond = new QLabel(this);
@@ -283,15 +292,54 @@ ObjectPage::ObjectPage(kv717::ProgramState &state, QWidget *parent)
     page->addLayout(fields);
     page->addWidget(m_table, 1);
     page->addWidget(m_beyond);
+
+    // Tab goes through the fields from top to bottom, then into the zone table.
+    QWidget *previous = nullptr;
+    for (const FieldPlace &place : FieldPlaces) {
+        QWidget *next = m_lines[std::size_t(place.field)];
+        if (!next)
+            next = m_notes;
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+    setTabOrder(previous, m_table);
+    Refresh();
+}
+
+void ObjectPage::FitEventColumn()
+{
+    // The names need the room more: event texts are cut where the page is narrow (their
+    // cell's tool tip has them whole), and shown whole where a larger window gives room.
+    const int least = fontMetrics().horizontalAdvance(QStringLiteral("000 - ВНУТРЕННЯЯ")) + EventCellMargins;
+    const QAbstractItemView *view = m_table;  // the hint is public there
+    const int whole = std::max(least, view->sizeHintForColumn(ZoneTableModel::EventColumn));
+    const QHeaderView *columns = m_table->horizontalHeader();
+    int others = fontMetrics().averageCharWidth() * NameColumnChars;
+    for (int column : {ZoneTableModel::ZoneColumn, ZoneTableModel::LoopColumn, ZoneTableModel::TypeColumn})
+        others += columns->sectionSize(column);
+    const int room = m_table->viewport()->width() - others;
+    m_table->horizontalHeader()->resizeSection(ZoneTableModel::EventColumn, std::clamp(room, least, whole));
+}
+
+bool ObjectPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        FitEventColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ObjectPage::Refresh()
 {
+    if (!m_table)
+        return;
     for (kv717::CardField field : kv717::CardFields) {
         const QString value = m_state.Card.Field(field);
         if (QLineEdit *line = m_lines[std::size_t(field)]) {
             const QSignalBlocker quiet(line);
             line->setText(value);
+            // A long text shows its beginning, not its end.
+            line->setCursorPosition(0);
         }
     }
     {
@@ -301,7 +349,11 @@ void ObjectPage::Refresh()
     ShowZones();
 }
 
-void ObjectPage::RefreshZones() { ShowZones(); }
+void ObjectPage::RefreshZones()
+{
+    if (m_table)
+        ShowZones();
+}
 
 void ObjectPage::ShowZones()
 {
@@ -317,6 +369,7 @@ void ObjectPage::ShowZones()
                           .arg(beyond));
     // Hidden, the layout leaves it alone: its size is its text's all the same.
     m_beyond->adjustSize();
+    FitEventColumn();
 }
 
 void ObjectPage::FieldEdited(kv717::CardField field, const QString &text)

@@ -65,24 +65,32 @@ private:
 };
 
 /// The page itself: a line per object field (the notes take several), then the zone table.
+/// Its controls are made by Build, when the page is first shown: a window that never
+/// shows it never pays for them.
 class ObjectPage : public QWidget {
     Q_OBJECT
 public:
     explicit ObjectPage(kv717::ProgramState &state, QWidget *parent = nullptr);
 
-    /// Shows the state's card and the zones of its model.
+    /// Makes the controls and shows the state in them; once only.
+    void Build();
+    /// Shows the state's card and the zones of its model; nothing before Build.
     void Refresh();
-    /// Shows the zones' types and events again after a loop edit.
+    /// Shows the zones' types and events again after a loop edit; nothing before Build.
     void RefreshZones();
-
-    ZoneTableModel *Zones() const { return m_zones; }
 
 signals:
     /// A field or a zone's name was changed by the user.
     void cardEdited();
 
+protected:
+    /// Fits the event column again whenever the table's room changes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void ShowZones();
+    /// The event column takes the room the names leave, up to its longest text.
+    void FitEventColumn();
     void FieldEdited(kv717::CardField field, const QString &text);
     void NotesEdited();
 

@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
 #include "cli/SettingsOutput.h"
+#include "model/CardSettings.h"
 
 namespace kv717::cli {
 

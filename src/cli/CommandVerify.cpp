@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/DeviceExchange.h"
 #include "cli/SettingsOutput.h"
+#include "model/CardSettings.h"
 
 namespace kv717::cli {
 

@@ -60,13 +60,4 @@ QString DifferencesText(const ImageComparison &comparison)
     return ComparisonLines(comparison).join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-ImageComparison CompareStates(const ProgramState &first, const ProgramState &second)
-{
-    ImageComparison comparison =
-        CompareImages(*first.Model(), first.ConfigImage(), *second.Model(), second.ConfigImage());
-    if (comparison.SameModel())
-        comparison.differences += CompareCards(*first.Model(), first.Card, second.Card);
-    return comparison;
-}
-
 } // namespace kv717::cli

@@ -20,7 +20,4 @@ QString SettingsJson(const ProgramState &state);
 /// One line per difference, or the line that the models differ; nothing when equal.
 QString DifferencesText(const ImageComparison &comparison);
 
-/// Compares the images of two states, each under its own model, and of one model their cards too.
-ImageComparison CompareStates(const ProgramState &first, const ProgramState &second);
-
 } // namespace kv717::cli

@@ -222,8 +222,7 @@ QString SettingsSection(const SettingsByPlace &settings, const QList<Zone> &zone
         zonePlaces.insert(zone.place);
     QString tables;
     for (const QString &place : settings.Places()) {
-        // Bytes no setting names mean nothing to a customer or a monitoring station.
-        if (zonePlaces.contains(place) || place == U(settingwords::OtherBytes))
+        if (zonePlaces.contains(place))
             continue;
         QString rows;
         for (const Setting &setting : settings.At(place))
@@ -250,7 +249,8 @@ QString CardDocumentTitle(const ObjectCard &card)
 
 QString CardDocumentHtml(const CardDocumentSource &source)
 {
-    const SettingsByPlace settings(DescribeImage(*source.model, source.image));
+    // What the installer can see and set; the rest means nothing to a customer or a monitoring station.
+    const SettingsByPlace settings(WindowSettings(*source.model, source.image));
     return QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>")
            + Html(CardDocumentTitle(source.card)) + QStringLiteral("</title>\n<style>\n") + U(Style)
            + QStringLiteral("</style>\n</head>\n<body>\n<h1>") + U(Title) + QStringLiteral("</h1>\n")

@@ -31,7 +31,8 @@ QString CardDocumentTitle(const ObjectCard &card);
 
 /// The card as a whole HTML page (UTF-8 when written out): the object fields,
 /// the date, the model and the version when known, the table of zones, then the
-/// device's other settings. Every value is the describer's; every text is escaped.
+/// device's other settings that the window sets (WindowSettings). Every value is the
+/// describer's; every text is escaped.
 QString CardDocumentHtml(const CardDocumentSource &source);
 
 } // namespace kv717

@@ -115,4 +115,13 @@ QList<SettingDifference> CompareCards(const DeviceModel &model, const ObjectCard
     return differences;
 }
 
+ImageComparison CompareStates(const ProgramState &first, const ProgramState &second)
+{
+    ImageComparison comparison =
+        CompareImages(*first.Model(), first.ConfigImage(), *second.Model(), second.ConfigImage());
+    if (comparison.SameModel())
+        comparison.differences += CompareCards(*first.Model(), first.Card, second.Card);
+    return comparison;
+}
+
 } // namespace kv717

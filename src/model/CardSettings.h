@@ -6,6 +6,7 @@
 
 #include "model/ImageSettings.h"
 #include "model/ObjectCard.h"
+#include "model/ProgramState.h"
 
 #include <QList>
 #include <QString>
@@ -35,5 +36,9 @@ std::optional<SettingRefusal> WriteCardSettings(const DeviceModel &model, Object
 
 /// The card settings that differ between two cards of one model, as the lines show prints.
 QList<SettingDifference> CompareCards(const DeviceModel &model, const ObjectCard &first, const ObjectCard &second);
+
+/// Compares the images of two states, each under its own model, and of one model their
+/// cards too: what diff prints and the window's comparisons list.
+ImageComparison CompareStates(const ProgramState &first, const ProgramState &second);
 
 } // namespace kv717

@@ -37,6 +37,9 @@ enum class FieldKind {
 /// Which models a row of the table applies to.
 enum class Scope { All, Delays, Transmitter };
 
+/// Whether the window lets the installer set a setting of a model that has it.
+enum class InWindow { Set, Kept };
+
 /// One row of the settings table outside the loops and expanders.
 struct FieldRow {
     Scope scope;
@@ -44,19 +47,22 @@ struct FieldRow {
     const char *place;
     const char *name;
     int offset;
+    InWindow window;
 };
 
 constexpr char RadioPlace[] = "Радиоканал";
 
+// The radio figures are carried only: the eight-loop models have no radio page, and the
+// transmitters' page keeps them out of sight.
 constexpr std::array<FieldRow, 8> Fields = {{
-    {Scope::All, FieldKind::TxCount, RadioPlace, "число посылок по тревоге", AlarmTxCount},
-    {Scope::All, FieldKind::TxCount, RadioPlace, "число посылок по изменению", ChangeTxCount},
-    {Scope::All, FieldKind::Period, RadioPlace, "период контроля канала", RadioCheckPeriodLow},
-    {Scope::Delays, FieldKind::EntryDelay, "Задержки", "вход", DelayByte},
-    {Scope::Delays, FieldKind::ExitDelay, "Задержки", "выход", DelayByte},
-    {Scope::Transmitter, FieldKind::CheckSpeed, RadioPlace, "контроль канала связи", OptionFlags},
-    {Scope::Transmitter, FieldKind::PowLevel, "Доп.входы", "уровень входа POW", OptionFlags},
-    {Scope::Transmitter, FieldKind::OptionRest, "Опции", "биты 2-7", OptionFlags},
+    {Scope::All, FieldKind::TxCount, RadioPlace, "число посылок по тревоге", AlarmTxCount, InWindow::Kept},
+    {Scope::All, FieldKind::TxCount, RadioPlace, "число посылок по изменению", ChangeTxCount, InWindow::Kept},
+    {Scope::All, FieldKind::Period, RadioPlace, "период контроля канала", RadioCheckPeriodLow, InWindow::Kept},
+    {Scope::Delays, FieldKind::EntryDelay, "Задержки", "вход", DelayByte, InWindow::Set},
+    {Scope::Delays, FieldKind::ExitDelay, "Задержки", "выход", DelayByte, InWindow::Set},
+    {Scope::Transmitter, FieldKind::CheckSpeed, RadioPlace, "контроль канала связи", OptionFlags, InWindow::Set},
+    {Scope::Transmitter, FieldKind::PowLevel, "Доп.входы", "уровень входа POW", OptionFlags, InWindow::Set},
+    {Scope::Transmitter, FieldKind::OptionRest, "Опции", "биты 2-7", OptionFlags, InWindow::Kept},
 }};
 
 /// A setting to read: where, what, how and from which bytes.
@@ -66,6 +72,7 @@ struct Field {
     FieldKind kind;
     int offset;
     int bit = 0;  ///< the expander mask bit of an Expander field
+    InWindow window = InWindow::Set;  ///< loops and expanders are set in the window; bytes no setting uses are not
 };
 
 bool IsTransmitter(Family family)
@@ -163,7 +170,7 @@ std::vector<Field> SettingsTable(const DeviceModel &model)
     std::vector<Field> fields;
     for (const FieldRow &row : Fields) {
         if (Applies(row.scope, model))
-            fields.push_back({Utf8(row.place), Utf8(row.name), row.kind, row.offset});
+            fields.push_back({Utf8(row.place), Utf8(row.name), row.kind, row.offset, 0, row.window});
     }
     AddExpanders(fields, model);
     AddPanelLoops(fields, model);
@@ -175,7 +182,8 @@ std::vector<Field> SettingsTable(const DeviceModel &model)
     }
     for (int offset = 0; offset < model.imageSize; ++offset) {
         if (!named[size_t(offset)])
-            fields.push_back({Utf8(settingwords::OtherBytes), QStringLiteral("байт %1").arg(offset), FieldKind::Byte, offset});
+            fields.push_back({Utf8(settingwords::OtherBytes), QStringLiteral("байт %1").arg(offset), FieldKind::Byte, offset,
+                              0, InWindow::Kept});
     }
     std::stable_sort(fields.begin(), fields.end(), [](const Field &a, const Field &b) { return a.offset < b.offset; });
     return fields;
@@ -253,6 +261,16 @@ QList<Setting> DescribeImage(const DeviceModel &model, const quint8 *image)
     QList<Setting> settings;
     for (const Field &field : SettingsTable(model))
         settings << Setting{field.place, field.name, ValueOf(field, image), OffsetsOf(field)};
+    return settings;
+}
+
+QList<Setting> WindowSettings(const DeviceModel &model, const quint8 *image)
+{
+    QList<Setting> settings;
+    for (const Field &field : SettingsTable(model)) {
+        if (field.window == InWindow::Set)
+            settings << Setting{field.place, field.name, ValueOf(field, image), OffsetsOf(field)};
+    }
     return settings;
 }
 

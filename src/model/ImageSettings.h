@@ -40,6 +40,11 @@ struct Setting {
 /// that no setting uses appears as "байт N" with its value.
 QList<Setting> DescribeImage(const DeviceModel &model, const quint8 *image);
 
+/// The settings of DescribeImage that the window lets the installer set for the model, in
+/// the same order; the others (bytes no setting uses, figures the window never shows) are
+/// carried unseen. The card document lists these.
+QList<Setting> WindowSettings(const DeviceModel &model, const quint8 *image);
+
 /// One setting to write, named by its place and name as DescribeImage gives them.
 struct SettingInput {
     QString place;

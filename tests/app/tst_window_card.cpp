@@ -10,6 +10,7 @@
 #include "files/ConfigFile.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -50,6 +51,8 @@ private slots:
     void itemsFollowTheJournal();
     void savesPdf();
     void unwritableFolderSaysSo();
+    void pdfOverAFileAsksFirst_data();
+    void pdfOverAFileAsksFirst();
     void versionOnlyAfterRead_data();
     void versionOnlyAfterRead();
 
@@ -98,6 +101,47 @@ void WindowCardTest::unwritableFolderSaysSo()
     QVERIFY(boxes.messages.front().text.startsWith(QStringLiteral("Невозможно сохранить карточку объекта\r\n")));
     QVERIFY(boxes.messages.front().text.contains(QStringLiteral("missing")));
     QVERIFY(!QFile::exists(path));
+}
+
+void WindowCardTest::pdfOverAFileAsksFirst_data()
+{
+    QTest::addColumn<bool>("there");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a new file") << false << -1 << true;
+    QTest::newRow("replaced") << true << 0 << true;
+    QTest::newRow("kept") << true << 1 << false;
+}
+
+void WindowCardTest::pdfOverAFileAsksFirst()
+{
+    QFETCH(bool, there);
+    QFETCH(int, answer);
+    QFETCH(bool, written);
+    const QString path = m_dir.filePath(QStringLiteral("shop %1.pdf").arg(QTest::currentDataTag()));
+    if (there) {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("the customer's signed copy") > 0);
+    }
+    auto window = StartWindow();
+    DialogAnswer dialog(path);
+    MessageCatcher boxes;
+    QList<kv717::UserMessage> asked;
+    kv717app::SetQuestionHook([&](const kv717::UserMessage &message, const QStringList &buttons) {
+        asked << message;
+        return buttons == QStringList{QStringLiteral("Заменить"), QStringLiteral("Отмена")} ? answer : -1;
+    });
+    Find<QAction>(window.get(), "SaveCardPdfItem")->trigger();
+    kv717app::SetQuestionHook({});
+
+    QCOMPARE(asked.size(), there ? 1 : 0);
+    if (there)
+        QCOMPARE(asked.front().detail, QDir::toNativeSeparators(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().startsWith("%PDF-"), written);
+    QCOMPARE(window->StatusText() == QStringLiteral("Карточка объекта сохранена"), written);
+    QVERIFY(boxes.messages.empty());
 }
 
 void WindowCardTest::versionOnlyAfterRead_data()

@@ -146,8 +146,11 @@ void WindowEndsTest::keyboardShortcutsAndTabOrder()
     QCOMPARE(Find<QPushButton>(&window, "ButtonRead")->shortcut(), QKeySequence(Qt::ALT | Qt::Key(u'П')));
     QCOMPARE(Find<QPushButton>(&window, "ButtonWrite")->shortcut(), QKeySequence(Qt::ALT | Qt::Key(u'З')));
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QVERIFY(Click(Find<QPushButton>(&window, "ButtonRead")));
-    QVERIFY(bench.port.isOpen());
+    // One press reads: no menu title shares the letter, which would take the first press.
+    QTest::sendKeyEvent(QTest::Click, window.focusWidget(), Qt::Key(u'П'), QStringLiteral("п"), Qt::AltModifier);
+    // The button shows itself pressed for a moment before it clicks.
+    QTRY_VERIFY(bench.port.isOpen());
+    QVERIFY(window.Exchange().isBusy());
     QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!window.isVisible());
     QVERIFY(!bench.port.isOpen());

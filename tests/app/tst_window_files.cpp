@@ -204,6 +204,8 @@ private slots:
     void loopListThatCannotBeShown_data();
     void loopListThatCannotBeShown();
     void openDialogNamesTheJournal();
+    void saveIntoJournalRefused_data();
+    void saveIntoJournalRefused();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -760,22 +762,33 @@ void WindowFilesTest::compareWithFile_data()
 {
     QTest::addColumn<QString>("fileModel");
     QTest::addColumn<int>("alarmTxCount");
+    QTest::addColumn<QString>("siteName");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("same settings") << "KV717ZC8" << 8 << QStringList{"Настройки совпадают"};
-    QTest::newRow("a changed setting") << "KV717ZC8" << 3
+    QTest::newRow("same settings") << "KV717ZC8" << 8 << "" << QStringList{"Настройки совпадают"};
+    QTest::newRow("a changed setting") << "KV717ZC8" << 3 << ""
                                        << QStringList{"Радиоканал: число посылок по тревоге: 8 → 3"};
-    QTest::newRow("another model") << "KV717LD" << 8 << QStringList{"Модели различаются: KV717ZC8 и KV717LD"};
-    QTest::newRow("a refused file") << "" << 0 << QStringList{};
+    // The window's card is empty; the file's names the site, as diff would list it.
+    QTest::newRow("another site name") << "KV717ZC8" << 8 << "Склад №2"
+                                       << QStringList{"Объект: название:  → Склад №2"};
+    QTest::newRow("another model") << "KV717LD" << 8 << "Склад №2"
+                                   << QStringList{"Модели различаются: KV717ZC8 и KV717LD"};
+    QTest::newRow("a refused file") << "" << 0 << "" << QStringList{};
 }
 
 void WindowFilesTest::compareWithFile()
 {
     QFETCH(QString, fileModel);
     QFETCH(int, alarmTxCount);
+    QFETCH(QString, siteName);
     QFETCH(QStringList, lines);
     const QString fileName = Path(QStringLiteral("other.cf8"));
-    WriteBytes(fileName, fileModel.isEmpty() ? QByteArray("not a configuration file")
-                                             : kv717::ConfigFileBytes(MarkedState(fileModel, quint8(alarmTxCount))));
+    if (fileModel.isEmpty()) {
+        WriteBytes(fileName, QByteArray("not a configuration file"));
+    } else {
+        kv717::ProgramState file = MarkedState(fileModel, quint8(alarmTxCount));
+        file.Card.SetField(kv717::CardField::Name, siteName);
+        WriteBytes(fileName, kv717::ConfigFileBytes(file));
+    }
 
     const QString folder = FolderSetting(Path(QStringLiteral("program")));
     auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717ZC8")}, {FilePathSetting, folder}});
@@ -787,7 +800,7 @@ void WindowFilesTest::compareWithFile()
     kv717app::SetComparisonHook([&](const kv717app::ComparisonView &view) { shown.push_back(view); });
 
     auto *item = Find<QAction>(window.get(), "CompareFileItem");
-    QCOMPARE(item->text(), QStringLiteral("Сравнить с файлом..."));
+    QCOMPARE(item->text(), QStringLiteral("Сравнить с &файлом..."));
     QVERIFY(Find<QMenu>(window.get(), "N9")->actions().contains(item));
     QVERIFY(item->isEnabled());
     item->trigger();
@@ -1139,9 +1152,11 @@ void WindowFilesTest::loopListThatCannotBeShown()
     QVERIFY(ReadBytes(fileName).startsWith(kv717::ToCp1251(QStringLiteral("      Конфигурация шлейфов"))));
 }
 
-void WindowFilesTest::openDialogNamesTheJournal()
+namespace {
+
+/// The places of the toolkit's own dialog's side bar, looked into while it is open, then cancelled.
+QStringList SideBarPlaces(kv717app::FileDialogRequest::Purpose purpose, const QString &folder)
 {
-    // The toolkit's own dialog, looked into while it is open, then cancelled.
     QStringList places;
     QTimer::singleShot(0, [&places] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
@@ -1154,11 +1169,62 @@ void WindowFilesTest::openDialogNamesTheJournal()
         dialog->reject();
     });
     kv717app::FileDialogRequest request;
-    request.purpose = kv717app::FileDialogRequest::Purpose::Open;
-    request.folder = m_dir->path();
-    QCOMPARE(kv717app::AskFileName(nullptr, request), QString());
-    QVERIFY2(places.contains(QStringLiteral("Журнал")), qPrintable(places.join(QLatin1Char(','))));
-    QVERIFY(!places.contains(QStringLiteral("journal")));
+    request.purpose = purpose;
+    request.folder = folder;
+    if (!kv717app::AskFileName(nullptr, request).isEmpty())
+        places << QStringLiteral("(not cancelled)");
+    return places;
+}
+
+} // namespace
+
+void WindowFilesTest::openDialogNamesTheJournal()
+{
+    const QStringList opening = SideBarPlaces(kv717app::FileDialogRequest::Purpose::Open, m_dir->path());
+    QVERIFY2(opening.contains(QStringLiteral("Журнал")), qPrintable(opening.join(QLatin1Char(','))));
+    QVERIFY(!opening.contains(QStringLiteral("journal")));
+    // The toolkit keeps the side bar's places for its next dialog; one that saves leaves the journal out.
+    const QStringList saving = SideBarPlaces(kv717app::FileDialogRequest::Purpose::Save, m_dir->path());
+    QVERIFY2(!saving.contains(QStringLiteral("Журнал")) && !saving.contains(QStringLiteral("journal")),
+             qPrintable(saving.join(QLatin1Char(','))));
+    QVERIFY(!saving.contains(QStringLiteral("(not cancelled)")));
+}
+
+void WindowFilesTest::saveIntoJournalRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("save as") << "N3" << "my-copy.cf8";
+    QTest::newRow("card as PDF") << "SaveCardPdfItem" << "card.pdf";
+}
+
+void WindowFilesTest::saveIntoJournalRefused()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    // A configuration opened from the journal: the dialog that saves starts elsewhere.
+    kv717::Journal journal;
+    QCOMPARE(journal.RecordState(MarkedState(QStringLiteral("KV717ZH8"), 3), kv717::JournalEvent::Read), std::nullopt);
+    const QString entry = journal.Entries().front().path;
+    const QString intoJournal = QDir(kv717::Journal::DefaultFolder()).filePath(name);
+    const QString elsewhere = Path(name);
+    DialogAnswers dialogs({entry, intoJournal, elsewhere});
+    MessageCatcher messages;
+    auto window = StartWindow();
+    Trigger(*window, "N4");
+    QCOMPARE(ImageBytes(*window), FileImage(entry));
+    Find<QAction>(window.get(), action)->trigger();
+
+    // Refused with the reason, then asked again.
+    QCOMPARE(dialogs.requests.size(), std::size_t(3));
+    QVERIFY(!kv717app::InJournalFolder(dialogs.requests[1].folder));
+    QVERIFY(dialogs.requests[1].places.isEmpty());
+    QCOMPARE(messages.messages.size(), std::size_t(1));
+    QVERIFY2(messages.messages.front().text.startsWith(QStringLiteral("В папку журнала сохранять нельзя")),
+             qPrintable(messages.messages.front().text));
+    QCOMPARE(messages.messages.front().detail, QDir::toNativeSeparators(intoJournal));
+    QVERIFY(!QFile::exists(intoJournal));
+    QVERIFY(QFile::exists(elsewhere));
 }
 
 QTEST_MAIN(WindowFilesTest)

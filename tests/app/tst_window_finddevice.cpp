@@ -140,7 +140,7 @@ void WindowFindDeviceTest::windowTakesPortAndModel()
     };
     QTimer::singleShot(0, this, answer);
     auto *item = Find<QAction>(window.get(), "FindDeviceItem");
-    QCOMPARE(item->text(), QStringLiteral("Найти прибор..."));
+    QCOMPARE(item->text(), QStringLiteral("&Найти прибор..."));
     QCOMPARE(Find<QMenu>(window.get(), "N9")->actions().last(), item);
     item->trigger();
 

@@ -16,6 +16,7 @@
 #include "model/Zones.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QDir>
@@ -62,7 +63,15 @@ kv717::ObjectCard SampleCard()
     return card;
 }
 
-QTableView *ZoneTable(const TForm1 &window) { return Find<QTableView>(&window, "ZoneTable"); }
+/// A control of the "Объект" page, which is made when the user first turns to it.
+template <class T>
+T *OnObjectPage(const TForm1 &window, const QString &name)
+{
+    Find<QTabWidget>(&window, "PageMain")->setCurrentWidget(Find<QWidget>(&window, "PageObject"));
+    return Find<T>(&window, name);
+}
+
+QTableView *ZoneTable(const TForm1 &window) { return OnObjectPage<QTableView>(window, QStringLiteral("ZoneTable")); }
 
 QString Cell(const TForm1 &window, int row, int column, int role = Qt::DisplayRole)
 {
@@ -108,6 +117,8 @@ private slots:
     void openWarnsOfADamagedCard();
     void readKeepsTheCard_data();
     void readKeepsTheCard();
+    void tabGoesDownThePage();
+    void largerWindowGivesThePageRoom();
 };
 
 void WindowObjectCardTest::init()
@@ -217,7 +228,7 @@ void WindowObjectCardTest::editsChangeCardAndMarkUnsaved()
         QTableView *table = ZoneTable(*window);
         table->edit(table->model()->index(RowOfZone(*window, 19), Column::NameColumn));
     }
-    auto *line = Find<QLineEdit>(window.get(), control);
+    auto *line = OnObjectPage<QLineEdit>(*window, control);
     line->setFocus();
     // Typed: the text goes through the line's own checks (keyClicks takes only Latin-1).
     line->insert(typed);
@@ -287,13 +298,13 @@ void WindowObjectCardTest::fieldTextsFitTheirField()
     // What a field then holds is what the card takes.
     auto window = StartWindow();
     if (lineBreaks) {
-        auto *notes = Find<QPlainTextEdit>(window.get(), "CardNotes");
+        auto *notes = OnObjectPage<QPlainTextEdit>(*window, QStringLiteral("CardNotes"));
         notes->setPlainText(text + QString(kv717::CardFieldMaxLength(kv717::CardField::Notes), QLatin1Char('x')));
         QCOMPARE(notes->toPlainText().size(), kv717::CardFieldMaxLength(kv717::CardField::Notes));
         QVERIFY(!kv717::CardFieldProblem(kv717::CardField::Notes, window->State().Card.Field(kv717::CardField::Notes)));
         QCOMPARE(window->State().Card.Field(kv717::CardField::Notes), notes->toPlainText());
     } else {
-        auto *address = Find<QLineEdit>(window.get(), "CardAddress");
+        auto *address = OnObjectPage<QLineEdit>(*window, QStringLiteral("CardAddress"));
         address->setFocus();
         address->insert(text);
         QVERIFY(!kv717::CardFieldProblem(kv717::CardField::Address, window->State().Card.Field(kv717::CardField::Address)));
@@ -361,7 +372,7 @@ void WindowObjectCardTest::namesBeyondTheModelAreKept()
     window->RefreshControls();
     QCOMPARE(Cell(*window, RowOfZone(*window, 3), Column::NameColumn), QStringLiteral("Коридор"));
     QCOMPARE(RowOfZone(*window, 19), -1);
-    auto *beyond = Find<QLabel>(window.get(), "NamesBeyondZones");
+    auto *beyond = OnObjectPage<QLabel>(*window, QStringLiteral("NamesBeyondZones"));
     QVERIFY(!beyond->isHidden());
     QVERIFY(beyond->text().contains(QStringLiteral(": 1 (")));
 
@@ -378,14 +389,14 @@ void WindowObjectCardTest::modelChoiceStartsAnEmptyCard()
     auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
     QAbstractItemModel *zones = ZoneTable(*window)->model();
     QVERIFY(zones->setData(zones->index(RowOfZone(*window, 19), Column::NameColumn), QStringLiteral("Окно кухни")));
-    Find<QLineEdit>(window.get(), "CardName")->setText(QStringLiteral("Склад"));
+    OnObjectPage<QLineEdit>(*window, QStringLiteral("CardName"))->setText(QStringLiteral("Склад"));
     QVERIFY(MarkedUnsaved(*window));
 
     QVERIFY(ChooseModel(*window, ZH8));
     QCOMPARE(window->State().CurrentDevice, ZH8);
     QCOMPARE(window->State().Card, kv717::ObjectCard());
     QVERIFY(!MarkedUnsaved(*window));
-    QCOMPARE(Find<QLineEdit>(window.get(), "CardName")->text(), QString());
+    QCOMPARE(OnObjectPage<QLineEdit>(*window, QStringLiteral("CardName"))->text(), QString());
     QCOMPARE(zones->rowCount(), kv717::ZonesOf(*kv717::FindModel(ZH8)).size());
     QCOMPARE(Find<QComboBox>(window.get(), "FShlfType", 3)->toolTip(),
              Find<QComboBox>(window.get(), "FShlfType", 3)->currentText());
@@ -406,20 +417,27 @@ void WindowObjectCardTest::openTakesTheFilesCard()
     kv717::ProgramState written;
     QVERIFY(kv717::LoadDefaultImage(written, ZH8));
     written.Card.SetField(kv717::CardField::Name, QStringLiteral("Склад"));
+    written.Card.SetField(kv717::CardField::Address,
+                          QStringLiteral("г. Самара, ул. Ново-Садовая, д. 106, корп. 2, магазин «Ромашка» — торговый зал"));
     written.Card.SetZoneName(3, QStringLiteral("Коридор"));
     QVERIFY(!kv717::WriteConfigFile(fileName, written));
 
     auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
     window->State().Card = SampleCard();
+    window->show();
+    ZoneTable(*window);  // the page is there before the Open
     kv717app::SetFileDialogHook([&fileName](const kv717app::FileDialogRequest &) { return fileName; });
     Find<QAction>(window.get(), "N4")->trigger();
     kv717app::SetFileDialogHook({});
 
     QCOMPARE(window->State().CurrentDevice, ZH8);
     QCOMPARE(window->State().Card, written.Card);
-    QCOMPARE(Find<QLineEdit>(window.get(), "CardName")->text(), QStringLiteral("Склад"));
+    QCOMPARE(OnObjectPage<QLineEdit>(*window, QStringLiteral("CardName"))->text(), QStringLiteral("Склад"));
     QCOMPARE(Cell(*window, 2, Column::NameColumn), QStringLiteral("Коридор"));
     QVERIFY(!MarkedUnsaved(*window));
+    // Every field shows its text from the start, a long address too.
+    for (QLineEdit *line : Find<QWidget>(window.get(), "PageObject")->findChildren<QLineEdit *>())
+        QCOMPARE(line->cursorPosition(), 0);
 }
 
 void WindowObjectCardTest::openWarnsOfADamagedCard()
@@ -474,7 +492,7 @@ void WindowObjectCardTest::readKeepsTheCard()
     window->Exchange().setTimings(Shortened);
     window->show();
 
-    Find<QLineEdit>(window.get(), "CardName")->setText(QStringLiteral("Склад"));
+    OnObjectPage<QLineEdit>(*window, QStringLiteral("CardName"))->setText(QStringLiteral("Склад"));
     QAbstractItemModel *zones = ZoneTable(*window)->model();
     QVERIFY(zones->setData(zones->index(2, Column::NameColumn), QStringLiteral("Коридор")));
     const kv717::ObjectCard card = window->State().Card;
@@ -486,12 +504,78 @@ void WindowObjectCardTest::readKeepsTheCard()
 
     QCOMPARE(window->State().CurrentDevice, model);
     QCOMPARE(window->State().Card, card);
-    QVERIFY(Find<QLabel>(window.get(), "NamesBeyondZones")->isHidden());
-    QCOMPARE(Find<QLineEdit>(window.get(), "CardName")->text(), QStringLiteral("Склад"));
+    QVERIFY(OnObjectPage<QLabel>(*window, QStringLiteral("NamesBeyondZones"))->isHidden());
+    QCOMPARE(OnObjectPage<QLineEdit>(*window, QStringLiteral("CardName"))->text(), QStringLiteral("Склад"));
     QCOMPARE(Cell(*window, 2, Column::NameColumn), QStringLiteral("Коридор"));
     QVERIFY(Find<QComboBox>(window.get(), "FShlfType", 3)->toolTip().startsWith(QStringLiteral("Коридор\n")));
     // What was read is settled, the card with it.
     QVERIFY(!MarkedUnsaved(*window));
+}
+
+void WindowObjectCardTest::tabGoesDownThePage()
+{
+    auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto *page = Find<QWidget>(window.get(), "PageObject");
+    // Made when first turned to: a window that never shows the page never pays for it.
+    QVERIFY(page->findChildren<QWidget *>().isEmpty());
+    Find<QTabWidget>(window.get(), "PageMain")->setCurrentWidget(page);
+    QWidget *name = OnObjectPage<QWidget>(*window, QStringLiteral("CardName"));
+    QTRY_VERIFY(name->isVisible());
+    name->setFocus();
+    QCOMPARE(window->focusWidget(), name);
+    QStringList stops{name->objectName()};
+    // Through the fields top to bottom, into the zone table and out of it: each stop one the user sees.
+    for (int press = 0; press < 7; ++press) {
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QWidget *focused = window->focusWidget();
+        QVERIFY(focused);
+        QVERIFY2(focused->isVisible(), qPrintable(focused->objectName()));
+        stops << focused->objectName();
+    }
+    QCOMPARE(stops.mid(0, 7), (QStringList{"CardName", "CardAddress", "CardAccount", "CardPhone", "CardInstaller",
+                                           "CardNotes", "ZoneTable"}));
+    QVERIFY2(!page->isAncestorOf(window->focusWidget()), qPrintable(stops.last()));
+    QVERIFY(window->focusWidget()->focusPolicy() & Qt::TabFocus);
+}
+
+void WindowObjectCardTest::largerWindowGivesThePageRoom()
+{
+    // The largest model's table: the event texts are cut at the smallest size.
+    auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
+    for (int e = 1; e <= kv717::layout::Expanders; ++e)
+        QVERIFY(Click(Find<QCheckBox>(window.get(), "ZoneExpBox", e)));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *pages = Find<QTabWidget>(window.get(), "PageMain");
+    pages->setCurrentWidget(Find<QWidget>(window.get(), "PageObject"));
+    const QSize smallest = window->size();
+    QCOMPARE(window->minimumSize(), smallest);
+    const QRect pagesAtSmallest = pages->geometry();
+    QTableView *table = ZoneTable(*window);
+    QTRY_VERIFY(table->isVisible());
+    QApplication::processEvents();
+    const int eventWidth = table->columnWidth(Column::EventColumn);
+    const int nameWidth = table->columnWidth(Column::NameColumn);
+    const int eventWhole = static_cast<const QAbstractItemView *>(table)->sizeHintForColumn(Column::EventColumn);
+    QVERIFY(eventWidth < eventWhole);
+
+    const QSize extra(300, 200);
+    window->resize(smallest + extra);
+    QTRY_COMPARE(window->size(), smallest + extra);
+    QTRY_COMPARE(pages->size(), pagesAtSmallest.size() + extra);
+    QCOMPARE(pages->pos(), pagesAtSmallest.topLeft());
+    auto *panel = Find<QWidget>(window.get(), "Panel1");
+    QCOMPARE(panel->geometry().right(), Find<QWidget>(window.get(), "ClientArea")->width() - 1);
+    QTRY_COMPARE(table->columnWidth(Column::EventColumn), eventWhole);
+    QVERIFY(table->columnWidth(Column::NameColumn) > nameWidth);
+
+    // Back at the smallest size every control stands where it was placed.
+    window->resize(smallest);
+    QTRY_COMPARE(pages->geometry(), pagesAtSmallest);
+    QCOMPARE(panel->geometry(), QRect(548, 0, 122, 492));
+    QTRY_COMPARE(table->columnWidth(Column::EventColumn), eventWidth);
 }
 
 QTEST_MAIN(WindowObjectCardTest)

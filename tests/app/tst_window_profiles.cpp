@@ -238,10 +238,17 @@ void WindowProfilesTest::everySettingHasItsControl()
     QVERIFY(ChooseModel(*window, id));
     auto *pages = Find<QTabWidget>(window.get(), "PageMain");
     const kv717::ProgramState &state = window->State();
+    // The core's list of what the window sets (the card document prints it) is exactly
+    // the settings with a control here.
+    QStringList windowSets;
+    for (const kv717::Setting &setting : kv717::WindowSettings(*state.Model(), state.ConfigImage()))
+        windowSets << kv717::SettingLine(setting);
     int view = 0;
     for (const kv717::Setting &setting : kv717::DescribeImage(*state.Model(), state.ConfigImage())) {
         const QByteArray line = kv717::SettingLine(setting).toUtf8();
         const Editor editor = EditorOf(setting);
+        QVERIFY2(windowSets.contains(kv717::SettingLine(setting)) == !editor.control.isEmpty(),
+                 "the window's settings in the core disagree with the window: " + line);
         if (editor.control.isEmpty()) {
             QVERIFY2(!editor.noControl.isEmpty(), "no control and no reason: " + line);
             continue;

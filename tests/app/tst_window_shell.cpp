@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
@@ -83,6 +84,7 @@ private slots:
     void loopTypePictures();
     void menu_data();
     void menu();
+    void mnemonicsUniquePerLevel();
     void aboutBox();
     void typingPortNameFormsNameOnEachChange();
     void choosingPortFromList();
@@ -222,7 +224,9 @@ void WindowShellTest::windowShape()
 {
     auto window = StartWindow();
     window->show();
-    QCOMPARE(window->minimumSize(), window->maximumSize());
+    // The specified size is the smallest; the window may be made larger.
+    QCOMPARE(window->minimumSize(), window->size());
+    QVERIFY(window->maximumWidth() > window->width() && window->maximumHeight() > window->height());
     QCOMPARE(window->centralWidget()->width(), 670);
     QCOMPARE(window->centralWidget()->height() + window->statusBar()->height(), 511);
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -412,17 +416,22 @@ void WindowShellTest::messageBoxCaptionShownWhole()
                                      kv717::MessageIcon::Error, QStringLiteral("/tmp/panel.cf8")};
     int width = 0;
     QString informative;
+    QStringList buttons;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         width = box->width();
         informative = box->informativeText();
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
         box->accept();
     });
     kv717app::ShowMessage(window.get(), message);
     QVERIFY2(width > QFontMetrics(QApplication::font()).horizontalAdvance(message.caption) + 100,
              qPrintable(QString::number(width)));
     QCOMPARE(informative, message.detail);
+    // Cyrillic, as every other text of the box: the toolkit's own is the Latin "OK".
+    QCOMPARE(buttons, QStringList{QStringLiteral("ОК")});
 }
 
 void WindowShellTest::loopTypePictures()
@@ -460,9 +469,9 @@ void WindowShellTest::menu_data()
     QTest::newRow("print card") << "PrintCardItem" << "&Файл" << "Печать карточки объекта..." << QKeySequence();
     QTest::newRow("card as PDF") << "SaveCardPdfItem" << "&Файл" << "Сохранить карточку в PDF..." << QKeySequence();
     QTest::newRow("exit") << "N8" << "&Файл" << "Выход" << QKeySequence(QStringLiteral("Ctrl+Q"));
-    QTest::newRow("loop list") << "N10" << "С&ервис" << "Список шлейфов..." << QKeySequence();
-    QTest::newRow("about") << "N6" << "&Помощь" << "О программе..." << QKeySequence();
-    QTest::newRow("manual") << "ManualItem" << "&Помощь" << "Руководство" << QKeySequence(Qt::Key_F1);
+    QTest::newRow("loop list") << "N10" << "С&ервис" << "&Список шлейфов..." << QKeySequence();
+    QTest::newRow("about") << "N6" << "По&мощь" << "О программе..." << QKeySequence();
+    QTest::newRow("manual") << "ManualItem" << "По&мощь" << "Руководство" << QKeySequence(Qt::Key_F1);
 }
 
 void WindowShellTest::menu()
@@ -479,6 +488,75 @@ void WindowShellTest::menu()
     QVERIFY(owner);
     QCOMPARE(owner->title(), menu);
     QVERIFY(owner->actions().contains(action));
+}
+
+namespace {
+
+/// The access letter of a caption ("&" before it; "&&" is a plain "&"), upper case; null without one.
+QChar Mnemonic(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return caption[i + 1].toUpper();
+        ++i;
+    }
+    return {};
+}
+
+/// Adds a caption's access letter to a level's letters; a letter taken before is a clash.
+void Collect(QMap<QChar, QStringList> &letters, const QString &caption)
+{
+    const QChar letter = Mnemonic(caption);
+    if (!letter.isNull())
+        letters[letter] << caption;
+}
+
+QStringList Clashes(const QString &level, const QMap<QChar, QStringList> &letters)
+{
+    QStringList clashes;
+    for (auto it = letters.cbegin(); it != letters.cend(); ++it) {
+        if (it.value().size() > 1)
+            clashes << level + QStringLiteral(": ") + it.value().join(QStringLiteral(" / "));
+    }
+    return clashes;
+}
+
+} // namespace
+
+void WindowShellTest::mnemonicsUniquePerLevel()
+{
+    // Alt and a letter must do one thing: a shared letter only moves the focus on the first press.
+    auto window = StartWindow();
+    QStringList clashes;
+    QMap<QChar, QStringList> main;
+    for (QAction *title : window->menuBar()->actions()) {
+        Collect(main, title->text());
+        QMap<QChar, QStringList> items;
+        for (QAction *item : title->menu()->actions())
+            Collect(items, item->text());
+        clashes << Clashes(title->text(), items);
+    }
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->window() != window.get())
+            continue;
+        if (auto *button = qobject_cast<QAbstractButton *>(control))
+            Collect(main, button->text());
+        else if (auto *label = qobject_cast<QLabel *>(control); label && label->buddy())
+            Collect(main, label->text());
+        else if (auto *group = qobject_cast<QGroupBox *>(control))
+            Collect(main, group->title());
+        else if (auto *pages = qobject_cast<QTabWidget *>(control)) {
+            for (int i = 0; i < pages->count(); ++i)
+                Collect(main, pages->tabText(i));
+        }
+    }
+    clashes << Clashes(QStringLiteral("window"), main);
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+    // The letters the manual names.
+    QCOMPARE(main.value(QChar(u'П')), QStringList{QStringLiteral("&Прочитать")});
+    QCOMPARE(main.value(QChar(u'З')), QStringList{QStringLiteral("&Записать")});
 }
 
 void WindowShellTest::aboutBox()

@@ -114,6 +114,8 @@ private slots:
     void expanderZonesListed();
     void foreignZoneNamesSaidSo();
     void settingsBesideTheZones();
+    void onlySettingsTheWindowSets_data();
+    void onlySettingsTheWindowSets();
 };
 
 void TestCardDocument::objectFieldsEscaped_data()
@@ -271,13 +273,42 @@ void TestCardDocument::settingsBesideTheZones()
     QCOMPARE(read.Field(QStringLiteral("Версия прибора")), QStringLiteral("7"));
     QCOMPARE(read.Field(QStringLiteral("Дата")), QStringLiteral("16.12.2026"));
     QCOMPARE(read.RowStartingWith(QStringLiteral("Выход")), (QStringList{"Выход", "60 с"}));
-    QCOMPARE(read.RowStartingWith(QStringLiteral("Число посылок по тревоге")),
-             (QStringList{"Число посылок по тревоге", "8"}));
     QCOMPARE(read.RowStartingWith(QStringLiteral("Задержки")), QStringList{"Задержки"});
     QVERIFY(read.RowStartingWith(QStringLiteral("Прочие байты")).isEmpty());
 
     const ReadPage unread = Read(Html(state));
     QVERIFY(unread.RowStartingWith(QStringLiteral("Версия прибора")).isEmpty());
+}
+
+void TestCardDocument::onlySettingsTheWindowSets_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    // The radio figures and the transmitters' spare option bits are carried, never shown in the window.
+    const QStringList radioFigures{"Число посылок по тревоге", "Число посылок по изменению", "Период контроля канала"};
+    QTest::newRow("KV717ZC8") << "KV717ZC8" << QStringList{"Зонные расширители", "Вход", "Выход"}
+                              << radioFigures + QStringList{"Радиоканал"};
+    QTest::newRow("KV717ZH8") << "KV717ZH8" << QStringList{"Расширители разделов", "Вход", "Выход"}
+                              << radioFigures + QStringList{"Радиоканал"};
+    QTest::newRow("KV717Q8") << "KV717Q8" << QStringList{"Вход", "Выход"}
+                             << radioFigures + QStringList{"Радиоканал", "Расширители разделов"};
+    QTest::newRow("KV717Q2") << "KV717Q2" << QStringList{} << radioFigures + QStringList{"Радиоканал", "Вход"};
+    QTest::newRow("KV717LM") << "KV717LM" << QStringList{"Радиоканал", "Контроль канала связи", "Уровень входа POW"}
+                             << radioFigures + QStringList{"Опции", "Биты 2-7"};
+}
+
+void TestCardDocument::onlySettingsTheWindowSets()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    const ReadPage read = Read(Html(Factory(model.toLatin1().constData())));
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    for (const QString &first : shown)
+        QVERIFY2(!read.RowStartingWith(first).isEmpty(), qPrintable(first));
+    for (const QString &first : absent)
+        QVERIFY2(read.RowStartingWith(first).isEmpty(), qPrintable(first));
 }
 
 QTEST_GUILESS_MAIN(TestCardDocument)
