@@ -218,7 +218,12 @@ void TForm1::ExchangeFinished(bool ok)
 {
     m_inspection = Inspection::None;
     if (const QString from = std::exchange(m_switchedFrom, QString()); ok && !from.isEmpty())
-        SetStatusText(StatusText() + QStringLiteral(" Тип прибора сменён: %1 → %2.").arg(from, m_state.CurrentDevice));
+    {
+        // Beside the specified text, which may or may not end its sentence.
+        const QString done = StatusText();
+        SetStatusText(done + (done.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". "))
+                      + QStringLiteral("Тип прибора сменён: %1 → %2.").arg(from, m_state.CurrentDevice));
+    }
     if (std::exchange(m_writeAgain, false)) {
         WriteIntendedAgain();
         return;

@@ -303,9 +303,12 @@ void TForm1::OfferLeftBehind()
     m_offeredFile = m_unsavedFile.ClaimLeftBehind();
     if (m_offeredFile.isEmpty())
         return;
-    // The bar has room for the name; the whole path is its tool tip until the next text.
-    SetStatusText(QStringLiteral("Прошлый сеанс закончился с несохранёнными настройками (%1)")
-                      .arg(QFileInfo(m_offeredFile).fileName()));
+    kv717::ProgramState offered;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(m_offeredFile, offered);
+    // The model and when they were left; the whole path is the tool tip until the next text.
+    SetStatusText(QStringLiteral("Прошлый сеанс закончился с несохранёнными настройками%1 (%2)")
+                      .arg(read.ok ? QStringLiteral(" для ") + kv717::DeviceCatalogue()[read.modelIndex].Id() : QString(),
+                           QFileInfo(m_offeredFile).lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
     StatusLabel->setToolTip(QDir::toNativeSeparators(m_offeredFile));
     RestoreButton->show();
 }

@@ -264,7 +264,8 @@ void WindowEndsTest::closeWithoutQuestions()
     const QStringList offered = unsaved.entryList({QStringLiteral("* offered.cf8")}, QDir::Files);
     QCOMPARE(offered.size(), 1);
     QCOMPARE(FileImage(unsaved.filePath(offered.front())), image);
-    QVERIFY2(next->StatusText().endsWith(QStringLiteral("(%1)").arg(offered.front())), qPrintable(next->StatusText()));
+    QVERIFY2(next->StatusText().contains(QStringLiteral("несохранёнными настройками для %1 (").arg(ZH8)),
+             qPrintable(next->StatusText()));
     QCOMPARE(Find<QLabel>(next.get(), "StatusLabel")->toolTip(), QDir::toNativeSeparators(unsaved.filePath(offered.front())));
     QVERIFY(!Find<QPushButton>(next.get(), "RestoreButton")->isHidden());
     QVERIFY(std::make_unique<TForm1>()->StatusText().isEmpty());

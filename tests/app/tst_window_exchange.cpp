@@ -394,7 +394,7 @@ void WindowExchangeTest::reportedModelReshapesWindow()
     QCOMPARE(Setting(QStringLiteral("devicetype")), reported);
     QCOMPARE(ImageBytes(window), deviceImage);
     // The specified text, then the switch the list alone would show.
-    QCOMPARE(window.StatusText(), LongReadDone(3) + QStringLiteral(" Тип прибора сменён: %1 → %2.").arg(chosen, reported));
+    QCOMPARE(window.StatusText(), LongReadDone(3) + QStringLiteral(". Тип прибора сменён: %1 → %2.").arg(chosen, reported));
 
     auto *pages = Find<QTabWidget>(&window, "PageMain");
     auto *referencePages = Find<QTabWidget>(reference.get(), "PageMain");

@@ -15,11 +15,14 @@
 #include "model/ImageLayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -125,6 +128,7 @@ private slots:
     void exitAsksAboutUnsavedEdits_data();
     void exitAsksAboutUnsavedEdits();
     void editsAreKeptForACrash();
+    void questionBoxShowsItsDetails();
     void unsavedFilesArePrivateAndExclusive();
 };
 
@@ -352,6 +356,32 @@ void WindowSessionsTest::editsAreKeptForACrash()
     // Back to the settled settings: nothing is left to keep.
     QVERIFY(Choose(type, factoryType));
     QVERIFY(!QFile::exists(kept));
+}
+
+void WindowSessionsTest::questionBoxShowsItsDetails()
+{
+    // The echo-differs box lists the settings in its details, also now that it asks.
+    kv717::UserMessage message = kv717::exchange::WriteErrorsMessage(2);
+    message.detailedText = QStringLiteral("Отправлено → ответ прибора:\nРадиоканал: период: 10 → 12");
+    QString shown;
+    // The box is modal: it is answered from the event loop it runs, once it is there.
+    std::function<void()> answer = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(20, this, answer);
+            return;
+        }
+        shown = box->detailedText();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("Записать снова")) {
+                button->click();
+                return;
+            }
+        }
+    };
+    QTimer::singleShot(0, this, answer);
+    QCOMPARE(kv717app::Ask(nullptr, message, {QStringLiteral("Записать снова"), QStringLiteral("Закрыть")}), 0);
+    QCOMPARE(shown, message.detailedText);
 }
 
 void WindowSessionsTest::unsavedFilesArePrivateAndExclusive()
