@@ -77,8 +77,8 @@ public:
     void ClosePort();
 
     /// Closes the window when nobody is there to answer (the system ends the program):
-    /// no box is shown; unsaved settings the journal cannot keep go to a file in the user's
-    /// data folder, which the next start names in the status bar.
+    /// no box is shown; unsaved settings go to the journal and stay in the window's own
+    /// file, which the next start offers back in the status bar.
     void CloseWithoutQuestions();
 
     /// The program's command-line arguments after its own name; the first names a
@@ -198,8 +198,8 @@ private:
     void BtnCloseClick();
     void N8Click();
     void N6Click();
-    /// Keeps what CloseWithoutQuestions must not lose: in the journal, or failing that in a
-    /// file whose path the next start shows.
+    /// Keeps the unsaved edits of a window that ends: in the journal and in the window's
+    /// own file, which is left for the next start to offer.
     void RescueUnsaved();
     /// On "Выход" with unsaved edits: save them, leave them (in the journal and for the
     /// next start) or cancel. False: cancelled.

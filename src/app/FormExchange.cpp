@@ -217,8 +217,7 @@ void TForm1::CompareWithDevice(const QString &modelId, const QByteArray &image, 
 void TForm1::ExchangeFinished(bool ok)
 {
     m_inspection = Inspection::None;
-    if (const QString from = std::exchange(m_switchedFrom, QString()); ok && !from.isEmpty())
-    {
+    if (const QString from = std::exchange(m_switchedFrom, QString()); ok && !from.isEmpty()) {
         // Beside the specified text, which may or may not end its sentence.
         const QString done = StatusText();
         SetStatusText(done + (done.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". "))

@@ -335,8 +335,8 @@ void TForm1::RestoreLeftBehind()
     // window's own, which takes them before the offered one goes.
     m_settled.Settle(kv717::ProgramState{});
     ForgetFile();
-    KeepUnsavedFile();
-    QFile::remove(m_offeredFile);
+    if (!m_unsavedFile.Keep(kv717::ConfigFileBytes(m_state)))
+        QFile::remove(m_offeredFile);
     m_offeredFile.clear();
     RestoreButton->hide();
     SetStatusText(QStringLiteral("Восстановлены несохранённые настройки прошлого сеанса"));

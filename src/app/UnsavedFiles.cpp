@@ -44,18 +44,12 @@ std::optional<int> PrivateFolder(const QString &folder)
     return std::nullopt;
 }
 
-bool WriteAll(int fd, const QByteArray &bytes)
+/// Replaces the whole content of the open file, down to the disk.
+bool Rewrite(int fd, const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
+    QFile file;
+    return file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) && file.resize(0) && file.seek(0)
+           && file.write(bytes) == bytes.size() && file.flush() && ::fsync(fd) == 0;
 }
 
 /// The name with its n-th number: the first has none.
@@ -110,7 +104,8 @@ std::optional<int> UnsavedFiles::Keep(const QByteArray &bytes)
     }
     if (m_fd < 0)
         return failed;
-    if (::ftruncate(m_fd, 0) != 0 || !WriteAll(m_fd, bytes) || ::fsync(m_fd) != 0)
+    errno = 0;
+    if (!Rewrite(m_fd, bytes))
         return errno != 0 ? errno : EIO;
     return std::nullopt;
 }
