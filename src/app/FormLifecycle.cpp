@@ -356,6 +356,9 @@ void TForm1::SetStatusText(const QString &text)
 {
     StatusLabel->setText(text);
     StatusLabel->setToolTip(QString());
+    // The offer to restore lasts as long as the text that makes it.
+    if (RestoreButton)
+        RestoreButton->hide();
 }
 
 QString TForm1::StatusText() const { return StatusLabel->text(); }

@@ -332,6 +332,12 @@ void WindowSessionsTest::exitAsksAboutUnsavedEdits()
     QVERIFY2(next->StatusText().startsWith(QStringLiteral("Прошлый сеанс закончился с несохранёнными настройками")),
              qPrintable(next->StatusText()));
     QVERIFY(Find<QPushButton>(StartWindow().get(), "RestoreButton")->isHidden());
+    // The button goes with the text that explains it.
+    next->SetStatusText(QStringLiteral("Порт открыт"));
+    QVERIFY(restore->isHidden());
+    next->SetStatusText(QString());
+    QVERIFY(restore->isHidden());
+    restore->show();
     QVERIFY(Click(restore));
     QCOMPARE(next->State().CurrentDevice, ZH8);
     QCOMPARE(ImageBytes(*next), image);
