@@ -25,13 +25,17 @@ void SetApplicationTitle(const QString &title)
         QCoreApplication::instance()->setProperty(TitleProperty, title);
 }
 
-QString WindowCaption(const QString &fileName, const QString &journalCopy, bool unsaved)
+QString WindowCaption(const ShownSettings &shown, bool unsaved)
 {
     QString caption = ApplicationTitle();
-    if (!fileName.isEmpty())
-        caption += QStringLiteral(" : ") + QDir::toNativeSeparators(fileName);
-    else if (!journalCopy.isEmpty())
-        caption += QStringLiteral(" : %1 (копия из журнала)").arg(QFileInfo(journalCopy).fileName());
+    if (!shown.fileName.isEmpty())
+        caption += QStringLiteral(" : ") + QDir::toNativeSeparators(shown.fileName);
+    else if (!shown.journalCopy.isEmpty())
+        caption += QStringLiteral(" : %1 (копия из журнала)").arg(QFileInfo(shown.journalCopy).fileName());
+    else if (!shown.deviceRead.isEmpty())
+        caption += QStringLiteral(" : %1 (прочитано из прибора)").arg(shown.deviceRead);
+    else if (unsaved)
+        caption += QStringLiteral(" : без имени");
     if (unsaved)
         caption += QLatin1Char('*');
     return caption;

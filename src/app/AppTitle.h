@@ -13,9 +13,17 @@ QString ApplicationTitle();
 /// Replaces the application title.
 void SetApplicationTitle(const QString &title);
 
-/// The window caption: the application title, then " : " and the file shown, or the name
-/// of a journal entry shown as an unnamed copy with a note saying so; "*" at the end while
-/// the image holds unsaved edits. fileName wins when both are given.
-QString WindowCaption(const QString &fileName, const QString &journalCopy, bool unsaved);
+/// Where the settings the window shows come from; the first one set is named.
+struct ShownSettings {
+    QString fileName;     ///< the file opened or saved
+    QString journalCopy;  ///< a journal entry shown as an unnamed copy
+    QString deviceRead;   ///< the device a Read brought them from: model and port
+};
+
+/// The window caption: the application title, then " : " and where the settings come
+/// from (with a note for a journal copy and a device read), or "без имени" for unsaved
+/// settings of no origin; "*" at the end while the image holds unsaved edits, so that
+/// the mark never follows the version in the title.
+QString WindowCaption(const ShownSettings &shown, bool unsaved);
 
 } // namespace kv717app

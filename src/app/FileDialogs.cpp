@@ -143,6 +143,8 @@ QString AskOnce(QWidget *parent, const FileDialogRequest &asked)
         return Hook()(request);
     QFileDialog dialog(parent, request.title, request.folder, request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.name.isEmpty())
+        dialog.selectFile(request.name);
     // Used by the toolkit's own dialog; a desktop's dialog speaks the desktop's language.
     dialog.setProxyModel(new DialogListModel(&dialog));
     if (save)

@@ -17,6 +17,8 @@ struct FileDialogRequest {
     QString title;
     /// The folder the dialog starts in.
     QString folder;
+    /// The file name offered in the dialog; empty for none.
+    QString name;
     /// The one name filter, such as "Files (*.cf8)".
     QString filter;
     /// Added by the dialog to a name typed without an extension.

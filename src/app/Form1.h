@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/UnsavedFiles.h"
+
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
 #include "link/ExchangeController.h"
@@ -26,6 +28,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTimer;
 
 namespace kv717app {
 class JournalWindow;
@@ -75,8 +78,8 @@ public:
     void ClosePort();
 
     /// Closes the window when nobody is there to answer (the system ends the program):
-    /// no box is shown; unsaved settings the journal cannot keep go to a file in the user's
-    /// data folder, which the next start names in the status bar.
+    /// no box is shown; unsaved settings go to the journal and stay in the window's own
+    /// file, which the next start offers back in the status bar.
     void CloseWithoutQuestions();
 
     /// The program's command-line arguments after its own name; the first names a
@@ -163,6 +166,11 @@ private:
     enum class Inspection { None, BeforeWrite, Compare };
     void StartInspection(Inspection purpose);
     void CompareWithDevice(const QString &modelId, const QByteArray &image, std::optional<int> version);
+    /// Puts the settings the last Write sent back into the window and writes them again.
+    void WriteIntendedAgain();
+    std::optional<kv717::ProgramState> m_intended;  // what the running Write sends
+    bool m_writeAgain = false;                        // asked for in the echo-differs box
+    QString m_switchedFrom;  // the model a Read replaced because the device is of another
     QPushButton *m_exchangeButton = nullptr;  // gets the focus back when the exchange ends
     bool m_echoDiffered = false;              // the last Write's echo was taken into the window
     void ExchangeStatusText(const QString &text);
@@ -192,12 +200,23 @@ private:
     void BtnCloseClick();
     void N8Click();
     void N6Click();
-    /// Keeps what CloseWithoutQuestions must not lose: in the journal, or failing that in a
-    /// file whose path the next start shows.
+    /// Keeps the unsaved edits of a window that ends: in the journal and in the window's
+    /// own file, which is left for the next start to offer.
     void RescueUnsaved();
-    /// Names in the status bar the file an earlier run left its unsaved settings in.
-    void ShowRescuedFile();
+    /// On "Выход" with unsaved edits: save them, leave them (in the journal and for the
+    /// next start) or cancel. False: cancelled.
+    bool AskToSaveOnExit();
+    /// Offers in the status bar the unsaved settings a window that ended left behind.
+    void OfferLeftBehind();
+    /// Takes the offered settings into the window as unsaved edits.
+    void RestoreLeftBehind();
+    /// Keeps the unsaved edits in this window's file while they last, for a crash.
+    void KeepUnsavedFile();
     bool m_quietClose = false;
+    kv717app::UnsavedFiles m_unsavedFile{kv717app::UnsavedFiles::DefaultFolders()};
+    QTimer *m_keepTimer = nullptr;
+    QString m_offeredFile;
+    QPushButton *RestoreButton = nullptr;
     /// A choice in the model list; choosing the model already selected changes nothing.
     void DeviceTypeListActivated(int index);
     void PortNameBoxChange(const QString &text);
@@ -250,6 +269,11 @@ private:
     void WatchEdits();
     void JournalWindowItemClick();
     QString m_journalCopy;  // the journal entry shown as an unnamed copy
+    /// After a Read: the window shows the device, which Save does not take for a file.
+    void ShowReadDevice(const QString &modelId);
+    QString m_readFrom;        // the device shown after a Read: model and port
+    QString m_formerFile;      // the file shown before that Read, offered by Save as a name
+    QString m_fileBeforeRead;  // the file the running Read would replace
     QPointer<kv717app::JournalWindow> m_journalWindow;
 
     // Journal (FormJournal.cpp)

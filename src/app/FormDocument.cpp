@@ -6,17 +6,45 @@
 #include "app/Form1.h"
 #include "app/JournalWindow.h"
 
+#include "files/ConfigFile.h"
+#include "link/PortName.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTimer>
 
 void TForm1::ShowTitle()
 {
-    const QString caption =
-        kv717app::WindowCaption(m_state.CurrentFileName, m_journalCopy, m_settled.Differs(m_state));
+    const bool unsaved = m_settled.Differs(m_state);
+    const QString caption = kv717app::WindowCaption({m_state.CurrentFileName, m_journalCopy, m_readFrom}, unsaved);
     if (caption != windowTitle())
         setWindowTitle(caption);
+    // The title is shown after every change of the image: its file follows from here.
+    if (unsaved) {
+        m_keepTimer->start();
+    } else {
+        m_keepTimer->stop();
+        m_unsavedFile.Drop();
+    }
+}
+
+void TForm1::KeepUnsavedFile()
+{
+    if (m_settled.Differs(m_state))
+        m_unsavedFile.Keep(kv717::ConfigFileBytes(m_state));
+}
+
+void TForm1::ShowReadDevice(const QString &modelId)
+{
+    // The device's settings are in no file: Save asks for a name, offering the file
+    // shown before, which the installer most likely means to update.
+    m_formerFile = m_fileBeforeRead;
+    m_state.CurrentFileName.clear();
+    m_journalCopy.clear();
+    m_readFrom = QStringLiteral("%1 на %2").arg(modelId, kv717::SystemDeviceOf(m_commPort->portName()));
+    ShowTitle();
 }
 
 void TForm1::ShowLoadedFile(const QString &fileName)
@@ -30,6 +58,8 @@ void TForm1::ShowLoadedFile(const QString &fileName)
         m_state.CurrentFileName = fileName;
         m_journalCopy.clear();
     }
+    m_readFrom.clear();
+    m_formerFile.clear();
     ShowTitle();
 }
 
@@ -37,6 +67,8 @@ void TForm1::ForgetFile()
 {
     m_state.CurrentFileName.clear();
     m_journalCopy.clear();
+    m_readFrom.clear();
+    m_formerFile.clear();
     ShowTitle();
 }
 

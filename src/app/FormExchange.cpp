@@ -38,13 +38,27 @@ QColor ShownColor(kv717::BarColor color)
     return QColor();  // the bar's own colour
 }
 
+/// How to tell which configuration a device holds after a Write that may have been cut.
+QString HowToTellText()
+{
+    return QStringLiteral("Какую, покажет «Прочитать» или «Сервис» → «Сравнить с прибором...».");
+}
+
 /// What an exchange that ended unfinished leaves behind.
 QString UnfinishedText(bool write)
 {
     if (!write)
         return kv717::exchange::UnfinishedReadText();
-    return kv717::exchange::UnfinishedWriteText()
-           + QStringLiteral(" Какую, покажет «Прочитать» или «Сервис» → «Сравнить с прибором...».");
+    return kv717::exchange::UnfinishedWriteText() + QLatin1Char(' ') + HowToTellText();
+}
+
+/// After a write request went out and no valid echo came back: the device has just
+/// answered the read before it, so the connection is not what to check.
+kv717::UserMessage CutWriteMessage()
+{
+    return {kv717::exchange::UnfinishedWriteText(), QStringLiteral("Запись не завершена"), kv717::MessageIcon::Warning,
+            QStringLiteral("Настройки отправлены, но прибор не подтвердил запись: он мог принять их, а мог и нет. ")
+                + HowToTellText()};
 }
 
 kv717::UserMessage PortVanishedMessage(const QString &portName, bool write)
@@ -88,6 +102,8 @@ void TForm1::SetCommPort(kv717::SerialPort *port)
         StatusLabel->setToolTip(UnfinishedText(write));
         if (portVanished)
             kv717app::ShowMessage(this, PortVanishedMessage(m_commPort->portName(), write));
+        else if (write)
+            kv717app::ShowMessage(this, CutWriteMessage());
     });
     // Direct, as the rest: the image must be recorded before the controller replaces it.
     connect(exchange, &kv717::ExchangeController::aboutToReplaceImage, this, [this] { JournalUnsaved(m_state); },
@@ -126,6 +142,7 @@ void TForm1::StartExchange(bool write)
         return;
     m_exchangeButton = write ? ButtonWrite : ButtonRead;
     if (!write) {
+        m_fileBeforeRead = m_state.CurrentFileName.isEmpty() ? m_formerFile : m_state.CurrentFileName;
         if (KeepUnsaved())
             m_exchange->SendData(false);
         return;
@@ -200,11 +217,33 @@ void TForm1::CompareWithDevice(const QString &modelId, const QByteArray &image, 
 void TForm1::ExchangeFinished(bool ok)
 {
     m_inspection = Inspection::None;
+    if (const QString from = std::exchange(m_switchedFrom, QString()); ok && !from.isEmpty()) {
+        // Beside the specified text, which may or may not end its sentence.
+        const QString done = StatusText();
+        SetStatusText(done + (done.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". "))
+                      + QStringLiteral("Тип прибора сменён: %1 → %2.").arg(from, m_state.CurrentDevice));
+    }
+    if (std::exchange(m_writeAgain, false)) {
+        WriteIntendedAgain();
+        return;
+    }
     if (!std::exchange(m_writeNext, false) || !ok)
         return;
     // The read's green step would otherwise be taken as the bar's own colour by the Write's blink.
     m_exchange->StopBlink();
+    m_intended = m_state;
     m_exchange->SendData(true);
+}
+
+void TForm1::WriteIntendedAgain()
+{
+    // The echo stays in the journal as written; the window shows again what is sent.
+    m_state.TxFrame = m_intended->TxFrame;
+    m_state.Card = m_intended->Card;
+    RefreshControls();
+    ShowTitle();
+    m_exchangeButton = ButtonWrite;
+    StartInspection(Inspection::BeforeWrite);
 }
 
 void TForm1::ExchangePortOpenFailed()
@@ -249,6 +288,9 @@ void TForm1::ExchangeModelSwitched(int catalogueIndex)
 {
     // The full model selection step, as a choice in the list; its default image is the
     // one the controller has just loaded, so loading it again changes nothing.
+    // The list still shows the model the window had: the controller switched only the state.
+    if (const int shown = DeviceTypeList->currentIndex(); shown >= 0 && shown != catalogueIndex)
+        m_switchedFrom = kv717::DeviceCatalogue()[shown].Id();
     DeviceTypeList->setCurrentIndex(catalogueIndex);
     // The card stays: it describes the site the installer is at, whatever its device.
     const kv717::ObjectCard card = m_state.Card;
@@ -270,5 +312,14 @@ void TForm1::ExchangeWriteVerified(int count, const kv717::ImageComparison &comp
                          .arg(count)
                          .arg(comparison.differences.size());
     message.detailedText = kv717::exchange::WriteErrorsDetails(comparison);
-    kv717app::ShowMessage(this, message);
+    // A device of another model is not written again; a second attempt at the same one may take.
+    if (!m_intended || m_intended->CurrentDevice != m_state.CurrentDevice) {
+        kv717app::ShowMessage(this, message);
+        return;
+    }
+    message.detail += QStringLiteral("\n\n«Записать снова» вернёт в окно отправленные настройки и запишет их ещё раз.");
+    // Recorded as the echo replaces them, unless a file or the device held them already.
+    if (m_settled.Differs(*m_intended))
+        message.detail += QStringLiteral(" Они есть и в журнале конфигураций (запись «unsaved»).");
+    m_writeAgain = kv717app::Ask(this, message, {QStringLiteral("Записать снова"), QStringLiteral("Закрыть")}) == 0;
 }

@@ -146,7 +146,12 @@ bool TForm1::N2Click()
 
 bool TForm1::N3Click()
 {
-    const QString chosen = kv717app::AskFileName(this, DialogRequest(Purpose::Save));
+    kv717app::FileDialogRequest request = DialogRequest(Purpose::Save);
+    if (!m_formerFile.isEmpty()) {
+        request.folder = QFileInfo(m_formerFile).absolutePath();
+        request.name = QFileInfo(m_formerFile).fileName();
+    }
+    const QString chosen = kv717app::AskFileName(this, request);
     if (chosen.isEmpty())
         return false;
     const QString fileName = WithConfigSuffix(chosen);
@@ -178,9 +183,7 @@ bool TForm1::SaveConfigFile(const QString &fileName)
         return false;
     }
     m_settled.Settle(m_state);
-    m_state.CurrentFileName = fileName;
-    m_journalCopy.clear();
-    ShowTitle();
+    ShowLoadedFile(fileName);
     SetStatusText(QString::fromUtf8(SavedText));
     return true;
 }

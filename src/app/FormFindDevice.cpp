@@ -9,6 +9,7 @@
 #include "model/DeviceCatalogue.h"
 
 #include <QComboBox>
+#include <QString>
 
 void TForm1::FindDeviceItemClick()
 {
@@ -27,4 +28,7 @@ void TForm1::FindDeviceItemClick()
         return;
     DeviceTypeList->setCurrentIndex(index);
     DeviceTypeListActivated(index);
+    // The window shows factory settings or the earlier ones, not the device's: a Read brings those.
+    SetStatusText(QStringLiteral("Выбран %1 на %2. Нажмите «Прочитать», чтобы показать его настройки.")
+                      .arg(found->model, found->port));
 }

@@ -87,16 +87,21 @@ QString TForm1::DeviceSource(std::optional<int> version) const
 
 void TForm1::JournalDeviceImage(bool written, const QString &modelId, const QByteArray &image)
 {
+    QString source = DeviceSource(m_exchange->deviceVersion());
+    if (!m_switchedFrom.isEmpty())
+        source += QStringLiteral(", тип прибора сменён с %1").arg(m_switchedFrom);
     const auto failed = m_journal.RecordState(DeviceState(modelId, image),
-                                             written ? kv717::JournalEvent::Written : kv717::JournalEvent::Read,
-                                             DeviceSource(m_exchange->deviceVersion()));
+                                             written ? kv717::JournalEvent::Written : kv717::JournalEvent::Read, source);
     if (failed)
         JournalFailed(kv717::SystemReasonRussian(failed->code), true);
     // An echo that differs from what was sent is in the window now, but in no file.
     if (!written || !m_echoDiffered)
         m_settled.Settle(m_state);
     m_echoDiffered = false;
-    ShowTitle();
+    if (written)
+        ShowTitle();
+    else
+        ShowReadDevice(modelId);
 }
 
 void TForm1::JournalInspection(kv717::JournalEvent event, const QString &modelId, const QByteArray &image,

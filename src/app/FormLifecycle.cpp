@@ -61,13 +61,17 @@ private:
 
 constexpr char WindowTitle[] = "Программатор KV-717 v. 1.1";
 constexpr char MakerNotice[] = "© Merovata, 2026";
-// The file the last run left its unsaved settings in, when the journal could not keep them.
-constexpr char RescuedSetting[] = "rescuedfile";
+// Long enough to follow typing, short enough that a crash loses little.
+constexpr int KeepDelayMs = 2000;
 
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_portName(kv717::DefaultPortName())
 {
+    m_keepTimer = new QTimer(this);
+    m_keepTimer->setSingleShot(true);
+    m_keepTimer->setInterval(KeepDelayMs);
+    connect(m_keepTimer, &QTimer::timeout, this, &TForm1::KeepUnsavedFile);
     BuildWindow();
     ConnectHandlers();
     WatchEdits();
@@ -115,7 +119,14 @@ void TForm1::FormCreate()
     }
     DeviceTypeList->setCurrentIndex(selected);
     DeviceTypeListChange();
-    ShowRescuedFile();
+
+    RestoreButton = new QPushButton(QStringLiteral("Восстановить"), this);
+    RestoreButton->setObjectName(QStringLiteral("RestoreButton"));
+    RestoreButton->setToolTip(QStringLiteral("Показать в окне несохранённые настройки прошлого сеанса"));
+    RestoreButton->hide();
+    statusBar()->addPermanentWidget(RestoreButton);
+    connect(RestoreButton, &QPushButton::clicked, this, &TForm1::RestoreLeftBehind);
+    OfferLeftBehind();
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -230,7 +241,7 @@ void TForm1::closeEvent(QCloseEvent *event)
         return;
     }
     // The program ends here: the only copy of edits is not let go without a question.
-    if (!KeepUnsaved()) {
+    if (!AskToSaveOnExit()) {
         event->ignore();
         return;
     }
@@ -244,39 +255,92 @@ void TForm1::CloseWithoutQuestions()
     close();
 }
 
-void TForm1::RescueUnsaved()
+bool TForm1::AskToSaveOnExit()
 {
     if (!m_settled.Differs(m_state))
-        return;
-    const std::optional<kv717::FileFailure> failed =
-        m_journal.RecordState(m_state, kv717::JournalEvent::Unsaved, m_state.CurrentFileName);
-    if (!failed)
-        return;
-    // Beside the journal, or in the home folder when the data folder itself is in the way.
-    const QString name = QStringLiteral("%1 %2 unsaved.cf8")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")),
-                                  m_state.CurrentDevice);
-    for (const QString &folder : {QFileInfo(m_journal.folder()).absolutePath(), QDir::homePath()}) {
-        const QString fileName = QDir(folder).filePath(name);
-        if (QDir().mkpath(folder) && !kv717::WriteConfigFile(fileName, m_state)) {
-            QSettings(QStringLiteral("Merovata"), QStringLiteral("ProgKV717")).setValue(QLatin1String(RescuedSetting), fileName);
-            qWarning().noquote() << "Unsaved settings written to" << fileName << "since the journal failed:" << failed->Text();
-            return;
-        }
+        return true;
+    kv717::UserMessage question{QStringLiteral("Сохранить изменения?"), QStringLiteral("Выход"),
+                                kv717::MessageIcon::Warning};
+    question.detail = (m_state.CurrentFileName.isEmpty()
+                           ? QStringLiteral("Настройки в окне не сохранены ни в один файл.")
+                           : QStringLiteral("Изменения не сохранены в файл %1.")
+                                 .arg(QDir::toNativeSeparators(m_state.CurrentFileName)))
+                      + QStringLiteral("\n«Не сохранять» оставит их в журнале конфигураций, и при следующем "
+                                       "запуске программа предложит их восстановить.");
+    switch (kv717app::Ask(this, question, {QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"),
+                                           QStringLiteral("Отмена")})) {
+    case 0:
+        return N2Click();
+    case 1:
+        RescueUnsaved();
+        return true;
+    default:
+        return false;
     }
-    qWarning().noquote() << "Unsaved settings lost: the journal failed:" << failed->Text();
 }
 
-void TForm1::ShowRescuedFile()
+void TForm1::RescueUnsaved()
 {
-    QSettings store(QStringLiteral("Merovata"), QStringLiteral("ProgKV717"));
-    const QString fileName = store.value(QLatin1String(RescuedSetting)).toString();
-    if (fileName.isEmpty())
+    m_keepTimer->stop();
+    if (!m_settled.Differs(m_state)) {
+        m_unsavedFile.Drop();
         return;
-    store.remove(QLatin1String(RescuedSetting));
-    // The bar has room for the name; the whole path is its tool tip until the next text.
-    SetStatusText(QStringLiteral("Прошлый сеанс: несохранённые настройки в файле %1").arg(QFileInfo(fileName).fileName()));
-    StatusLabel->setToolTip(QDir::toNativeSeparators(fileName));
+    }
+    const std::optional<kv717::FileFailure> failed =
+        m_journal.RecordState(m_state, kv717::JournalEvent::Unsaved, m_state.CurrentFileName);
+    // Left for the next start to offer back, also when the journal has them.
+    const std::optional<int> refused = m_unsavedFile.Keep(kv717::ConfigFileBytes(m_state));
+    if (failed && refused)
+        qWarning().noquote() << "Unsaved settings lost: the journal failed:" << failed->Text()
+                             << "and no file took them:" << kv717::SystemReason(*refused);
+    else if (failed)
+        qWarning().noquote() << "Unsaved settings written to" << m_unsavedFile.fileName()
+                             << "since the journal failed:" << failed->Text();
+    m_unsavedFile.Leave();
+}
+
+void TForm1::OfferLeftBehind()
+{
+    m_offeredFile = m_unsavedFile.ClaimLeftBehind();
+    if (m_offeredFile.isEmpty())
+        return;
+    kv717::ProgramState offered;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(m_offeredFile, offered);
+    // The model and when they were left; the whole path is the tool tip until the next text.
+    SetStatusText(QStringLiteral("Прошлый сеанс закончился с несохранёнными настройками%1 (%2)")
+                      .arg(read.ok ? QStringLiteral(" для ") + kv717::DeviceCatalogue()[read.modelIndex].Id() : QString(),
+                           QFileInfo(m_offeredFile).lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+    StatusLabel->setToolTip(QDir::toNativeSeparators(m_offeredFile));
+    RestoreButton->show();
+}
+
+void TForm1::RestoreLeftBehind()
+{
+    if (m_exchange->isBusy() || !KeepUnsaved())
+        return;
+    kv717::ProgramState loaded = m_state;
+    loaded.Card = {};
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(m_offeredFile, loaded);
+    if (!read.ok) {
+        kv717app::ShowMessage(this, read.message ? *read.message
+                                                 : kv717::UserMessage{QStringLiteral("Невозможно открыть файл\r\n%1\r\n%2")
+                                                                          .arg(QDir::toNativeSeparators(m_offeredFile),
+                                                                               read.openError),
+                                                                      QStringLiteral("Ошибка")});
+        return;
+    }
+    m_state.TxFrame = loaded.TxFrame;
+    m_state.Card = loaded.Card;
+    SelectLoadedModel(read.modelIndex);
+    // Unsaved again, as they were when their window ended: no file holds them but this
+    // window's own, which takes them before the offered one goes.
+    m_settled.Settle(kv717::ProgramState{});
+    ForgetFile();
+    if (!m_unsavedFile.Keep(kv717::ConfigFileBytes(m_state)))
+        QFile::remove(m_offeredFile);
+    m_offeredFile.clear();
+    RestoreButton->hide();
+    SetStatusText(QStringLiteral("Восстановлены несохранённые настройки прошлого сеанса"));
 }
 
 void TForm1::N6Click()
@@ -293,6 +357,9 @@ void TForm1::SetStatusText(const QString &text)
 {
     StatusLabel->setText(text);
     StatusLabel->setToolTip(QString());
+    // The offer to restore lasts as long as the text that makes it.
+    if (RestoreButton)
+        RestoreButton->hide();
 }
 
 QString TForm1::StatusText() const { return StatusLabel->text(); }

@@ -56,6 +56,15 @@ void WidenDetails(QMessageBox &box, const QString &details)
     pane->setMinimumWidth(qMin(widest + frame, limit));
 }
 
+/// The details a box shows on request, wide enough for their lines; none when empty.
+void SetDetails(QMessageBox &box, const QString &details)
+{
+    if (details.isEmpty())
+        return;
+    box.setDetailedText(details);
+    WidenDetails(box, details);
+}
+
 } // namespace
 
 void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
@@ -74,10 +83,7 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
         box.setIconPixmap(ProgramIcon().pixmap(QSize(ProgramIconSize, ProgramIconSize), box.devicePixelRatio()));
     box.setInformativeText(message.detail);
     // Before the spacer below: setting details lays the box out anew.
-    if (!message.detailedText.isEmpty()) {
-        box.setDetailedText(message.detailedText);
-        WidenDetails(box, message.detailedText);
-    }
+    SetDetails(box, message.detailedText);
     // The box is as wide as its text; a longer caption would be cut in the title bar.
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
         const int captionWidth = box.fontMetrics().horizontalAdvance(message.caption) + TitleBarButtonsWidth;
@@ -107,6 +113,7 @@ int Ask(QWidget *parent, const kv717::UserMessage &message, const QStringList &b
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(Icon(message.icon), message.caption, text, QMessageBox::NoButton, parent);
     box.setInformativeText(message.detail);
+    SetDetails(box, message.detailedText);
     QList<QAbstractButton *> added;
     for (qsizetype i = 0; i < buttons.size(); ++i)
         added << box.addButton(buttons[i], i + 1 == buttons.size() ? QMessageBox::RejectRole : QMessageBox::AcceptRole);

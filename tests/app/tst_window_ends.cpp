@@ -7,6 +7,7 @@
 #include "FakePort.h"
 
 #include "app/QuitSignals.h"
+#include "app/UnsavedFiles.h"
 #include "files/Journal.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -44,11 +46,13 @@ struct Bench {
     bool idle() const { return !window->Exchange().isBusy() && !window->Exchange().isBlinking(); }
 };
 
+/// The journal and the settings earlier windows left behind are gone.
 void EmptyJournal()
 {
     const QString journal = kv717::Journal::DefaultFolder();
     QFile::remove(journal);
     QDir(journal).removeRecursively();
+    QDir(kv717app::UnsavedFiles::DefaultFolders().front()).removeRecursively();
 }
 
 /// Blocks the journal's folder with a file, so that no entry can be written.
@@ -165,6 +169,9 @@ void WindowEndsTest::adoptedEchoKeepsTheFileButMarksIt()
     QVERIFY(!kv717::WriteConfigFile(fileName, saved));
     Bench bench;
     MessageCatcher boxes;
+    // The echo-differs box is answered "Закрыть": the echo stays in the window.
+    kv717app::SetQuestionHook([](const kv717::UserMessage &, const QStringList &buttons) { return int(buttons.size()) - 1; });
+    const auto unhook = qScopeGuard([] { kv717app::SetQuestionHook({}); });
     bench.window->SetCommandLineArguments({fileName});
     QTRY_COMPARE(bench.window->State().CurrentFileName, fileName);
     const QString titled = Title + QStringLiteral(" : ") + QDir::toNativeSeparators(fileName);
@@ -226,9 +233,9 @@ void WindowEndsTest::closeWithoutQuestions()
     if (edited)
         QVERIFY(Choose(Find<QComboBox>(bench.window.get(), "FShlfType", 6), QStringLiteral("Пожарный")));
     const QByteArray image = ImageBytes(*bench.window);
-    // A port left open by an exchange that the end cut short. A Read would first ask
-    // about edits the journal cannot keep; a Write leaves them in the window.
-    const char *button = journalBlocked && edited ? "ButtonWrite" : "ButtonRead";
+    // A port left open by an exchange that the end cut short. A Read would first keep
+    // the edits in the journal (or ask, when it cannot); a Write leaves them unsaved.
+    const char *button = edited ? "ButtonWrite" : "ButtonRead";
     QVERIFY(Click(Find<QPushButton>(bench.window.get(), button)));
     QVERIFY(bench.port.isOpen());
 
@@ -238,32 +245,33 @@ void WindowEndsTest::closeWithoutQuestions()
     QTest::qWait(20);
     QVERIFY(boxes.messages.empty());
 
-    const QString dataFolder = QFileInfo(kv717::Journal::DefaultFolder()).path();
-    const QStringList rescued = QDir(dataFolder).entryList({QStringLiteral("*.cf8")}, QDir::Files);
+    // The edits are left for the next start, in the journal too when it can keep them.
+    const QDir unsaved(kv717app::UnsavedFiles::DefaultFolders().front());
+    const QStringList left = unsaved.entryList({QStringLiteral("* unsaved.cf8")}, QDir::Files);
+    QCOMPARE(left.size(), edited ? 1 : 0);
+    if (edited)
+        QCOMPARE(FileImage(unsaved.filePath(left.front())), image);
     if (!journalBlocked) {
         const QList<kv717::JournalEntry> entries = kv717::Journal().Entries();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].event, QStringLiteral("unsaved"));
         QCOMPARE(FileImage(entries[0].path), image);
-        QVERIFY(rescued.isEmpty());
-        return;
     }
     bench.window.reset();
-    // Started on the settings the last run left.
     auto next = std::make_unique<TForm1>();
     if (!edited) {
-        QVERIFY(rescued.isEmpty());
         QVERIFY(next->StatusText().isEmpty());
         return;
     }
-    QCOMPARE(rescued.size(), 1);
-    const QString fileName = QDir(dataFolder).filePath(rescued.front());
-    QCOMPARE(FileImage(fileName), image);
-    // The next start names the file once.
-    QVERIFY2(next->StatusText().endsWith(rescued.front()), qPrintable(next->StatusText()));
-    QCOMPARE(Find<QLabel>(next.get(), "StatusLabel")->toolTip(), QDir::toNativeSeparators(fileName));
+    // The next start offers them back, once, naming the file they are in.
+    const QStringList offered = unsaved.entryList({QStringLiteral("* offered.cf8")}, QDir::Files);
+    QCOMPARE(offered.size(), 1);
+    QCOMPARE(FileImage(unsaved.filePath(offered.front())), image);
+    QVERIFY2(next->StatusText().contains(QStringLiteral("несохранёнными настройками для %1 (").arg(ZH8)),
+             qPrintable(next->StatusText()));
+    QCOMPARE(Find<QLabel>(next.get(), "StatusLabel")->toolTip(), QDir::toNativeSeparators(unsaved.filePath(offered.front())));
+    QVERIFY(!Find<QPushButton>(next.get(), "RestoreButton")->isHidden());
     QVERIFY(std::make_unique<TForm1>()->StatusText().isEmpty());
-    QVERIFY(QFile::remove(fileName));
 }
 
 QTEST_MAIN(WindowEndsTest)

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 #include <cerrno>
@@ -312,10 +313,13 @@ void WindowExchangeTest::writeVerification()
     Bench bench(ZH8);
     TForm1 &window = *bench.window;
     std::optional<QByteArray> imageUnderBox;
-    kv717app::SetMessageHook([&](const kv717::UserMessage &message) {
+    // The box offers to write the settings sent again; closed, the echo stays.
+    kv717app::SetQuestionHook([&](const kv717::UserMessage &message, const QStringList &buttons) {
         bench.boxes.messages.push_back(message);
         imageUnderBox = ImageBytes(window);
+        return int(buttons.size()) - 1;
     });
+    const auto unhook = qScopeGuard([] { kv717app::SetQuestionHook({}); });
 
     QVERIFY(bench.press("ButtonWrite"));
     // The device is read first; the window's image is written once it answers as a KV717ZH8.
@@ -389,7 +393,8 @@ void WindowExchangeTest::reportedModelReshapesWindow()
     QCOMPARE(window.State().CurrentDevice, reported);
     QCOMPARE(Setting(QStringLiteral("devicetype")), reported);
     QCOMPARE(ImageBytes(window), deviceImage);
-    QCOMPARE(window.StatusText(), LongReadDone(3));
+    // The specified text, then the switch the list alone would show.
+    QCOMPARE(window.StatusText(), LongReadDone(3) + QStringLiteral(". Тип прибора сменён: %1 → %2.").arg(chosen, reported));
 
     auto *pages = Find<QTabWidget>(&window, "PageMain");
     auto *referencePages = Find<QTabWidget>(reference.get(), "PageMain");
@@ -759,6 +764,12 @@ void WindowExchangeTest::writeToSimulatorWithDifferingEcho()
     SerialSimProcess sim;
     QVERIFY(sim.start({QStringLiteral("--model"), ZH8, QStringLiteral("--change"), QStringLiteral("2")}));
     MessageCatcher boxes;
+    // The echo-differs box is closed without writing again.
+    kv717app::SetQuestionHook([&boxes](const kv717::UserMessage &message, const QStringList &buttons) {
+        boxes.messages.push_back(message);
+        return int(buttons.size()) - 1;
+    });
+    const auto unhook = qScopeGuard([] { kv717app::SetQuestionHook({}); });
     auto window = StartWindow({{QStringLiteral("devicetype"), ZH8}});
     TypePort(*window, sim.path());
     window->Exchange().setTimings(Shortened);

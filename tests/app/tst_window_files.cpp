@@ -8,6 +8,7 @@
 #include "app/CompareDialog.h"
 #include "app/DesktopOpen.h"
 #include "app/FileDialogs.h"
+#include "app/UnsavedFiles.h"
 #include "app/ReportPlaces.h"
 #include "files/ConfigFile.h"
 #include "files/Cp1251.h"
@@ -219,10 +220,11 @@ void WindowFilesTest::init()
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("program")));
     kv717app::SetProgramFolder(Path(QStringLiteral("program")));
-    // Each test starts with an empty journal.
+    // Each test starts with an empty journal, and no settings an earlier window left.
     const QString journal = kv717::Journal::DefaultFolder();
     QFile::remove(journal);
     QDir(journal).removeRecursively();
+    QDir(kv717app::UnsavedFiles::DefaultFolders().front()).removeRecursively();
 }
 
 void WindowFilesTest::cleanupTestCase()
@@ -926,6 +928,7 @@ void WindowFilesTest::replacedEditsAreJournalled()
     const QString fileName = Path(QStringLiteral("ld.cf8"));
     QVERIFY(!kv717::WriteConfigFile(fileName, MarkedState(QStringLiteral("KV717LD"), 3)));
     DialogAnswers dialogs({fileName});
+    Questions questions;
     auto window = StartWindow({{QStringLiteral("devicetype"), QStringLiteral("KV717ZH8")}});
     if (edited)
         QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 6), QStringLiteral("Пожарный")));
@@ -935,8 +938,12 @@ void WindowFilesTest::replacedEditsAreJournalled()
         QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q8")));
     else if (replacement == QLatin1String("open"))
         Trigger(*window, "N4");
-    else
-        window->close();
+    else {
+        // Exit asks first; "Не сохранять" leaves the edits in the journal.
+        questions.answers = {1};
+        QVERIFY(window->close());
+        QCOMPARE(questions.asked.size(), std::size_t(edited ? 1 : 0));
+    }
 
     const QList<kv717::JournalEntry> entries = kv717::Journal().Entries();
     if (!edited) {
@@ -1035,7 +1042,8 @@ void WindowFilesTest::titleMarksUnsavedEdits()
     QCOMPARE(window->windowTitle(), Title);
 
     QVERIFY(Choose(type, QStringLiteral("Пожарный")));
-    QCOMPARE(window->windowTitle(), Title + QStringLiteral("*"));
+    // The mark never follows the version number.
+    QCOMPARE(window->windowTitle(), Title + QStringLiteral(" : без имени*"));
     Trigger(*window, "N2");
     QCOMPARE(window->windowTitle(), TitleFor(first));
     // A field changed and changed back: the image is the saved one again.

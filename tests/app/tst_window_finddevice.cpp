@@ -123,6 +123,8 @@ void WindowFindDeviceTest::windowTakesPortAndModel()
     QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 6), QStringLiteral("Пожарный")));
     auto *portBox = Find<kv717app::PortBox>(window.get(), "PortNameBox");
     portBox->setEditText(q8.path());
+    // What a Write to a device of another model left in the bar.
+    window->SetStatusText(QStringLiteral("Ничего не записано: прибор - %1").arg(Q8));
 
     bool chose = false;
     // The dialog is modal: it is answered from the event loop it runs.
@@ -150,6 +152,9 @@ void WindowFindDeviceTest::windowTakesPortAndModel()
     QCOMPARE(Find<QComboBox>(window.get(), "DeviceTypeList")->currentText(), kv717::FindModel(Q8)->Caption());
     QCOMPARE(Setting(QStringLiteral("devicetype")), Q8);
     QCOMPARE(Setting(QStringLiteral("comportname")), q8.path());
+    // The window shows factory settings, not the device's: the bar says what brings those.
+    QVERIFY2(window->StatusText().contains(Q8) && window->StatusText().contains(QStringLiteral("Нажмите «Прочитать»")),
+             qPrintable(window->StatusText()));
     const QList<kv717::JournalEntry> entries = journal.Entries();
     QCOMPARE(entries.size(), before + 1);
     QCOMPARE(entries.first().event, QStringLiteral("unsaved"));
