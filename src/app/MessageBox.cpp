@@ -10,6 +10,8 @@
 #include <QSpacerItem>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace kv717app {
 namespace {
 
@@ -56,6 +58,23 @@ void WidenDetails(QMessageBox &box, const QString &details)
     pane->setMinimumWidth(qMin(widest + frame, limit));
 }
 
+/// The detail as the box shows it: a line begun with CommandIndent is a command,
+/// kept whole however narrow the box (the box widens for it); the rest wraps.
+QString InformativeText(const QString &detail)
+{
+    const QLatin1String indent(kv717::CommandIndent);
+    const QStringList lines = detail.split(QLatin1Char('\n'));
+    if (std::none_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(indent); }))
+        return detail;
+    QString html = QStringLiteral("<qt>");
+    for (const QString &line : lines) {
+        const bool command = line.startsWith(indent);
+        html += QStringLiteral("<p style=\"margin:0;%1\">%2</p>")
+                    .arg(command ? QStringLiteral("white-space:pre") : QString(), line.toHtmlEscaped());
+    }
+    return html + QStringLiteral("</qt>");
+}
+
 } // namespace
 
 void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
@@ -70,7 +89,7 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
     QMessageBox box(Icon(message.icon), message.caption, text, QMessageBox::Ok, parent);
     if (message.icon == kv717::MessageIcon::Program)
         box.setIconPixmap(ProgramIcon().pixmap(QSize(ProgramIconSize, ProgramIconSize), box.devicePixelRatio()));
-    box.setInformativeText(message.detail);
+    box.setInformativeText(InformativeText(message.detail));
     // Before the spacer below: setting details lays the box out anew.
     if (!message.detailedText.isEmpty()) {
         box.setDetailedText(message.detailedText);
