@@ -252,7 +252,9 @@ QString AccessHint(const QString &systemDevice, const QString &group, bool userG
     if (kernelName.startsWith(QLatin1String("/dev/")))
         kernelName = kernelName.mid(5);
     return QStringLiteral("Порт принадлежит группе %1: вступать в неё небезопасно, и это не поможет.\n"
-                          "Отдайте порт группе %2 правилом udev: создайте файл %3 со строкой\n"
+                          "Отдайте порт группе %2 правилом udev: создайте файл\n"
+                          "%4%3\n"
+                          "со строкой\n"
                           "%4%5, GROUP=\"%2\", MODE=\"0660\"\n"
                           "и выполните (или подключите переходник заново)\n"
                           "%4sudo udevadm control --reload\n"
