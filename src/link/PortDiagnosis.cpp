@@ -125,6 +125,38 @@ QString Reason(Failure failure, QSerialPort::SerialPortError error)
     return SerialErrorText(error);
 }
 
+/// The reason in the command line's language.
+QString EnglishReason(Failure failure, QSerialPort::SerialPortError error)
+{
+    switch (failure) {
+    case Failure::Folder:
+        return QStringLiteral("a folder, not a serial port");
+    case Failure::RegularFile:
+        return QStringLiteral("a regular file, not a serial port");
+    case Failure::NotADevice:
+        return QStringLiteral("not a serial port");
+    case Failure::Missing:
+        return QStringLiteral("no such port");
+    case Failure::NoAccess:
+        return QStringLiteral("permission denied");
+    case Failure::Busy:
+        return QStringLiteral("busy: another program holds it");
+    case Failure::Other:
+        break;
+    }
+    switch (error) {
+    case QSerialPort::OpenError:
+        return QStringLiteral("already open");
+    case QSerialPort::UnsupportedOperationError:
+        return QStringLiteral("refuses the line settings (9600 bit/s, 8 bits, no parity, 1 stop bit)");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("went away");
+    default:
+        break;
+    }
+    return QStringLiteral("cannot be opened (serial port error %1)").arg(int(error));
+}
+
 QString BusyHint(const QString &systemDevice)
 {
     const std::optional<QString> holder = LockHolder(systemDevice);
@@ -197,34 +229,7 @@ QString PortFailureText(const QString &systemDevice, QSerialPort::SerialPortErro
 
 QString PortFailureLine(const QString &systemDevice, QSerialPort::SerialPortError error)
 {
-    const Failure failure = Classify(systemDevice, error);
-    switch (failure) {
-    case Failure::Folder:
-        return Line(systemDevice, QStringLiteral("a folder, not a serial port"));
-    case Failure::RegularFile:
-        return Line(systemDevice, QStringLiteral("a regular file, not a serial port"));
-    case Failure::NotADevice:
-        return Line(systemDevice, QStringLiteral("not a serial port"));
-    case Failure::Missing:
-        return Line(systemDevice, QStringLiteral("no such port"));
-    case Failure::NoAccess:
-        return Line(systemDevice, QStringLiteral("permission denied"));
-    case Failure::Busy:
-        return Line(systemDevice, QStringLiteral("busy: another program holds it"));
-    case Failure::Other:
-        break;
-    }
-    switch (error) {
-    case QSerialPort::OpenError:
-        return Line(systemDevice, QStringLiteral("already open"));
-    case QSerialPort::UnsupportedOperationError:
-        return Line(systemDevice, QStringLiteral("refuses the line settings (9600 bit/s, 8 bits, no parity, 1 stop bit)"));
-    case QSerialPort::ResourceError:
-        return Line(systemDevice, QStringLiteral("went away"));
-    default:
-        break;
-    }
-    return Line(systemDevice, QStringLiteral("cannot be opened (serial port error %1)").arg(int(error)));
+    return Line(systemDevice, EnglishReason(Classify(systemDevice, error), error));
 }
 
 QString NoSuchPortText(const QString &boxText)
