@@ -1,5 +1,6 @@
 #include "app/FindDeviceDialog.h"
 
+#include "link/ExchangeTexts.h"
 #include "link/PortName.h"
 #include "link/SerialPortList.h"
 
@@ -32,6 +33,8 @@ QString WhyNothing(const kv717::ProbeResult &result)
         return QStringLiteral("нет ответа");
     case kv717::ProbeResult::Outcome::Lost:
         return QStringLiteral("порт отключился");
+    case kv717::ProbeResult::Outcome::UnknownKind:
+        return QStringLiteral("прибор %1").arg(kv717::exchange::UnknownKindName(result.kind));
     case kv717::ProbeResult::Outcome::NotOpened:
     case kv717::ProbeResult::Outcome::Found:
         break;

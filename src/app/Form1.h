@@ -174,7 +174,7 @@ private:
     QPushButton *m_exchangeButton = nullptr;  // gets the focus back when the exchange ends
     bool m_echoDiffered = false;              // the last Write's echo was taken into the window
     void ExchangeStatusText(const QString &text);
-    void ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version);
+    void ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version, int kind);
     void ExchangeFinished(bool ok);
     Inspection m_inspection = Inspection::None;
     bool m_writeNext = false;  // the read before a Write found the window's model: the Write follows

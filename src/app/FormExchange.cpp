@@ -176,8 +176,17 @@ void TForm1::ExchangeStatusText(const QString &text)
         SetStatusText(text);
 }
 
-void TForm1::ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version)
+void TForm1::ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version, int kind)
 {
+    if (m_inspection != Inspection::None && modelId.isEmpty()) {
+        // No model to write for, compare with or keep its image under.
+        const QString device = QStringLiteral("прибор %1").arg(kv717::exchange::UnknownKindName(kind));
+        SetStatusText(m_inspection == Inspection::BeforeWrite ? QStringLiteral("Ничего не записано: ") + device
+                                                              : device);
+        m_inspection = Inspection::None;
+        kv717app::ShowMessage(this, kv717::exchange::UnknownKindMessage(kind, m_state.CurrentDevice));
+        return;
+    }
     switch (m_inspection) {
     case Inspection::None:
         return;

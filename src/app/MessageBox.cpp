@@ -10,6 +10,8 @@
 #include <QSpacerItem>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace kv717app {
 namespace {
 
@@ -65,6 +67,23 @@ void SetDetails(QMessageBox &box, const QString &details)
     WidenDetails(box, details);
 }
 
+/// The detail as the box shows it: a line begun with CommandIndent is a command,
+/// kept whole however narrow the box (the box widens for it); the rest wraps.
+QString InformativeText(const QString &detail)
+{
+    const QLatin1String indent(kv717::CommandIndent);
+    const QStringList lines = detail.split(QLatin1Char('\n'));
+    if (std::none_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(indent); }))
+        return detail;
+    QString html = QStringLiteral("<qt>");
+    for (const QString &line : lines) {
+        const bool command = line.startsWith(indent);
+        html += QStringLiteral("<p style=\"margin:0;%1\">%2</p>")
+                    .arg(command ? QStringLiteral("white-space:pre") : QString(), line.toHtmlEscaped());
+    }
+    return html + QStringLiteral("</qt>");
+}
+
 } // namespace
 
 void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
@@ -81,7 +100,7 @@ void ShowMessage(QWidget *parent, const kv717::UserMessage &message)
     box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
     if (message.icon == kv717::MessageIcon::Program)
         box.setIconPixmap(ProgramIcon().pixmap(QSize(ProgramIconSize, ProgramIconSize), box.devicePixelRatio()));
-    box.setInformativeText(message.detail);
+    box.setInformativeText(InformativeText(message.detail));
     // Before the spacer below: setting details lays the box out anew.
     SetDetails(box, message.detailedText);
     // The box is as wide as its text; a longer caption would be cut in the title bar.
@@ -112,7 +131,7 @@ int Ask(QWidget *parent, const kv717::UserMessage &message, const QStringList &b
     QString text = message.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(Icon(message.icon), message.caption, text, QMessageBox::NoButton, parent);
-    box.setInformativeText(message.detail);
+    box.setInformativeText(InformativeText(message.detail));
     SetDetails(box, message.detailedText);
     QList<QAbstractButton *> added;
     for (qsizetype i = 0; i < buttons.size(); ++i)

@@ -9,6 +9,7 @@
 #include "link/QtSerialPortAdapter.h"
 #include "model/DeviceCatalogue.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -49,8 +50,10 @@ void RecordInJournal(JournalEvent event, const QString &modelId, const QByteArra
 enum class Kind { Read, Write, Inspect };
 
 /// One exchange from start to end; inspection receives what an Inspect found.
+/// lineSettles carries, from one exchange on the port to the next, until when
+/// replies to the earlier one may still arrive.
 ExchangeOutcome Run(ProgramState &state, const DeviceArguments &device, Kind kind, const QString &switchNote,
-                    std::optional<Inspection> *inspection = nullptr)
+                    QDeadlineTimer &lineSettles, std::optional<Inspection> *inspection = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
@@ -62,6 +65,7 @@ ExchangeOutcome Run(ProgramState &state, const DeviceArguments &device, Kind kin
         QObject::connect(&port, &SerialPort::dataReceived, [&clock](const QByteArray &bytes) { Trace(clock, "received", bytes); });
 
     ExchangeController controller(state, port);
+    controller.setLineSettles(lineSettles);
     ExchangeOutcome outcome = ExchangeOutcome::Done;
     bool ended = false;
     QEventLoop loop;
@@ -79,9 +83,9 @@ ExchangeOutcome Run(ProgramState &state, const DeviceArguments &device, Kind kin
                                          SourceOf(device, controller.deviceVersion()), state.Card);
                      });
     QObject::connect(&controller, &ExchangeController::inspected,
-                     [&](const QString &modelId, const QByteArray &image, std::optional<int> version) {
+                     [&](const QString &modelId, const QByteArray &image, std::optional<int> version, int kind) {
                          if (inspection)
-                             *inspection = Inspection{modelId, image, version};
+                             *inspection = Inspection{modelId, image, version, kind};
                      });
     QObject::connect(&controller, &ExchangeController::modelSwitched, [&](int catalogueIndex) {
         Err(switchNote.arg(DeviceCatalogue()[catalogueIndex].Id(), chosen) + QLatin1Char('\n'));
@@ -101,6 +105,7 @@ ExchangeOutcome Run(ProgramState &state, const DeviceArguments &device, Kind kin
             Err(exchange::UnfinishedWriteText() + QStringLiteral(" Какую, покажет progkv717-cli verify.\n"));
     });
     QObject::connect(&controller, &ExchangeController::finished, [&] {
+        lineSettles = controller.lineSettles();
         ended = true;
         loop.quit();
     });
@@ -165,22 +170,33 @@ std::optional<int> ParseDeviceFileCommand(QCommandLineParser &parser, const QStr
 
 ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write, const QString &switchNote)
 {
-    return Run(state, device, write ? Kind::Write : Kind::Read, switchNote);
+    QDeadlineTimer lineSettles(0);
+    return Run(state, device, write ? Kind::Write : Kind::Read, switchNote, lineSettles);
 }
 
 ExchangeOutcome WriteAfterReading(ProgramState &state, const DeviceArguments &device)
 {
     Err(exchange::ReadBeforeWriteText() + QLatin1Char('\n'));
     std::optional<Inspection> found;
-    if (const ExchangeOutcome read = Run(state, device, Kind::Inspect, {}, &found); read != ExchangeOutcome::Done)
+    QDeadlineTimer lineSettles(0);
+    if (const ExchangeOutcome read = Run(state, device, Kind::Inspect, {}, lineSettles, &found);
+        read != ExchangeOutcome::Done)
         return read;
+    // Nothing is written into a device of no model the catalogue knows, so nothing
+    // it holds is replaced, and there is no model to keep its image under.
+    if (found->modelId.isEmpty()) {
+        Err(QStringLiteral("The device is of unknown kind %1, the settings are for a %2: nothing was written.\n")
+                .arg(found->kind)
+                .arg(state.CurrentDevice));
+        return ExchangeOutcome::OtherModel;
+    }
     RecordInJournal(JournalEvent::Replaced, found->modelId, found->image, SourceOf(device, found->version), state.Card);
     if (found->modelId != state.CurrentDevice) {
         Err(QStringLiteral("The device is a %1, the settings are for a %2: nothing was written.\n")
                 .arg(found->modelId, state.CurrentDevice));
         return ExchangeOutcome::OtherModel;
     }
-    return Run(state, device, Kind::Write, QString::fromLatin1(FileModelSwitchNote));
+    return Run(state, device, Kind::Write, QString::fromLatin1(FileModelSwitchNote), lineSettles);
 }
 
 } // namespace kv717::cli

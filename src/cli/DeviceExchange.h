@@ -35,9 +35,10 @@ std::optional<int> ParseDeviceFileCommand(QCommandLineParser &parser, const QStr
 
 /// What the read before a write found.
 struct Inspection {
-    QString modelId;               ///< the device's model
+    QString modelId;               ///< the device's model; empty for a kind the catalogue does not know
     QByteArray image;              ///< what it holds
     std::optional<int> version;    ///< its version, when its reply carries one
+    int kind = -1;                 ///< the kind byte, when the reply's kind names the model
 };
 
 /// How an exchange ended.

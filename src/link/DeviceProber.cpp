@@ -40,10 +40,12 @@ QString ProbeResult::Text() const
     case Outcome::Found:
         return version ? QStringLiteral("%1, version %2").arg(models.join(QStringLiteral(" or "))).arg(*version)
                        : models.join(QStringLiteral(" or "));
+    case Outcome::UnknownKind:
+        return QStringLiteral("unknown kind %1, version %2").arg(kind).arg(version.value_or(0));
     case Outcome::NoAnswer:
         return QStringLiteral("no answer");
     case Outcome::NotOpened:
-        return reason;
+        return reasonLine;
     case Outcome::Lost:
         return QStringLiteral("the port went away");
     }
@@ -69,6 +71,7 @@ public:
     {
         if (!m_port.open()) {
             m_result.reason = m_port.lastError().section(QLatin1Char('\n'), 0, 0);
+            m_result.reasonLine = m_port.lastErrorLine();
             End(ProbeResult::Outcome::NotOpened);
             return;
         }
@@ -104,9 +107,15 @@ private:
         m_reply += bytes.left(ReplyLength(model) + 1 - m_reply.size());
         if (!CheckReply(reinterpret_cast<const quint8 *>(m_reply.constData()), int(m_reply.size()), model))
             return;
-        m_result.models = ModelsOf(model);
         if (ReplyNamesDevice(model))
             m_result.version = quint8(m_reply.at(frame::LongReplyVersion));
+        const int kind = quint8(m_reply.at(frame::LongReplyKind));
+        if (model.deviceKind >= 0 && CatalogueIndexOfKind(kind) < 0) {
+            m_result.kind = kind;
+            End(ProbeResult::Outcome::UnknownKind);
+            return;
+        }
+        m_result.models = ModelsOf(model);
         End(ProbeResult::Outcome::Found);
     }
 

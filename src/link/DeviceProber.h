@@ -19,6 +19,7 @@ namespace kv717 {
 struct ProbeResult {
     enum class Outcome {
         Found,      ///< a device answered
+        UnknownKind,  ///< a device answered with a kind the catalogue does not know
         NoAnswer,   ///< the port opened, no valid reply to any form
         NotOpened,  ///< the port could not be opened (busy, no access, missing)
         Lost,       ///< the port went away while it was asked
@@ -28,12 +29,16 @@ struct ProbeResult {
     /// Found: the models the reply fits, the likeliest first (a transmitter's
     /// reply does not tell the two transmitters apart).
     QStringList models;
-    /// Found: the device's version, when its reply carries one.
+    /// Found, UnknownKind: the device's version, when its reply carries one.
     std::optional<int> version;
-    /// NotOpened: the system's reason, one line.
+    /// UnknownKind: the kind byte of the reply.
+    int kind = -1;
+    /// NotOpened: the system's reason, one line in the window's language.
     QString reason;
+    /// NotOpened: the same reason in English, for the command line.
+    QString reasonLine;
 
-    /// The result in one line: the models and version, or why none was found.
+    /// The result in one English line: the models and version, or why none was found.
     QString Text() const;
 };
 

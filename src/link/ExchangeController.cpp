@@ -30,9 +30,18 @@ ExchangeController::ExchangeController(ProgramState &state, SerialPort &port, QO
     m_attemptTimer.setTimerType(Qt::PreciseTimer);
     m_rxTimer.setTimerType(Qt::PreciseTimer);
     m_indTimer.setTimerType(Qt::PreciseTimer);
+    m_settleTimer.setTimerType(Qt::PreciseTimer);
+    m_settleTimer.setSingleShot(true);
+    m_clock.start();
     connect(&m_attemptTimer, &QTimer::timeout, this, &ExchangeController::AttemptTimerTimer);
     connect(&m_rxTimer, &QTimer::timeout, this, &ExchangeController::RxTimerTimer);
     connect(&m_indTimer, &QTimer::timeout, this, &ExchangeController::IndTimerTimer);
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] {
+        // What arrived while the line settled answers an earlier request.
+        m_port.flush();
+        m_attemptTimer.start(AttemptInterval());
+        Transmit();
+    });
     connect(&m_port, &SerialPort::dataReceived, this, &ExchangeController::CommPortDriver1ReceiveData);
     // Queued: a port may report its loss from inside send or flush, and the
     // give-up must not run in the middle of the step that called them.
@@ -77,16 +86,25 @@ bool ExchangeController::Start(bool write, bool inspect)
 
     // Everything is in place before the first byte goes out, so a reply that a
     // port delivers from inside send finds a running exchange.
-    m_attemptTimer.start(write ? m_timings.writeAttempt : m_timings.readAttempt);
+    const bool settling = !m_lineSettles.hasExpired();
+    if (settling)
+        m_settleTimer.start(int(m_lineSettles.remainingTime()));
+    else
+        m_attemptTimer.start(AttemptInterval());
     emit busyChanged(true);
-    Transmit();
+    if (!settling)
+        Transmit();
     return true;
 }
 
+int ExchangeController::AttemptInterval() const { return m_write ? m_timings.writeAttempt : m_timings.readAttempt; }
+
 void ExchangeController::CommPortDriver1ReceiveData(const QByteArray &bytes)
 {
-    if (!isBusy())
+    if (!m_attemptTimer.isActive())
         return;
+    if (m_state.RxLength == 0)
+        m_collectionBeganAt = m_clock.elapsed();
     auto &rx = m_state.RxBuffer;
     const qsizetype room = std::max<qsizetype>(0, qsizetype(rx.size()) - m_state.RxLength);
     const qsizetype kept = std::min(room, bytes.size());
@@ -99,9 +117,12 @@ void ExchangeController::CommPortDriver1ReceiveData(const QByteArray &bytes)
         m_rxTimer.start(m_timings.collect);
         emit statusText(exchange::DataReceivedText());
     }
-    // A collection of a long reply's length, and any collection that already is
-    // a valid reply, is judged at once; anything else waits for the window.
-    if (m_state.RxLength == frame::LongReplyLength(m_model->imageSize) || HoldsValidReply()) {
+    // A collection of a long reply's length, and one that already is a valid reply
+    // of the exchange's model, is judged at once; anything else waits for the
+    // window. An Inspect takes replies of other models too, but only from the
+    // window: the first bytes of a longer reply may form a shorter valid one.
+    const bool ownReply = !m_rxOverflow && CheckReply(m_state.RxBuffer.data(), m_state.RxLength, *m_model);
+    if (m_state.RxLength == frame::LongReplyLength(m_model->imageSize) || ownReply) {
         m_rxTimer.stop();
         RxTimerTimer();
     }
@@ -151,6 +172,7 @@ void ExchangeController::RxTimerTimer()
         return;
     }
     const QByteArray reply(reinterpret_cast<const char *>(m_state.RxBuffer.data()), m_state.RxLength);
+    NoteSettling();
     EndExchange();
     m_port.close();
     ResetCollection();
@@ -312,9 +334,13 @@ void ExchangeController::ApplyInspection(const QByteArray &reply)
     m_version.reset();
     if (ReplyNamesDevice(*form))
         m_version = quint8(reply.at(frame::LongReplyVersion));
+    // A kind the catalogue does not know is a device of no model here, not the form's model.
+    const int kind = form->deviceKind >= 0 ? quint8(reply.at(frame::LongReplyKind)) : -1;
+    const bool known = kind < 0 || CatalogueIndexOfKind(kind) >= 0;
     emit statusText(exchange::ReadDoneText(m_version));
     StartBlink(BarColor::Green, SuccessBlinkSteps);
-    emit inspected(device.Id(), reply.mid(ReplyImageOffset(*form), form->imageSize), m_version);
+    emit inspected(known ? device.Id() : QString(), reply.mid(ReplyImageOffset(*form), form->imageSize), m_version,
+                   kind);
     emit finished(true);
 }
 
@@ -359,13 +385,29 @@ void ExchangeController::SetBarColor(BarColor color)
 
 void ExchangeController::EndExchange()
 {
+    m_settleTimer.stop();
     m_attemptTimer.stop();
     m_rxTimer.stop();
     emit busyChanged(false);
 }
 
+void ExchangeController::NoteSettling()
+{
+    if (AttemptCount == 0)
+        return;
+    // The reply answered one of the transmissions, at the latest the first: the
+    // device took at most this long, and each later transmission may still be
+    // answered that long after it, plus a collection window for its bytes.
+    const qint64 deviceTook = m_collectionBeganAt - m_firstSentAt;
+    const qint64 settled = m_lastSentAt + deviceTook + m_timings.collect;
+    m_lineSettles = QDeadlineTimer(std::max<qint64>(0, settled - m_clock.elapsed()), Qt::PreciseTimer);
+}
+
 void ExchangeController::Transmit()
 {
+    m_lastSentAt = m_clock.elapsed();
+    if (AttemptCount == 0)
+        m_firstSentAt = m_lastSentAt;
     emit frameSent(m_request);
     m_port.send(m_request);
 }

@@ -3,6 +3,8 @@
 #include "model/ImageSettings.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -39,6 +41,14 @@ struct ExchangeTimings {
 /// whose reply form and size judge the reply, and for a write the image sent,
 /// which the echo is verified against. Edits, file commands or a model change in
 /// the window while an exchange runs therefore change neither.
+///
+/// Replies carry nothing that names their request. A device slower than an
+/// attempt answers the first transmission while the second is out, and the
+/// reply to the second still comes after the exchange has ended. So a reply
+/// accepted after retransmissions leaves the line unsettled for as long as
+/// the device took, counted from the last transmission; the next exchange
+/// sends nothing before then and throws away what arrives meanwhile, so a
+/// write's echo is always a reply to the write.
 class ExchangeController : public QObject {
     Q_OBJECT
 public:
@@ -56,8 +66,13 @@ public:
     /// Where the current exchange stands.
     Phase phase() const;
     /// True while an exchange runs (Read, Write and the port choice are disabled then),
-    /// that is while its attempts are timed.
-    bool isBusy() const { return m_attemptTimer.isActive(); }
+    /// that is while it waits for the line to settle or its attempts are timed.
+    bool isBusy() const { return m_attemptTimer.isActive() || m_settleTimer.isActive(); }
+    /// Until when replies to requests sent by an earlier exchange may still arrive;
+    /// expired when none can.
+    QDeadlineTimer lineSettles() const { return m_lineSettles; }
+    /// Takes over when the line settles from the exchange another controller ran on the same port.
+    void setLineSettles(QDeadlineTimer deadline) { m_lineSettles = deadline; }
     /// The version the last valid reply carried; empty for replies that carry none.
     std::optional<int> deviceVersion() const { return m_version; }
     /// The colour the status bar shows now.
@@ -124,9 +139,11 @@ signals:
     /// show exchange::WriteErrorsMessage first.
     void writeVerified(int count, const kv717::ImageComparison &comparison);
     /// An Inspect was answered: the device's model as its reply names it (for a
-    /// reply form that names none, the selected model when the reply has its form),
-    /// the device's image and its version (empty for replies that carry none).
-    void inspected(const QString &modelId, const QByteArray &image, std::optional<int> version);
+    /// reply form that names none, the selected model when the reply has its form;
+    /// empty for a kind the catalogue does not know), the device's image, its
+    /// version (empty for replies that carry none) and the kind byte of a reply
+    /// whose kind names the model (-1 otherwise).
+    void inspected(const QString &modelId, const QByteArray &image, std::optional<int> version, int kind);
     /// No valid reply to any transmission, or the port went away.
     void gaveUp();
     /// The exchange ended unfinished (before gaveUp): write tells whether it was a
@@ -155,7 +172,9 @@ private:
     void SelectModel(const DeviceModel &model);
     void SetBarColor(BarColor color);
     void EndExchange();
+    int AttemptInterval() const;
     void Transmit();
+    void NoteSettling();
 
     ProgramState &m_state;
     SerialPort &m_port;
@@ -164,6 +183,7 @@ private:
     QTimer m_attemptTimer;
     QTimer m_rxTimer;
     QTimer m_indTimer;
+    QTimer m_settleTimer;  ///< holds the first transmission until the line has settled
 
     int AttemptCount = 0;
     bool m_attemptDue = false;  ///< an attempt ran out while a reply was being collected
@@ -175,6 +195,13 @@ private:
     bool m_inspect = false;
     const DeviceModel *m_model = nullptr;
     std::optional<int> m_version;
+
+    // When the exchange's transmissions went out and its collection began, on m_clock.
+    QElapsedTimer m_clock;
+    qint64 m_firstSentAt = 0;
+    qint64 m_lastSentAt = 0;
+    qint64 m_collectionBeganAt = 0;
+    QDeadlineTimer m_lineSettles{0};
 
     BarColor m_barColor = BarColor::Normal;
     BarColor BlinkColor = BarColor::Normal;

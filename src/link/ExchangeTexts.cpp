@@ -49,6 +49,16 @@ UserMessage OtherModelMessage(const QString &deviceId, const QString &imageId)
     return message;
 }
 
+UserMessage UnknownKindMessage(int kind, const QString &imageId)
+{
+    UserMessage message = OtherModelMessage(UnknownKindName(kind), imageId);
+    message.detail = QStringLiteral("Программа не знает приборов этого типа и ничего в них не записывает. "
+                                    "Проверьте, тот ли прибор подключён.");
+    return message;
+}
+
+QString UnknownKindName(int kind) { return QStringLiteral("неизвестного типа (код %1)").arg(kind); }
+
 UserMessage PortOpenFailedMessage()
 {
     return {QStringLiteral("Невозможно открыть последовательный порт.\r\n"

@@ -33,6 +33,10 @@ QString ReadBeforeWriteText();
 /// The box shown when the device is of another model than the settings to be
 /// written; nothing was written.
 UserMessage OtherModelMessage(const QString &deviceId, const QString &imageId);
+/// The same box for a device whose reply names a kind the catalogue does not know.
+UserMessage UnknownKindMessage(int kind, const QString &imageId);
+/// How the window names a device of that kind.
+QString UnknownKindName(int kind);
 
 /// What a Write that did not end leaves: the device may hold either configuration.
 QString UnfinishedWriteText();

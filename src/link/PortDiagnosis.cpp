@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -68,6 +70,93 @@ std::optional<QString> LockHolder(const QString &systemDevice)
     return std::nullopt;
 }
 
+/// Why a port did not open, as far as the program tells the causes apart.
+enum class Failure { Folder, RegularFile, NotADevice, Missing, NoAccess, Busy, Other };
+
+/// What the node at systemDevice is when it exists and is no character device.
+std::optional<Failure> NodeFailure(const QString &systemDevice)
+{
+    struct stat node {};
+    if (::stat(QFile::encodeName(systemDevice).constData(), &node) != 0 || S_ISCHR(node.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(node.st_mode))
+        return Failure::Folder;
+    if (S_ISREG(node.st_mode))
+        return Failure::RegularFile;
+    return Failure::NotADevice;
+}
+
+Failure Classify(const QString &systemDevice, QSerialPort::SerialPortError error)
+{
+    if (const std::optional<Failure> notPort = NodeFailure(systemDevice))
+        return *notPort;
+    const QByteArray path = QFile::encodeName(systemDevice);
+    struct stat node {};
+    if (error == QSerialPort::DeviceNotFoundError || ::stat(path.constData(), &node) != 0)
+        return Failure::Missing;
+    // The rights of the user this program runs as, which is what the open used.
+    if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return Failure::NoAccess;
+    // Access is granted, so a refused lock means another program holds the port.
+    if (error == QSerialPort::PermissionError)
+        return Failure::Busy;
+    return Failure::Other;
+}
+
+/// The reason in the window's language.
+QString Reason(Failure failure, QSerialPort::SerialPortError error)
+{
+    switch (failure) {
+    case Failure::Folder:
+        return QStringLiteral("это папка, а не последовательный порт");
+    case Failure::RegularFile:
+        return QStringLiteral("это обычный файл, а не последовательный порт");
+    case Failure::NotADevice:
+        return QStringLiteral("это не последовательный порт");
+    case Failure::Missing:
+        return SerialErrorText(QSerialPort::DeviceNotFoundError);
+    case Failure::NoAccess:
+        return QStringLiteral("нет доступа к порту");
+    case Failure::Busy:
+        return QStringLiteral("порт занят");
+    case Failure::Other:
+        break;
+    }
+    return SerialErrorText(error);
+}
+
+/// The reason in the command line's language.
+QString EnglishReason(Failure failure, QSerialPort::SerialPortError error)
+{
+    switch (failure) {
+    case Failure::Folder:
+        return QStringLiteral("a folder, not a serial port");
+    case Failure::RegularFile:
+        return QStringLiteral("a regular file, not a serial port");
+    case Failure::NotADevice:
+        return QStringLiteral("not a serial port");
+    case Failure::Missing:
+        return QStringLiteral("no such port");
+    case Failure::NoAccess:
+        return QStringLiteral("permission denied");
+    case Failure::Busy:
+        return QStringLiteral("busy: another program holds it");
+    case Failure::Other:
+        break;
+    }
+    switch (error) {
+    case QSerialPort::OpenError:
+        return QStringLiteral("already open");
+    case QSerialPort::UnsupportedOperationError:
+        return QStringLiteral("refuses the line settings (9600 bit/s, 8 bits, no parity, 1 stop bit)");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("went away");
+    default:
+        break;
+    }
+    return QStringLiteral("cannot be opened (serial port error %1)").arg(int(error));
+}
+
 QString BusyHint(const QString &systemDevice)
 {
     const std::optional<QString> holder = LockHolder(systemDevice);
@@ -80,14 +169,9 @@ QString BusyHint(const QString &systemDevice)
 
 std::optional<QString> NotASerialPort(const QString &systemDevice)
 {
-    struct stat node {};
-    if (::stat(QFile::encodeName(systemDevice).constData(), &node) != 0 || S_ISCHR(node.st_mode))
-        return std::nullopt;
-    if (S_ISDIR(node.st_mode))
-        return Line(systemDevice, QStringLiteral("это папка, а не последовательный порт"));
-    if (S_ISREG(node.st_mode))
-        return Line(systemDevice, QStringLiteral("это обычный файл, а не последовательный порт"));
-    return Line(systemDevice, QStringLiteral("это не последовательный порт"));
+    if (const std::optional<Failure> failure = NodeFailure(systemDevice))
+        return Line(systemDevice, Reason(*failure, QSerialPort::NoError));
+    return std::nullopt;
 }
 
 QString SerialErrorText(QSerialPort::SerialPortError error)
@@ -121,21 +205,31 @@ QString SerialErrorText(QSerialPort::SerialPortError error)
 
 QString PortFailureText(const QString &systemDevice, QSerialPort::SerialPortError error)
 {
-    if (const std::optional<QString> notPort = NotASerialPort(systemDevice))
-        return *notPort;
-    const QByteArray path = QFile::encodeName(systemDevice);
-    struct stat node {};
-    if (error == QSerialPort::DeviceNotFoundError || ::stat(path.constData(), &node) != 0)
-        return Line(systemDevice, SerialErrorText(QSerialPort::DeviceNotFoundError)) + QLatin1Char('\n')
-               + ExistingPortsText();
-    // The rights of the user this program runs as, which is what the open used.
-    if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES)
-        return Line(systemDevice, QStringLiteral("нет доступа к порту")) + QLatin1Char('\n')
-               + PermissionHint(systemDevice, node);
-    // Access is granted, so a refused lock means another program holds the port.
-    if (error == QSerialPort::PermissionError)
-        return Line(systemDevice, QStringLiteral("порт занят")) + QLatin1Char('\n') + BusyHint(systemDevice);
-    return Line(systemDevice, SerialErrorText(error));
+    const Failure failure = Classify(systemDevice, error);
+    const QString line = Line(systemDevice, Reason(failure, error));
+    switch (failure) {
+    case Failure::Missing:
+        return line + QLatin1Char('\n') + ExistingPortsText();
+    case Failure::NoAccess: {
+        struct stat node {};
+        if (::stat(QFile::encodeName(systemDevice).constData(), &node) != 0)
+            return line;
+        return line + QLatin1Char('\n') + PermissionHint(systemDevice, node);
+    }
+    case Failure::Busy:
+        return line + QLatin1Char('\n') + BusyHint(systemDevice);
+    case Failure::Folder:
+    case Failure::RegularFile:
+    case Failure::NotADevice:
+    case Failure::Other:
+        break;
+    }
+    return line;
+}
+
+QString PortFailureLine(const QString &systemDevice, QSerialPort::SerialPortError error)
+{
+    return Line(systemDevice, EnglishReason(Classify(systemDevice, error), error));
 }
 
 QString NoSuchPortText(const QString &boxText)
@@ -149,21 +243,45 @@ QString AccessHint(const QString &systemDevice, const QString &group, bool userG
 {
     if (!userGroup) {
         return QStringLiteral("Порт доступен членам группы %1. Добавьте себя в неё командой\n"
-                              "sudo usermod -aG %1 $USER\n"
+                              "%2sudo usermod -aG %1 $USER\n"
                               "и войдите в систему заново.")
-            .arg(group);
+            .arg(group, QString::fromLatin1(CommandIndent));
     }
-    // A link such as /dev/serial/by-id/... names the device by its kernel name in the rule.
-    const QString kernelName = QFileInfo(QFileInfo(systemDevice).canonicalFilePath()).fileName();
-    const QString device = QFileInfo(systemDevice).fileName();
+    // A link such as /dev/serial/by-id/... is followed to the device it names.
+    const QString canonical = QFileInfo(systemDevice).canonicalFilePath();
+    const QString device = canonical.isEmpty() ? systemDevice : canonical;
+    std::optional<UsbId> usb;
+    if (const QSerialPortInfo info(device); info.hasVendorIdentifier() && info.hasProductIdentifier())
+        usb = UsbId{info.vendorIdentifier(), info.productIdentifier()};
+    QString kernelName = device;
+    if (kernelName.startsWith(QLatin1String("/dev/")))
+        kernelName = kernelName.mid(5);
     return QStringLiteral("Порт принадлежит группе %1: вступать в неё небезопасно, и это не поможет.\n"
-                          "Отдайте порт группе %2 правилом udev: создайте файл %3 со строкой\n"
-                          "KERNEL==\"%4\", GROUP=\"%2\", MODE=\"0660\"\n"
-                          "выполните sudo udevadm control --reload и sudo udevadm trigger "
-                          "(или подключите переходник заново),\n"
-                          "затем, если вы ещё не в группе %2: sudo usermod -aG %2 $USER и войдите в систему заново.")
-        .arg(group, QString::fromLatin1(DeviceGroup), QString::fromLatin1(UdevRuleFile),
-             kernelName.isEmpty() ? device : kernelName);
+                          "Отдайте порт группе %2 правилом udev: создайте файл\n"
+                          "%4%3\n"
+                          "со строкой\n"
+                          "%4%5, GROUP=\"%2\", MODE=\"0660\"\n"
+                          "и выполните (или подключите переходник заново)\n"
+                          "%4sudo udevadm control --reload\n"
+                          "%4sudo udevadm trigger\n"
+                          "Если вы ещё не в группе %2, добавьте себя в неё командой\n"
+                          "%4sudo usermod -aG %2 $USER\n"
+                          "и войдите в систему заново.")
+        .arg(group, QString::fromLatin1(DeviceGroup), QString::fromLatin1(UdevRuleFile), QString::fromLatin1(CommandIndent),
+             UdevMatch(kernelName, usb));
+}
+
+QString UdevMatch(const QString &kernelName, std::optional<UsbId> usb)
+{
+    if (usb)
+        return QStringLiteral("SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\"")
+            .arg(usb->vendor, 4, 16, QLatin1Char('0'))
+            .arg(usb->product, 4, 16, QLatin1Char('0'));
+    // The adapter's whole family of names: the number changes when it is plugged in anew.
+    static const QRegularExpression number(QStringLiteral("[0-9]+$"));
+    QString family = kernelName;
+    family.replace(number, QStringLiteral("[0-9]*"));
+    return QStringLiteral("SUBSYSTEM==\"tty\", KERNEL==\"%1\"").arg(family);
 }
 
 } // namespace kv717

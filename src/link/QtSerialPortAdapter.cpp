@@ -33,21 +33,25 @@ bool QtSerialPortAdapter::open()
     if (m_port.isOpen())
         return true;
     m_lastError.clear();
+    m_lastErrorLine.clear();
     const QString device = SystemDeviceOf(m_name);
     // A regular file opens and would swallow the request; a folder fails with a
     // reason that does not say what is wrong.
     if (const std::optional<QString> notPort = NotASerialPort(device)) {
         m_lastError = *notPort;
+        m_lastErrorLine = PortFailureLine(device, QSerialPort::NoError);
         return false;
     }
     m_port.setPortName(device);
     m_port.setReadBufferSize(ReceiveQueueSize);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_lastError = PortFailureText(device, m_port.error());
+        m_lastErrorLine = PortFailureLine(device, m_port.error());
         return false;
     }
     if (!applyLineSettings()) {
         m_lastError = PortFailureText(device, m_port.error());
+        m_lastErrorLine = PortFailureLine(device, m_port.error());
         m_port.close();
         return false;
     }
@@ -94,6 +98,8 @@ qint64 QtSerialPortAdapter::send(const QByteArray &bytes)
 }
 
 QString QtSerialPortAdapter::lastError() const { return m_lastError; }
+
+QString QtSerialPortAdapter::lastErrorLine() const { return m_lastErrorLine; }
 
 void QtSerialPortAdapter::deliver()
 {

@@ -37,6 +37,8 @@ public:
     /// Why the last open failed: the system device, the system's reason and a hint
     /// (see PortFailureText); empty after a success.
     QString lastError() const override;
+    /// The same failure in one English line for the command line's reports; empty after a success.
+    QString lastErrorLine() const;
 
 private:
     bool applyLineSettings();
@@ -46,6 +48,7 @@ private:
     QSerialPort m_port;
     QString m_name;
     QString m_lastError;
+    QString m_lastErrorLine;
 };
 
 } // namespace kv717

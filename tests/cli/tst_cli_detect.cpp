@@ -4,6 +4,8 @@
 #include "CliTestSupport.h"
 #include "SerialSimProcess.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kv717::test;
@@ -14,6 +16,9 @@ class CliDetectTest : public QObject {
 private slots:
     void threeDevicesAndPortsWithout();
     void noDevice();
+    void unknownKind();
+    void portsThatDoNotOpen_data();
+    void portsThatDoNotOpen();
     void unknownModel();
 };
 
@@ -34,7 +39,7 @@ void CliDetectTest::threeDevicesAndPortsWithout()
     // The transmitter asked for first is named first; the reply cannot tell the two apart.
     QCOMPARE(lines[2], lm.path() + QStringLiteral("\tKV717LM or KV717LD"));
     QCOMPARE(lines[3], silent.path() + QStringLiteral("\tno answer"));
-    QVERIFY2(lines[4].startsWith(QStringLiteral("/dev/ttyGone\t/dev/ttyGone: ")), qPrintable(lines[4]));
+    QCOMPARE(lines[4], QStringLiteral("/dev/ttyGone\t/dev/ttyGone: no such port"));
 }
 
 void CliDetectTest::noDevice()
@@ -44,6 +49,41 @@ void CliDetectTest::noDevice()
     const CliRun run = Cli({"detect", "--port", silent.path()});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(QString::fromUtf8(run.out), silent.path() + QStringLiteral("\tno answer\n"));
+}
+
+void CliDetectTest::unknownKind()
+{
+    // Of the head unit's form, but no model of the catalogue reports this kind.
+    SerialSimProcess odd;
+    QVERIFY(odd.start({QStringLiteral("--model"), QStringLiteral("KV717ZH8"), QStringLiteral("--kind"), QStringLiteral("99"),
+                       QStringLiteral("--version"), QStringLiteral("4")}));
+    const CliRun run = Cli({"detect", "--model", "KV717ZH8", "--port", odd.path()});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(run.out), odd.path() + QStringLiteral("\tunknown kind 99, version 4\n"));
+}
+
+void CliDetectTest::portsThatDoNotOpen_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << true << "a folder, not a serial port";
+    QTest::newRow("a regular file") << false << "a regular file, not a serial port";
+}
+
+void CliDetectTest::portsThatDoNotOpen()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ttyUSB0"));
+    if (folder)
+        QVERIFY(QDir().mkdir(path));
+    else
+        WriteAll(path, {});
+    const CliRun run = Cli({"detect", "--port", path});
+    QCOMPARE(run.exitCode, 1);
+    // The reasons are English as the rest of the line.
+    QCOMPARE(QString::fromUtf8(run.out), path + QLatin1Char('\t') + path + QStringLiteral(": ") + reason + QLatin1Char('\n'));
 }
 
 void CliDetectTest::unknownModel()

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -113,6 +114,7 @@ private slots:
     void blinkStepsWithRealTimer();
     void incompleteReplyWaitsForCollectionWindow();
     void garbledReplyThenGoodOneWithRealTimers();
+    void lateRepliesAreWaitedOut();
     void collectionWindowOpensOnceWithTheFirstDelivery();
     void defaultTimings();
     void defaultTimingsRunAsSet_data();
@@ -1007,6 +1009,44 @@ void ExchangeControllerTest::garbledReplyThenGoodOneWithRealTimers()
     QCOMPARE(statuses, (QStringList{"Порт открыт", "Данные получены", "Проверка данных", "Попытка 2",
                                     "Данные получены", "Проверка данных", "Настройки прочитаны, версия прибора - 4"}));
     QCOMPARE(Image(), DeviceImage(ZH8));
+}
+
+void ExchangeControllerTest::lateRepliesAreWaitedOut()
+{
+    // A device slower than a read attempt answers both read transmissions; the
+    // second answer must not be taken for the echo of the write that follows.
+    constexpr int DeviceTakes = 150;
+    exchange->setTimings({.writeAttempt = 2000, .readAttempt = 100, .collect = 150, .blinkStep = 10});
+    QElapsedTimer clock;
+    QList<qint64> sentAt;
+    QList<qint64> deliveredAt;
+    port->respond = [&](const QByteArray &request) {
+        sentAt << clock.elapsed();
+        const bool write = request.at(1) == 'W';
+        const QByteArray answer = ReplyOf(ZH8, write ? request.mid(2, 23) : DeviceImage(ZH8), 10, 1);
+        QTimer::singleShot(DeviceTakes, Qt::PreciseTimer, port.get(), [&, answer] {
+            deliveredAt << clock.elapsed();
+            port->deliver(answer);
+        });
+    };
+    clock.start();
+    QVERIFY(Start(ZH8, false));
+    QTRY_VERIFY(Finished());
+    QCOMPARE(port->sent.size(), 2);
+    QCOMPARE(Image(), DeviceImage(ZH8));
+
+    events.clear();
+    state->Image(0) = 5;
+    QVERIFY(exchange->SendData(true));
+    QTRY_VERIFY(Finished());
+    QCOMPARE(events.filter(QStringLiteral("verified:")), QStringList{QStringLiteral("verified:0")});
+    QCOMPARE(port->sent.size(), 3);
+    QCOMPARE(port->sent[2].at(1), 'W');
+    // The write went out only after the answer to the second read had come and gone.
+    QCOMPARE(deliveredAt.size(), 3);
+    QVERIFY2(sentAt[2] > deliveredAt[1], qPrintable(QStringLiteral("write at %1 ms, late read answer at %2 ms")
+                                                        .arg(sentAt[2])
+                                                        .arg(deliveredAt[1])));
 }
 
 void ExchangeControllerTest::collectionWindowOpensOnceWithTheFirstDelivery()

@@ -3,6 +3,7 @@
 #include "SerialSimProcess.h"
 #include "WithoutPrivileges.h"
 
+#include "link/PortDiagnosis.h"
 #include "link/PortName.h"
 #include "link/QtSerialPortAdapter.h"
 #include "link/SerialPortList.h"
@@ -56,6 +57,8 @@ private slots:
     void pathThatIsNoPortDoesNotOpen();
     void portWithoutAccessNamesWhatToDo_data();
     void portWithoutAccessNamesWhatToDo();
+    void udevRuleSurvivesRenumbering_data();
+    void udevRuleSurvivesRenumbering();
     void flushDiscardsUndeliveredBytes();
     void closedPortIgnoresOperations();
     void lostDeviceClosesThePort();
@@ -233,6 +236,35 @@ void TestSerialAdapter::portWithoutAccessNamesWhatToDo()
              qPrintable(reason));
     QVERIFY2(reason.contains(hint), qPrintable(reason));
     QVERIFY2(!reason.contains(notHint), qPrintable(reason));
+    // The command stands whole on a line of its own, to be copied as it is.
+    QVERIFY2(reason.split(QLatin1Char('\n')).contains(QLatin1String(CommandIndent) + QStringLiteral("sudo usermod -aG dialout $USER")),
+             qPrintable(reason));
+    // A rule naming this one device would break when the adapter is plugged in anew.
+    QVERIFY2(!reason.contains(QStringLiteral("KERNEL==\"%1\"").arg(device.mid(5))), qPrintable(reason));
+}
+
+void TestSerialAdapter::udevRuleSurvivesRenumbering_data()
+{
+    QTest::addColumn<QString>("kernelName");
+    QTest::addColumn<int>("vendor");  // -1: the system knows no USB ids
+    QTest::addColumn<int>("product");
+    QTest::addColumn<QString>("match");
+    QTest::newRow("USB adapter") << "ttyUSB0" << 0x67b << 0x2303
+                                 << R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="067b", ATTRS{idProduct}=="2303")";
+    QTest::newRow("no USB ids") << "ttyUSB0" << -1 << -1 << R"(SUBSYSTEM=="tty", KERNEL=="ttyUSB[0-9]*")";
+    QTest::newRow("no USB ids, two digits") << "ttyACM12" << -1 << -1 << R"(SUBSYSTEM=="tty", KERNEL=="ttyACM[0-9]*")";
+}
+
+void TestSerialAdapter::udevRuleSurvivesRenumbering()
+{
+    QFETCH(QString, kernelName);
+    QFETCH(int, vendor);
+    QFETCH(int, product);
+    QFETCH(QString, match);
+    std::optional<UsbId> usb;
+    if (vendor >= 0)
+        usb = UsbId{quint16(vendor), quint16(product)};
+    QCOMPARE(UdevMatch(kernelName, usb), match);
 }
 
 void TestSerialAdapter::flushDiscardsUndeliveredBytes()
