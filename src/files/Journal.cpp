@@ -373,6 +373,17 @@ QList<QByteArray> Journal::NamesStartingWith(const QByteArray &prefix) const
     return names;
 }
 
+qsizetype Journal::CountEntries() const
+{
+    qsizetype count = 0;
+    if (DIR *folder = ::opendir(m_native.constData())) {
+        while (const dirent *file = ::readdir(folder))
+            count += MatchEntryName(QString::fromUtf8(file->d_name)).hasMatch() ? 1 : 0;
+        ::closedir(folder);
+    }
+    return count;
+}
+
 QList<Journal::Found> Journal::Scan() const
 {
     // A folder that is a link or another user's is not read at all.
@@ -453,6 +464,10 @@ QList<JournalEntry> Journal::Entries() const
 
 void Journal::Prune(const QByteArray &written) const
 {
+    // Counting first spares a journal that is not yet full the whole scan at every
+    // entry, whose growing lists left the heap a little larger each time.
+    if (CountEntries() <= Kept)
+        return;
     const QList<Found> found = Scan();
     if (found.size() <= Kept)
         return;

@@ -106,6 +106,7 @@ private:
                                       const std::function<std::optional<FileFailure>(int fd)> &write, mode_t mode);
     QList<Found> Scan() const;
     QList<QByteArray> NamesStartingWith(const QByteArray &prefix) const;
+    qsizetype CountEntries() const;
     void Prune(const QByteArray &written) const;
     bool ReplaceIndex(const QByteArray &bytes) const;
     QByteArray Native(const char *name) const;
