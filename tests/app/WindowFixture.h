@@ -130,4 +130,26 @@ public:
     std::vector<kv717::UserMessage> messages;
 };
 
+/// While it lives, answers every question with its last button ("Закрыть", "Отмена"),
+/// keeping the question with the catcher's messages.
+class QuestionCloser {
+public:
+    explicit QuestionCloser(MessageCatcher &boxes)
+    {
+        kv717app::SetQuestionHook([&boxes](const kv717::UserMessage &message, const QStringList &buttons) {
+            boxes.messages.push_back(message);
+            return int(buttons.size()) - 1;
+        });
+    }
+    ~QuestionCloser() { kv717app::SetQuestionHook({}); }
+    QuestionCloser(const QuestionCloser &) = delete;
+    QuestionCloser &operator=(const QuestionCloser &) = delete;
+};
+
+/// Timings short enough for tests that wait for give-ups.
+constexpr kv717::ExchangeTimings Shortened{.writeAttempt = 400, .readAttempt = 300, .collect = 100, .blinkStep = 50};
+
+/// The window's title before the file part.
+inline const QString Title = QStringLiteral("Программатор KV-717 v. 1.1");
+
 } // namespace fixture

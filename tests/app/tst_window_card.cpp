@@ -22,7 +22,6 @@ using namespace kv717::test;
 
 namespace {
 
-constexpr kv717::ExchangeTimings Shortened{.writeAttempt = 400, .readAttempt = 300, .collect = 100, .blinkStep = 50};
 const QString VersionRow = QStringLiteral("<td class=\"label\"><b>Версия прибора</b></td><td>7</td>");
 
 /// Answers the file dialogs with one path and keeps what was asked.

@@ -26,8 +26,6 @@ using namespace kv717::test;
 
 namespace {
 
-const QString Title = QStringLiteral("Программатор KV-717 v. 1.1");
-constexpr kv717::ExchangeTimings Shortened{.writeAttempt = 400, .readAttempt = 300, .collect = 100, .blinkStep = 50};
 
 /// A shown, active window on ZH8 that exchanges through a scripted port.
 struct Bench {

@@ -56,7 +56,6 @@ const QColor Red(255, 0, 0);
 const QColor Green(0, 128, 0);
 
 /// Short enough for three attempts in a test; the collection window stays inside an attempt.
-constexpr kv717::ExchangeTimings Shortened{.writeAttempt = 400, .readAttempt = 300, .collect = 100, .blinkStep = 50};
 
 /// Image offset and the value a device holds there.
 using ImageEdits = QList<QPair<int, int>>;
@@ -765,11 +764,7 @@ void WindowExchangeTest::writeToSimulatorWithDifferingEcho()
     QVERIFY(sim.start({QStringLiteral("--model"), ZH8, QStringLiteral("--change"), QStringLiteral("2")}));
     MessageCatcher boxes;
     // The echo-differs box is closed without writing again.
-    kv717app::SetQuestionHook([&boxes](const kv717::UserMessage &message, const QStringList &buttons) {
-        boxes.messages.push_back(message);
-        return int(buttons.size()) - 1;
-    });
-    const auto unhook = qScopeGuard([] { kv717app::SetQuestionHook({}); });
+    const QuestionCloser closer(boxes);
     auto window = StartWindow({{QStringLiteral("devicetype"), ZH8}});
     TypePort(*window, sim.path());
     window->Exchange().setTimings(Shortened);

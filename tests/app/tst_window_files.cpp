@@ -37,7 +37,6 @@ using Purpose = kv717app::FileDialogRequest::Purpose;
 
 namespace {
 
-const QString Title = QStringLiteral("Программатор KV-717 v. 1.1");
 const QString Opened = QStringLiteral("Файл открыт");
 const QString Saved = QStringLiteral("Файл сохранен");
 const QString FilePathSetting = QStringLiteral("filepath");

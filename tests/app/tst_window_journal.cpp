@@ -19,7 +19,6 @@ using JournalTable = kv717app::JournalTableModel;
 
 namespace {
 
-const QString Title = QStringLiteral("Программатор KV-717 v. 1.1");
 
 kv717::ProgramState Marked(const char *id, quint8 alarmTxCount)
 {

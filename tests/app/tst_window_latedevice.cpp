@@ -58,11 +58,7 @@ void WindowLateDeviceTest::writeToLateDevice()
     QVERIFY(sim.start({"--model", ZH8, "--delay", "1600", "--change", QString::number(changed)}));
     MessageCatcher boxes;
     // The echo-differs box is closed without writing again.
-    kv717app::SetQuestionHook([&boxes](const kv717::UserMessage &message, const QStringList &buttons) {
-        boxes.messages.push_back(message);
-        return int(buttons.size()) - 1;
-    });
-    const auto unhook = qScopeGuard([] { kv717app::SetQuestionHook({}); });
+    const QuestionCloser closer(boxes);
     auto window = StartWindow({{QStringLiteral("devicetype"), ZH8}});
     TypePort(*window, sim.path());
     window->State().Image(kv717::layout::AlarmTxCount) = 3;

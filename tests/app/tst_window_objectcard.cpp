@@ -34,7 +34,6 @@ using Column = kv717app::ZoneTableModel::Column;
 
 namespace {
 
-constexpr kv717::ExchangeTimings Shortened{.writeAttempt = 400, .readAttempt = 300, .collect = 100, .blinkStep = 50};
 
 /// Cancels every question, so that no modal box can hold a test.
 class Questions {

@@ -31,8 +31,6 @@ using namespace kv717::test;
 
 namespace {
 
-const QString Title = QStringLiteral("Программатор KV-717 v. 1.1");
-constexpr kv717::ExchangeTimings Shortened{.writeAttempt = 400, .readAttempt = 300, .collect = 100, .blinkStep = 50};
 
 /// A window on a model, exchanging through a scripted port with shortened timings.
 struct Bench {

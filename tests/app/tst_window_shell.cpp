@@ -59,7 +59,6 @@ private:
     bool m_open = false;
 };
 
-const QString Title = QStringLiteral("Программатор KV-717 v. 1.1");
 
 } // namespace
 
