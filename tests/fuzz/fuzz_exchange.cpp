@@ -15,6 +15,7 @@
 #include "model/ProgramState.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <memory>
 
@@ -116,6 +117,9 @@ private:
         const bool write = m_in.byte() & 1;
         const bool wasRunning = m_expected.running;
         const QString model = m_state.CurrentDevice;
+        // The wait for a slow device's late answers runs on the clock, which this
+        // script does not drive; every exchange here starts on a settled line.
+        m_exchange.setLineSettles(QDeadlineTimer());
         const bool started = m_exchange.SendData(write);
         Require(started == (!wasRunning && m_port.openSucceeds), "an exchange starts when idle and the port opens");
         if (!started) {
