@@ -4,8 +4,8 @@
 #include "BenchSupport.h"
 #include "Benchmarks.h"
 
-#include "app/Form1.h"
-#include "app/MessageBox.h"
+#include "app/shell/Form1.h"
+#include "app/dialogs/MessageBox.h"
 
 #include <QComboBox>
 #include <QEventLoop>

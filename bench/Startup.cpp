@@ -5,9 +5,9 @@
 #include "BenchSupport.h"
 #include "Benchmarks.h"
 
-#include "app/AppTitle.h"
-#include "app/Form1.h"
-#include "app/ToolkitTranslation.h"
+#include "app/shell/AppTitle.h"
+#include "app/shell/Form1.h"
+#include "app/desktop/ToolkitTranslation.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
-#include "app/AppTitle.h"
-#include "app/Form1.h"
-#include "app/ProgramIcon.h"
-#include "app/QuitSignals.h"
-#include "app/ToolkitTranslation.h"
-#include "app/WindowArguments.h"
+#include "app/desktop/QuitSignals.h"
+#include "app/desktop/ToolkitTranslation.h"
+#include "app/desktop/WindowArguments.h"
+#include "app/shell/AppTitle.h"
+#include "app/shell/Form1.h"
+#include "app/widgets/ProgramIcon.h"
 
 #include <QApplication>
 
@@ -41,7 +41,13 @@ int main(int argc, char *argv[])
     kv717app::SetApplicationTitle(QString::fromLatin1(kv717app::StartTitle));
     TForm1 Form1;
     Form1.SetCommandLineArguments(files);
-    kv717app::CloseOnQuitSignals(&Form1);
+    // The system ending the program closes the window the normal way, without questions,
+    // and ends the event loop even where a dialog runs one of its own.
+    auto *quit = new kv717app::QuitSignals(&Form1);
+    QObject::connect(quit, &kv717app::QuitSignals::received, &Form1, [&Form1] {
+        Form1.CloseWithoutQuestions();
+        QCoreApplication::exit(0);
+    });
     Form1.show();
     return app.exec();
 }

@@ -1,7 +1,7 @@
 // A message box's command lines: the port-permission box shows each command and
 // the udev rule whole on its line, to be copied as it is.
 
-#include "app/MessageBox.h"
+#include "app/dialogs/MessageBox.h"
 
 #include "link/PortDiagnosis.h"
 

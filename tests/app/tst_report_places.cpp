@@ -1,7 +1,7 @@
 // Where the loop list goes: beside the program only in a folder that is the user's
 // alone, never through a link planted in the file's place.
 
-#include "app/ReportPlaces.h"
+#include "app/desktop/ReportPlaces.h"
 
 #include "files/Journal.h"
 

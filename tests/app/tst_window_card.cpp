@@ -6,7 +6,7 @@
 #include "ExchangeTestData.h"
 #include "FakePort.h"
 
-#include "app/FileDialogs.h"
+#include "app/dialogs/FileDialogs.h"
 #include "files/ConfigFile.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 #include "ExchangeTestData.h"
 #include "FakePort.h"
 
-#include "app/QuitSignals.h"
-#include "app/UnsavedFiles.h"
+#include "app/desktop/QuitSignals.h"
+#include "app/desktop/UnsavedFiles.h"
 #include "files/Journal.h"
 
 #include <QAction>

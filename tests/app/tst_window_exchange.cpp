@@ -4,7 +4,7 @@
 
 #include "WindowFixture.h"
 
-#include "app/CompareDialog.h"
+#include "app/dialogs/CompareDialog.h"
 
 #include "ExchangeTestData.h"
 #include "FakePort.h"

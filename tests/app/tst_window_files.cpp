@@ -5,11 +5,11 @@
 
 #include "../files/FileSizeLimit.h"
 
-#include "app/CompareDialog.h"
-#include "app/DesktopOpen.h"
-#include "app/FileDialogs.h"
-#include "app/UnsavedFiles.h"
-#include "app/ReportPlaces.h"
+#include "app/dialogs/CompareDialog.h"
+#include "app/desktop/DesktopOpen.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/desktop/UnsavedFiles.h"
+#include "app/desktop/ReportPlaces.h"
 #include "files/ConfigFile.h"
 #include "files/Cp1251.h"
 #include "files/Journal.h"

@@ -5,8 +5,8 @@
 #include "SerialSimProcess.h"
 #include "WindowFixture.h"
 
-#include "app/FindDeviceDialog.h"
-#include "app/PortBox.h"
+#include "app/dialogs/FindDeviceDialog.h"
+#include "app/widgets/PortBox.h"
 #include "files/Journal.h"
 #include "sim/PseudoTerminal.h"
 

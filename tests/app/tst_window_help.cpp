@@ -4,8 +4,8 @@
 
 #include "WindowFixture.h"
 
-#include "app/DesktopOpen.h"
-#include "app/Manual.h"
+#include "app/desktop/DesktopOpen.h"
+#include "app/shell/Manual.h"
 
 #include <QAction>
 #include <QProcess>

@@ -2,9 +2,9 @@
 
 #include "WindowFixture.h"
 
-#include "app/CompareDialog.h"
-#include "app/DesktopOpen.h"
-#include "app/JournalWindow.h"
+#include "app/dialogs/CompareDialog.h"
+#include "app/desktop/DesktopOpen.h"
+#include "app/dialogs/JournalWindow.h"
 #include "files/Journal.h"
 
 #include <QAction>

@@ -6,9 +6,9 @@
 #include "ExchangeTestData.h"
 #include "FakePort.h"
 
-#include "app/FileDialogs.h"
-#include "app/MessageBox.h"
-#include "app/ObjectPage.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/MessageBox.h"
+#include "app/pages/ObjectPage.h"
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
 #include "model/ImageLayout.h"

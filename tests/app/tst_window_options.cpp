@@ -2,7 +2,7 @@
 
 #include "WindowFixture.h"
 
-#include "app/SpinButtons.h"
+#include "app/widgets/SpinButtons.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

@@ -7,8 +7,8 @@
 #include "ExchangeTestData.h"
 #include "FakePort.h"
 
-#include "app/FileDialogs.h"
-#include "app/UnsavedFiles.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/desktop/UnsavedFiles.h"
 #include "files/Journal.h"
 #include "link/ExchangeTexts.h"
 #include "link/PortName.h"

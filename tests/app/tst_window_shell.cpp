@@ -2,10 +2,10 @@
 
 #include "WindowFixture.h"
 
-#include "app/AppTitle.h"
-#include "app/DialogListModel.h"
-#include "app/LoopTypeIcons.h"
-#include "app/ToolkitTranslation.h"
+#include "app/shell/AppTitle.h"
+#include "app/dialogs/DialogListModel.h"
+#include "app/widgets/LoopTypeIcons.h"
+#include "app/desktop/ToolkitTranslation.h"
 #include "link/SerialPort.h"
 #include "link/SerialPortList.h"
 #include "model/EventCatalogue.h"

@@ -1,0 +1,402 @@
+#pragma once
+
+#include "app/desktop/UnsavedFiles.h"
+
+#include "files/ConfigFile.h"
+#include "files/Journal.h"
+#include "link/ExchangeController.h"
+#include "link/SerialPort.h"
+#include "model/ProgramState.h"
+#include "model/SettledImage.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+
+namespace kv717app {
+class JournalWindow;
+class ObjectPage;
+class PortBox;
+class SpinButtons;
+}
+
+/// The program's one window: model choice, the configuration editor, the port box and
+/// the exchange buttons. It owns the program state; every edit goes into ConfigImage at once.
+/// The implementation is split by job: building the controls (Form1Build.cpp), start-up,
+/// model selection and exit (FormLifecycle.cpp), device profiles (FormProfiles.cpp), the
+/// loop editor (FormLoopEditor.cpp), the options with the refresh (FormOptions.cpp), Read and
+/// Write (FormExchange.cpp), the file commands with the loop list report (FormFileCommands.cpp)
+/// the journal of every image read, written, overwritten or left unsaved (FormJournal.cpp),
+/// and the file shown with its unsaved mark and the journal window (FormDocument.cpp).
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    /// Builds the window and runs FormCreate: settings, model list, first model selection.
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    /// The program state shown and edited by the window.
+    kv717::ProgramState &State() { return m_state; }
+    const kv717::ProgramState &State() const { return m_state; }
+
+    /// The object card as "Файл" prints it today: with the device's version while the
+    /// image is one a Read of this session brought.
+    QString CardHtml() const;
+
+    /// The port name last formed from the port box ("\\.\COMn" or a device path). While the
+    /// box holds a text that forms no name, Read and Write refuse to start.
+    QString PortName() const { return m_portName; }
+
+    /// Makes Read and Write (and exit) use this port from now on, with the current port name
+    /// applied to it; nullptr returns to the window's own serial port. The window does not take
+    /// ownership and leaves the port alone when it is destroyed. Ignored while an exchange runs.
+    /// The exchange controller is replaced, keeping its timings.
+    void SetCommPort(kv717::SerialPort *port);
+
+    /// The controller that carries Read and Write (tests shorten its timings and watch it).
+    /// SetCommPort replaces it.
+    kv717::ExchangeController &Exchange() { return *m_exchange; }
+
+    /// Closes the serial port if it is open; closing a closed port does nothing.
+    void ClosePort();
+
+    /// Closes the window when nobody is there to answer (the system ends the program):
+    /// no box is shown; unsaved settings go to the journal and stay in the window's own
+    /// file, which the next start offers back in the status bar.
+    void CloseWithoutQuestions();
+
+    /// The program's command-line arguments after its own name; the first names a
+    /// configuration file that is opened when the window is first shown.
+    void SetCommandLineArguments(const QStringList &arguments);
+
+    /// Gives the window its specified size as its smallest where a screen's available area
+    /// (in logical pixels) holds it with its frame; on a smaller area the window fits the area
+    /// and its content scrolls; the user may make it larger. Done on the first show and
+    /// whenever the window moves to another screen.
+    void FitToScreen(const QRect &available);
+
+    /// Replaces the one text of the status bar.
+    void SetStatusText(const QString &text);
+    /// The text the status bar shows.
+    QString StatusText() const;
+    /// Gives the status bar a background colour; an invalid colour restores the normal one.
+    void SetStatusColor(const QColor &color);
+    /// The status bar's background colour; invalid while it has the normal one.
+    QColor StatusColor() const { return m_statusColor; }
+
+    /// The model selection step: SetDevice, the model's default image, RefreshControls,
+    /// and the model id stored as a setting.
+    void DeviceTypeListChange();
+
+    /// Records the model and shapes the window for it; the image is left alone.
+    /// An unknown id is reported in a box and changes nothing.
+    /// The box's text keeps ":newDevice)": it is the message users of the program know.
+    void SetDevice(const QString &id);
+
+    /// Shows the whole image in the controls of the current model.
+    void RefreshControls();
+
+    /// Fills the loop rows from the image for view 0 (the panel) or 1 to 8 (a zone expander).
+    void ExtSwitch(int view);
+
+    /// Switches zone expander number (1 to 8) on or off in the expander mask and refreshes.
+    void ExpToggle(int number, bool on);
+
+    /// Fills a loop-type box with item list variant 1 to 4; other variants leave it as it is.
+    static void TypeBoxItemsSet(QComboBox *box, int variant);
+
+    /// Selects the item of loop type code in a type box (codes above 7 as "alarm");
+    /// no selection when the box does not offer that type.
+    static void SetShlfTypeBox(QComboBox *box, int code);
+
+protected:
+    /// Runs FormShow the first time the window is shown.
+    void showEvent(QShowEvent *event) override;
+    /// Closing the window by any way closes the serial port first.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The object card (FormObjectCard.cpp)
+    /// The "Объект" page after the specified pages.
+    void BuildObjectPage();
+    /// Keeps the page's zone table up to the loop rows' edits.
+    void WatchLoopEdits();
+    /// Shows the card and the zones of the model, and the names as the loop rows' tool tips.
+    void RefreshObjectPage();
+    /// The zone of loop row r in the view shown; 0 for a row that shows no zone.
+    int ZoneOfLoopRow(int r) const;
+    /// The row's type and event boxes name their zone in their tool tips, above their text.
+    void ShowLoopRowToolTip(int r);
+    void ShowLoopRowToolTips();
+
+    // Exchange (FormExchange.cpp)
+    void BuildExchange();
+    void ButtonReadClick();
+    void ButtonWriteClick();
+    void ExchangeBusyChanged(bool busy);
+    void ExchangeBarColorChanged(kv717::BarColor color);
+    void ExchangeModelSwitched(int catalogueIndex);
+    void ExchangeWriteVerified(int count, const kv717::ImageComparison &comparison);
+    void ExchangePortOpenFailed();
+    /// True when the port box's text forms a port name; otherwise says so in a box.
+    bool PortBoxFormsName();
+    /// Read and Write start only when the port box's text forms a port name. A Write
+    /// reads the device first and writes only to a device of the window's model.
+    void StartExchange(bool write);
+    /// Reads the device and lists how its settings differ from the window's; changes nothing.
+    void CompareDeviceItemClick();
+    /// Why the device is read without taking its settings into the window.
+    enum class Inspection { None, BeforeWrite, Compare };
+    void StartInspection(Inspection purpose);
+    void CompareWithDevice(const QString &modelId, const QByteArray &image, std::optional<int> version);
+    /// Puts the settings the last Write sent back into the window and writes them again.
+    void WriteIntendedAgain();
+    std::optional<kv717::ProgramState> m_intended;  // what the running Write sends
+    bool m_writeAgain = false;                        // asked for in the echo-differs box
+    QString m_switchedFrom;  // the model a Read replaced because the device is of another
+    QPushButton *m_exchangeButton = nullptr;  // gets the focus back when the exchange ends
+    bool m_echoDiffered = false;              // the last Write's echo was taken into the window
+    void ExchangeStatusText(const QString &text);
+    void ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version, int kind);
+    void ExchangeFinished(bool ok);
+    Inspection m_inspection = Inspection::None;
+    bool m_writeNext = false;  // the read before a Write found the window's model: the Write follows
+
+    // Building (Form1Build.cpp)
+    /// Gives the window its design caption "Програматор KV-717ZC8", kept though FormCreate replaces it.
+    void BuildWindow();
+    void BuildMenu();
+    /// Also holds the design's debugging field "Edit1", kept among the controls and never shown.
+    void BuildSidePanel(QFrame *panel);
+    void BuildLoopPage();
+    void BuildZoneSwitch(QWidget *page);
+    void BuildLoopRows(QWidget *page);
+    void BuildDelays(QWidget *page);
+    void BuildRadioPage();
+    void BuildInputsPage();
+    void BuildPartitionsPage();
+    void ConnectHandlers();
+
+    // Lifecycle (FormLifecycle.cpp)
+    void FormCreate();
+    void FormShow();
+    void BtnCloseClick();
+    void N8Click();
+    void N6Click();
+    /// Keeps the unsaved edits of a window that ends: in the journal and in the window's
+    /// own file, which is left for the next start to offer.
+    void RescueUnsaved();
+    /// On "Выход" with unsaved edits: save them, leave them (in the journal and for the
+    /// next start) or cancel. False: cancelled.
+    bool AskToSaveOnExit();
+    /// Offers in the status bar the unsaved settings a window that ended left behind.
+    void OfferLeftBehind();
+    /// Takes the offered settings into the window as unsaved edits.
+    void RestoreLeftBehind();
+    /// Keeps the unsaved edits in this window's file while they last, for a crash.
+    void KeepUnsavedFile();
+    bool m_quietClose = false;
+    kv717app::UnsavedFiles m_unsavedFile{kv717app::UnsavedFiles::DefaultFolders()};
+    QTimer *m_keepTimer = nullptr;
+    QString m_offeredFile;
+    QPushButton *RestoreButton = nullptr;
+    /// A choice in the model list; choosing the model already selected changes nothing.
+    void DeviceTypeListActivated(int index);
+    void PortNameBoxChange(const QString &text);
+    void ApplyPortName(const QString &boxText);
+    void FitToOwnScreen();
+
+    // File commands (FormFileCommands.cpp)
+    void N4Click();
+    /// Save and Save as; true when the file was written.
+    bool N2Click();
+    bool N3Click();
+    void N10Click();
+    /// Compares the window's settings with a file's; changes nothing.
+    void CompareFileItemClick();
+    /// Finds the device on the serial ports; the one chosen sets the port and the model.
+    void FindDeviceItemClick();
+    /// Its failure box keeps the typo "окрыть": it is the message users of the program know.
+    void OpenCommandLineFile();
+    /// Writes the configuration file; a failure is reported in a box and changes nothing.
+    bool SaveConfigFile(const QString &fileName);
+    /// After a file was read into loaded: replaces the window's image and card with the
+    /// file's, unless the unsaved edits cannot be let go. False: nothing changed.
+    bool TakeLoadedFile(const QString &fileName, const kv717::ProgramState &loaded,
+                        const kv717::ConfigFileReadResult &read);
+    /// Shows the model of a file just loaded, without the model's default image.
+    void SelectLoadedModel(int modelIndex);
+    /// Open without its dialog; the journal window opens its entries this way.
+    void OpenFile(const QString &fileName);
+    /// Lists the settings that differ between the window and a file; changes nothing.
+    void CompareWithFile(const QString &fileName);
+    QStringList m_commandLine;
+
+    // The object card as a document (FormCardPrint.cpp)
+    void PrintCardItemClick();
+    void SaveCardPdfItemClick();
+    /// The device's version while the image is one a Read of this session brought:
+    /// set by the read, cleared by Open and a model choice.
+    std::optional<int> m_readVersion;
+
+    // The file shown, the unsaved mark and the journal window (FormDocument.cpp)
+    /// The caption for the file shown, or the journal entry shown as a copy, with "*"
+    /// while the image differs from the settled one.
+    void ShowTitle();
+    /// After a load: the file becomes the current file, or, when it lies in the journal,
+    /// an unnamed copy that Save asks a name for.
+    void ShowLoadedFile(const QString &fileName);
+    /// A fresh image no file holds: no current file, no journal copy.
+    void ForgetFile();
+    /// Every control that edits the image updates the mark.
+    void WatchEdits();
+    void JournalWindowItemClick();
+    QString m_journalCopy;  // the journal entry shown as an unnamed copy
+    /// After a Read: the window shows the device, which Save does not take for a file.
+    void ShowReadDevice(const QString &modelId);
+    QString m_readFrom;        // the device shown after a Read: model and port
+    QString m_formerFile;      // the file shown before that Read, offered by Save as a name
+    QString m_fileBeforeRead;  // the file the running Read would replace
+    QPointer<kv717app::JournalWindow> m_journalWindow;
+
+    // Journal (FormJournal.cpp)
+    /// Before edits that no file and no device holds are replaced: records them as
+    /// "unsaved"; when the journal cannot, asks to save them, go on without them or
+    /// cancel. False: cancelled (nothing may replace them).
+    bool KeepUnsaved();
+    /// Records what a read that leaves the window alone found: what a Write is about to
+    /// replace ("replaced"), or what a comparison read ("read").
+    void JournalInspection(kv717::JournalEvent event, const QString &modelId, const QByteArray &image,
+                           std::optional<int> version);
+    /// A device's image with the window's card: the installer is at the site the card
+    /// describes, so the journal keeps the device's settings under it.
+    kv717::ProgramState DeviceState(const QString &modelId, const QByteArray &image) const;
+    /// Where the device's images come from: the port and the device's version.
+    QString DeviceSource(std::optional<int> version) const;
+    /// Records as "unsaved" when it holds edits that the settled image does not have;
+    /// a failure is reported as JournalFailed does.
+    void JournalUnsaved(const kv717::ProgramState &as, bool deferred = true);
+    /// Records a file's bytes before a save replaces them with different ones; when
+    /// the journal cannot, asks whether to replace the file without a copy. False: cancelled.
+    bool JournalOverwritten(const QString &fileName);
+    /// Records what the device holds after an exchange; it is the settled image now.
+    void JournalDeviceImage(bool written, const QString &modelId, const QByteArray &image);
+    /// Reports a journal that cannot be written, once per run: at once or after the
+    /// running command (deferred), so that the command never waits for the box.
+    void JournalFailed(const QString &reason, bool deferred);
+    kv717::Journal m_journal;
+    kv717::SettledImage m_settled;
+    bool m_journalWarned = false;
+
+    // Loop editor (FormLoopEditor.cpp)
+    void RefreshEventByType();
+    void TypeChange(QComboBox *sender);
+    void ExpEventChange(QComboBox *sender);
+    void ExpFireResetChange(QCheckBox *sender);
+    void ShowZoneLabels(int view);
+    /// Type box and reset box of a panel row whose type byte carries the reset flag (7, 8).
+    void ShowFlaggedPanelRowType(int r);
+    /// Selects an event code in row r's event box; no selection for a code without a text.
+    void ShowRowEvent(int r, quint8 code);
+
+    // Expanders and options (FormOptions.cpp)
+    void ExpOnOff(QCheckBox *sender);
+    void SwExpClick(QRadioButton *sender);
+    void ExpZH8OnOff(QCheckBox *sender);
+    void DelayInBoxChange();
+    void DelayOutBoxChange();
+    void RadioCheckBoxChange();
+    void RadioCheckBoxExit();
+    void AlarmTxQuantChange();
+    void ChangeTxQuantChange();
+    void TxCountChange(QLineEdit *field, int offset, int fallback);
+    // RefreshControls, one part for each value of a catalogue trait
+    void ShowExpanderMask(bool zone);
+    void ShowPanelLoopsAndDelays();
+    void ShowPairLoops();
+    void ShowTransmitterOptions();
+    /// The period and the two counts from the image, each stored back by its field's rule.
+    void ShowRadioFigures();
+    void ShowSpinPosition(kv717app::SpinButtons *spin, int value);
+    /// Switches expander number on or off in the expander mask, nothing else.
+    void SetExpanderBit(int number, bool on);
+    void Active0ButtClick();
+    void Active1ButtClick();
+    void QuickRCheckClick();
+    void SlowRCheckClick();
+    void SetChannelPeriodEnabled(bool enabled);
+    void SetDelayInBoxEnabled(bool enabled);
+    /// Runs RadioCheckBoxExit when the period field loses the focus.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    /// The control of a series by prefix and number, e.g. ("FShlfType", 3).
+    template <class T>
+    T *Series(const char *prefix, int number) const
+    {
+        return findChild<T *>(QString::fromLatin1(prefix) + QString::number(number));
+    }
+
+    kv717::ProgramState m_state;
+    QString m_portName;
+    std::unique_ptr<kv717::SerialPort> m_ownPort;  // the real port, used unless SetCommPort hands another
+    kv717::SerialPort *m_commPort = nullptr;
+    std::unique_ptr<kv717::ExchangeController> m_exchange;  // after the ports: it goes before them
+    QColor m_statusColor;
+    bool m_shown = false;
+    QSize m_fullSize;  // the window's size when nothing needs to scroll
+
+    // Controls used by name in the handlers; series are found with Series().
+    QComboBox *DeviceTypeList = nullptr;
+    QTabWidget *PageMain = nullptr;
+    QWidget *PageShlf = nullptr;
+    QWidget *PageRadio = nullptr;
+    QWidget *PageInput2 = nullptr;
+    QWidget *PageRazd = nullptr;
+    kv717app::ObjectPage *PageObject = nullptr;
+    QGroupBox *ZonesShlfSwitch = nullptr;
+    QRadioButton *SwPanel = nullptr;
+    QComboBox *DelayInBox = nullptr;
+    QComboBox *DelayOutBox = nullptr;
+    QGroupBox *RadioCheckGroup = nullptr;
+    QRadioButton *QuickRCheck = nullptr;
+    QRadioButton *SlowRCheck = nullptr;
+    QLabel *Label9 = nullptr;
+    QLabel *Label10 = nullptr;
+    QLineEdit *RadioCheckBox = nullptr;
+    QLineEdit *AlarmTxQuant = nullptr;
+    QLineEdit *ChangeTxQuant = nullptr;
+    kv717app::SpinButtons *RadioCheckSpin = nullptr;
+    kv717app::SpinButtons *AlarmTxQuantSpin = nullptr;
+    kv717app::SpinButtons *ChangeTxQuantSpin = nullptr;
+    QRadioButton *Active0Butt = nullptr;
+    QRadioButton *Active1Butt = nullptr;
+    kv717app::PortBox *PortNameBox = nullptr;
+    QPushButton *BtnClose = nullptr;
+    QPushButton *ButtonRead = nullptr;
+    QPushButton *ButtonWrite = nullptr;
+    QLabel *StatusLabel = nullptr;
+    QAction *N4 = nullptr;
+    QAction *N8 = nullptr;
+    QAction *N6 = nullptr;
+    QAction *N10 = nullptr;
+    QAction *CompareFileItem = nullptr;
+    QAction *CompareDeviceItem = nullptr;
+    QAction *FindDeviceItem = nullptr;
+};

@@ -1,0 +1,251 @@
+// Open, Save and Save as, the file named on the command line, the loop list report
+// and the comparison with a file.
+
+#include "app/dialogs/CompareDialog.h"
+#include "app/desktop/DesktopOpen.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/shell/Form1.h"
+#include "app/dialogs/MessageBox.h"
+#include "app/desktop/ReportPlaces.h"
+
+#include "files/ConfigFile.h"
+#include "files/ShlfList.h"
+#include "model/DeviceCatalogue.h"
+#include "model/CardSettings.h"
+#include "model/ImageSettings.h"
+#include "model/Settings.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+using Purpose = kv717app::FileDialogRequest::Purpose;
+
+constexpr char OpenTitle[] = "Открыть файл конфигурации";
+constexpr char SaveTitle[] = "Сохранить настройки панели как";
+constexpr char Filter[] = "Файлы конфигурации панели (*.cf8)";
+constexpr char Suffix[] = "cf8";
+constexpr char DottedSuffix[] = ".cf8";
+constexpr char OpenedText[] = "Файл открыт";
+constexpr char SavedText[] = "Файл сохранен";
+
+kv717::UserMessage ErrorMessage(const QString &text)
+{
+    return {text, QStringLiteral("Ошибка"), kv717::MessageIcon::Error};
+}
+
+kv717::UserMessage AboutFile(kv717::UserMessage message, const QString &detail)
+{
+    message.detail = detail;
+    return message;
+}
+
+kv717app::FileDialogRequest DialogRequest(Purpose purpose)
+{
+    kv717app::FileDialogRequest request;
+    request.purpose = purpose;
+    request.title = QString::fromUtf8(purpose == Purpose::Open ? OpenTitle : SaveTitle);
+    request.folder = kv717app::RememberedFolder();
+    request.filter = QString::fromUtf8(Filter);
+    request.defaultSuffix = QString::fromLatin1(Suffix);
+    return request;
+}
+
+/// What to tell about a file the reader refused. A file that cannot be opened at all
+/// (no read access) gets its reason; the reader itself only reports files it could look into.
+kv717::UserMessage RefusalMessage(const QString &fileName, const kv717::ConfigFileReadResult &read)
+{
+    return read.message ? *read.message
+                        : ErrorMessage(QStringLiteral("Невозможно открыть файл\r\n%1\r\n%2")
+                                           .arg(QDir::toNativeSeparators(fileName), read.openError));
+}
+
+/// The name a configuration file is saved under: ".cf8" is added unless the file's own
+/// name already ends in it, in any letter case; the folders on the way do not count.
+QString WithConfigSuffix(const QString &fileName)
+{
+    const QString dotted = QString::fromLatin1(DottedSuffix);
+    return QFileInfo(fileName).fileName().endsWith(dotted, Qt::CaseInsensitive) ? fileName : fileName + dotted;
+}
+
+} // namespace
+
+void TForm1::SetCommandLineArguments(const QStringList &arguments) { m_commandLine = arguments; }
+
+void TForm1::OpenCommandLineFile()
+{
+    // Further arguments are ignored.
+    if (m_commandLine.isEmpty())
+        return;
+    const QString fileName = m_commandLine.front();
+    if (m_exchange->isBusy())
+        return;
+    kv717::ProgramState loaded = m_state;
+    loaded.Card = {};
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, loaded);
+    if (!read.ok) {
+        // A file manager started the program: each box says which file it is about.
+        const QString named = QDir::toNativeSeparators(fileName);
+        if (read.message)
+            kv717app::ShowMessage(this, AboutFile(*read.message, named));
+        kv717app::ShowMessage(this, AboutFile(ErrorMessage(QStringLiteral("Невозможно окрыть файл.\r\n"
+                                                                          "Возможно несоответствие версии или повреждение")),
+                                              read.openError.isEmpty() ? named : named + QStringLiteral("\n") + read.openError));
+        return;
+    }
+    TakeLoadedFile(fileName, loaded, read);
+}
+
+void TForm1::N4Click()
+{
+    const QString fileName = kv717app::AskFileName(this, DialogRequest(Purpose::Open));
+    // The dialog is modal, but an exchange that ran before it opened goes on underneath.
+    if (!fileName.isEmpty())
+        OpenFile(fileName);
+}
+
+void TForm1::OpenFile(const QString &fileName)
+{
+    if (m_exchange->isBusy())
+        return;
+    kv717::ProgramState loaded = m_state;
+    loaded.Card = {};
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, loaded);
+    if (!read.ok) {
+        kv717app::ShowMessage(this, RefusalMessage(fileName, read));
+        return;
+    }
+    if (TakeLoadedFile(fileName, loaded, read))
+        kv717app::RememberFolderOf(fileName);
+}
+
+bool TForm1::TakeLoadedFile(const QString &fileName, const kv717::ProgramState &loaded,
+                            const kv717::ConfigFileReadResult &read)
+{
+    if (!KeepUnsaved())
+        return false;
+    m_state.TxFrame = loaded.TxFrame;
+    // The file's card, or none: the card shown before belongs to the settings replaced.
+    m_state.Card = loaded.Card;
+    SelectLoadedModel(read.modelIndex);
+    ShowLoadedFile(fileName);
+    SetStatusText(QString::fromUtf8(OpenedText));
+    if (read.cardWarning)
+        kv717app::ShowMessage(this, *read.cardWarning);
+    return true;
+}
+
+bool TForm1::N2Click()
+{
+    if (m_state.CurrentFileName.isEmpty())
+        return N3Click();
+    return SaveConfigFile(m_state.CurrentFileName);
+}
+
+bool TForm1::N3Click()
+{
+    kv717app::FileDialogRequest request = DialogRequest(Purpose::Save);
+    if (!m_formerFile.isEmpty()) {
+        request.folder = QFileInfo(m_formerFile).absolutePath();
+        request.name = QFileInfo(m_formerFile).fileName();
+    }
+    const QString chosen = kv717app::AskFileName(this, request);
+    if (chosen.isEmpty())
+        return false;
+    const QString fileName = WithConfigSuffix(chosen);
+    // A failed Save as leaves everything, the current file included, as it was.
+    if (!SaveConfigFile(fileName))
+        return false;
+    kv717app::RememberFolderOf(chosen);
+    return true;
+}
+
+bool TForm1::SaveConfigFile(const QString &fileName)
+{
+    // A file picked by mistake (a document, an archive) is not silently replaced.
+    kv717::ProgramState scratch;
+    if (QFileInfo(fileName).isFile() && !kv717::ReadConfigFile(fileName, scratch).ok) {
+        const kv717::UserMessage question{QStringLiteral("Файл\r\n%1\r\nне является файлом конфигурации. "
+                                                         "Заменить его настройками?")
+                                              .arg(QDir::toNativeSeparators(fileName)),
+                                          QString::fromUtf8(SaveTitle), kv717::MessageIcon::Warning};
+        if (kv717app::Ask(this, question, {QStringLiteral("Заменить"), QStringLiteral("Отмена")}) != 0)
+            return false;
+    }
+    if (!JournalOverwritten(fileName))
+        return false;
+    if (const std::optional<kv717::FileFailure> failed = kv717::WriteConfigFile(fileName, m_state)) {
+        kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно сохранить файл\r\n%1\r\n%2")
+                                                     .arg(QDir::toNativeSeparators(fileName),
+                                                          kv717::SystemReasonRussian(failed->code))));
+        return false;
+    }
+    m_settled.Settle(m_state);
+    ShowLoadedFile(fileName);
+    SetStatusText(QString::fromUtf8(SavedText));
+    return true;
+}
+
+void TForm1::SelectLoadedModel(int modelIndex)
+{
+    // The file's image stays: the model is switched without its default image, and the
+    // choice is not stored, so the next start shows the model last picked in the list.
+    if (DeviceTypeList->currentIndex() != modelIndex) {
+        DeviceTypeList->setCurrentIndex(modelIndex);
+        SetDevice(kv717::DeviceCatalogue()[modelIndex].Id());
+    }
+    m_settled.Settle(m_state);
+    m_readVersion.reset();
+    RefreshControls();
+}
+
+void TForm1::N10Click()
+{
+    // The report is made from a copy, so nothing of the state can change under it.
+    const kv717::FrameCopy frame = m_state.TxFrame;
+    const kv717::DeviceModel *model = m_state.Model();
+    const std::optional<QString> text = model ? kv717::LoopListText(frame, *model) : std::nullopt;
+    if (!text)
+        return;
+    const kv717app::ReportOutcome written = kv717app::WriteLoopListReport(*text);
+    if (written.fileName.isEmpty()) {
+        kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно записать список шлейфов\r\n%1")
+                                                     .arg(written.failure)));
+        return;
+    }
+    const QString shown = QDir::toNativeSeparators(written.fileName);
+    kv717app::OpenWithDesktop(written.fileName, this, [this, shown](const QString &reason) {
+        // The file is there all the same: the user is told where to find it.
+        kv717app::ShowMessage(this, {QStringLiteral("Список шлейфов записан в файл\r\n%1\r\n"
+                                                    "но показать его не удалось: %2.")
+                                         .arg(shown, reason),
+                                     QStringLiteral("Список шлейфов"), kv717::MessageIcon::None});
+    });
+}
+
+void TForm1::CompareFileItemClick()
+{
+    // The file is asked for as Open asks, but read into a state of its own: the
+    // window's image, title, current file and remembered folder stay as they are.
+    const QString fileName = kv717app::AskFileName(this, DialogRequest(Purpose::Open));
+    if (!fileName.isEmpty())
+        CompareWithFile(fileName);
+}
+
+void TForm1::CompareWithFile(const QString &fileName)
+{
+    const kv717::DeviceModel *model = m_state.Model();
+    if (!model)
+        return;
+    kv717::ProgramState file;
+    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, file);
+    if (!read.ok) {
+        kv717app::ShowMessage(this, RefusalMessage(fileName, read));
+        return;
+    }
+    file.CurrentDevice = kv717::DeviceCatalogue()[read.modelIndex].Id();
+    // The card too, as the command line's diff compares.
+    kv717app::ShowComparison(this, {fileName, kv717::CompareStates(m_state, file)});
+}

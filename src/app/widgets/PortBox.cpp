@@ -1,0 +1,68 @@
+#include "app/widgets/PortBox.h"
+
+#include "link/SerialPortList.h"
+
+#include <QAbstractItemView>
+#include <QSignalBlocker>
+
+namespace kv717app {
+namespace {
+
+constexpr int ComPortItems = 16;
+// Room beside the longest name for the list's frame and its scroll bar.
+constexpr int PopupMargin = 40;
+// The open list grows with its names up to this many average characters; longer
+// names (/dev/serial/by-id/usb-maker_model_serial-if00-port0) lose their middle,
+// keeping the folder and the part that tells adapters apart.
+constexpr int PopupMostCharacters = 60;
+
+} // namespace
+
+PortBox::PortBox(QWidget *parent) : QComboBox(parent)
+{
+    view()->setTextElideMode(Qt::ElideMiddle);
+    // The box is narrow: the whole name it holds is a tool tip away.
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString &text) { setToolTip(text); });
+}
+
+void PortBox::ListComPorts()
+{
+    const QSignalBlocker silent(this);
+    const QString text = currentText();
+    clear();
+    for (int n = 1; n <= ComPortItems; ++n)
+        addItem(QStringLiteral("COM%1").arg(n));
+    setEditText(text);
+}
+
+void PortBox::Refill()
+{
+    ListComPorts();
+    const QSignalBlocker silent(this);
+    const QString text = currentText();
+#ifndef Q_OS_WIN
+    for (const kv717::SerialPortEntry &port : kv717::SerialPortList()) {
+        for (const QString &name : {port.systemLocation, port.stableName}) {
+            if (name.isEmpty() || findText(name) >= 0)
+                continue;
+            addItem(name);
+            const QString details = port.Details();
+            setItemData(count() - 1, details.isEmpty() ? name : name + QLatin1Char('\n') + details, Qt::ToolTipRole);
+        }
+    }
+#endif
+    setEditText(text);
+
+    int widest = width();
+    for (int i = 0; i < count(); ++i)
+        widest = qMax(widest, fontMetrics().horizontalAdvance(itemText(i)) + PopupMargin);
+    view()->setMinimumWidth(qMin(widest, fontMetrics().averageCharWidth() * PopupMostCharacters + PopupMargin));
+}
+
+void PortBox::showPopup()
+{
+    Refill();
+    QComboBox::showPopup();
+}
+
+} // namespace kv717app
