@@ -125,8 +125,9 @@ void ConfigDocument::TakeRead(const QString &device, std::optional<int> version)
     m_deviceVersion = version;
 }
 
-void ConfigDocument::ShowFile(const QString &fileName)
+void ConfigDocument::ShowFile(QString fileName)
 {
+    // By value: Save passes the state's own name, which ForgetOrigin clears.
     // Saving over an entry would change what the journal says happened, and pruning
     // would later take the user's work with it.
     ForgetOrigin();

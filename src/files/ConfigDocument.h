@@ -98,7 +98,7 @@ private:
     /// The file's image, card and model into the state.
     void TakeSettings(const Loaded &loaded);
     /// The origin is this file, or its copy when it lies in the journal.
-    void ShowFile(const QString &fileName);
+    void ShowFile(QString fileName);
     bool InJournal(const QString &fileName) const;
 
     ProgramState &m_state;

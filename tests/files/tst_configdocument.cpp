@@ -157,6 +157,8 @@ void TestConfigDocument::saves_data()
     QTest::newRow("save as, new file") << false << QString() << QStringList();
     QTest::newRow("save over other settings") << false << QStringLiteral("other") << QStringList{QStringLiteral("overwritten")};
     QTest::newRow("save over the same bytes") << false << QStringLiteral("same") << QStringList();
+    // Save passes the state's own name.
+    QTest::newRow("save, current file") << false << QStringLiteral("current") << QStringList{QStringLiteral("overwritten")};
     // The entry opened is the journal's only one before the save.
     QTest::newRow("save as, journal copy") << true << QString() << QStringList{QStringLiteral("read")};
 }
@@ -171,17 +173,20 @@ void TestConfigDocument::saves()
                                        : bench.Path(QStringLiteral("opened.cf8"));
     WriteSite(opened, Site(QStringLiteral("KV717ZH8"), QStringLiteral("Склад")));
     bench.document.TakeFile(opened, bench.document.Read(opened));
-    const QString target = bench.Path(QStringLiteral("saved.cf8"));
-    const kv717::ProgramState other = Site(QStringLiteral("KV717Q2"), QStringLiteral("Гараж"));
+    const bool current = there == QLatin1String("current");
+    const QString target = current ? opened : bench.Path(QStringLiteral("saved.cf8"));
+    kv717::ProgramState other = Site(QStringLiteral("KV717Q2"), QStringLiteral("Гараж"));
     if (there == QLatin1String("other"))
         WriteSite(target, other);
+    if (current)
+        other = bench.state;
     if (there == QLatin1String("same"))
         WriteSite(target, bench.state);
     if (there != QLatin1String("same"))
         bench.state.Card.SetField(kv717::CardField::Phone, QStringLiteral("555-01-02"));
 
     QVERIFY(!bench.document.KeepOverwritten(target));
-    QVERIFY(!bench.document.Save(target));
+    QVERIFY(!bench.document.Save(current ? bench.state.CurrentFileName : target));
     QVERIFY(!bench.document.Unsaved());
     QCOMPARE(bench.document.FileName(), target);
     QVERIFY(bench.document.JournalCopy().isEmpty());
