@@ -3,6 +3,7 @@
 #include "cli/NativeNames.h"
 #include "cli/OutputPlace.h"
 
+#include "files/ConfigDocument.h"
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
 #include "model/DeviceCatalogue.h"
@@ -117,7 +118,7 @@ bool OpenConfigFile(const QString &fileName, ProgramState &state)
     QFile file;
     ConfigFileReadResult result;
     if (OpenNative(file, fileName, result.openError))
-        result = ReadConfigFile(file, state);
+        result = LoadConfigFile(file, state);
     if (!result.ok) {
         // The file as named on the command line, the reader's text, then what to do.
         const QString problem = result.message
@@ -131,9 +132,6 @@ bool OpenConfigFile(const QString &fileName, ProgramState &state)
         Err(QStringLiteral("%1: %2: the card was dropped and the settings loaded; the file's old bytes go to the "
                            "journal when it is next replaced.\n")
                 .arg(ShownName(fileName), result.cardDamage));
-    const DeviceModel &model = DeviceCatalogue()[result.modelIndex];
-    state.CurrentDevice = model.Id();
-    state.ImageSize = model.imageSize;
     return true;
 }
 

@@ -2,12 +2,12 @@
 
 #include "app/desktop/UnsavedFiles.h"
 
+#include "files/ConfigDocument.h"
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
 #include "link/ExchangeController.h"
 #include "link/SerialPort.h"
 #include "model/ProgramState.h"
-#include "model/SettledImage.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -237,12 +237,19 @@ private:
     void OpenCommandLineFile();
     /// Writes the configuration file; a failure is reported in a box and changes nothing.
     bool SaveConfigFile(const QString &fileName);
-    /// After a file was read into loaded: replaces the window's image and card with the
-    /// file's, unless the unsaved edits cannot be let go. False: nothing changed.
-    bool TakeLoadedFile(const QString &fileName, const kv717::ProgramState &loaded,
-                        const kv717::ConfigFileReadResult &read);
-    /// Shows the model of a file just loaded, without the model's default image.
-    void SelectLoadedModel(int modelIndex);
+    /// How a load tells about a file it refused.
+    using RefusalBoxes = void (TForm1::*)(const QString &fileName, const kv717::ConfigFileReadResult &read);
+    /// The one load sequence of Open, the journal window and the command line: reads the
+    /// file and replaces the window's image and card with it, unless an exchange runs or
+    /// the unsaved edits cannot be let go. False: nothing changed.
+    bool LoadFile(const QString &fileName, RefusalBoxes refused);
+    /// The reader's box, or why the file could not be opened.
+    void ShowRefusal(const QString &fileName, const kv717::ConfigFileReadResult &read);
+    /// As ShowRefusal, then the box users of the program know; each box names the file.
+    void ShowCommandLineRefusal(const QString &fileName, const kv717::ConfigFileReadResult &read);
+    /// Shapes the window for the model the document has just taken (its image stays)
+    /// and shows its settings.
+    void ShowTakenModel();
     /// Open without its dialog; the journal window opens its entries this way.
     void OpenFile(const QString &fileName);
     /// Lists the settings that differ between the window and a file; changes nothing.
@@ -252,28 +259,16 @@ private:
     // The object card as a document (FormCardPrint.cpp)
     void PrintCardItemClick();
     void SaveCardPdfItemClick();
-    /// The device's version while the image is one a Read of this session brought:
-    /// set by the read, cleared by Open and a model choice.
-    std::optional<int> m_readVersion;
 
     // The file shown, the unsaved mark and the journal window (FormDocument.cpp)
     /// The caption for the file shown, or the journal entry shown as a copy, with "*"
     /// while the image differs from the settled one.
     void ShowTitle();
-    /// After a load: the file becomes the current file, or, when it lies in the journal,
-    /// an unnamed copy that Save asks a name for.
-    void ShowLoadedFile(const QString &fileName);
-    /// A fresh image no file holds: no current file, no journal copy.
-    void ForgetFile();
     /// Every control that edits the image updates the mark.
     void WatchEdits();
     void JournalWindowItemClick();
-    QString m_journalCopy;  // the journal entry shown as an unnamed copy
     /// After a Read: the window shows the device, which Save does not take for a file.
     void ShowReadDevice(const QString &modelId);
-    QString m_readFrom;        // the device shown after a Read: model and port
-    QString m_formerFile;      // the file shown before that Read, offered by Save as a name
-    QString m_fileBeforeRead;  // the file the running Read would replace
     QPointer<kv717app::JournalWindow> m_journalWindow;
 
     // Journal (FormJournal.cpp)
@@ -302,7 +297,6 @@ private:
     /// running command (deferred), so that the command never waits for the box.
     void JournalFailed(const QString &reason, bool deferred);
     kv717::Journal m_journal;
-    kv717::SettledImage m_settled;
     bool m_journalWarned = false;
 
     // Loop editor (FormLoopEditor.cpp)
@@ -354,6 +348,8 @@ private:
     }
 
     kv717::ProgramState m_state;
+    /// The state as a document: its origin, the unsaved mark, and what the journal keeps of it.
+    kv717::ConfigDocument m_document{m_state, m_journal};
     QString m_portName;
     std::unique_ptr<kv717::SerialPort> m_ownPort;  // the real port, used unless SetCommPort hands another
     kv717::SerialPort *m_commPort = nullptr;

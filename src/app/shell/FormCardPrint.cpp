@@ -55,7 +55,7 @@ bool MayReplace(QWidget *parent, const QString &fileName)
 QString TForm1::CardHtml() const
 {
     return kv717::CardDocumentHtml(
-        {m_state.Model(), m_state.ConfigImage(), m_state.Card, QDate::currentDate(), m_readVersion});
+        {m_state.Model(), m_state.ConfigImage(), m_state.Card, QDate::currentDate(), m_document.DeviceVersion()});
 }
 
 void TForm1::PrintCardItemClick()

@@ -1,8 +1,7 @@
 // Which file the window shows and whether its image is saved: the caption with its mark,
-// journal entries shown as unnamed copies, and the journal window.
+// the window's own file of unsaved edits, and the journal window.
 
 #include "app/shell/AppTitle.h"
-#include "app/dialogs/FileDialogs.h"
 #include "app/shell/Form1.h"
 #include "app/dialogs/JournalWindow.h"
 
@@ -17,8 +16,9 @@
 
 void TForm1::ShowTitle()
 {
-    const bool unsaved = m_settled.Differs(m_state);
-    const QString caption = kv717app::WindowCaption({m_state.CurrentFileName, m_journalCopy, m_readFrom}, unsaved);
+    const bool unsaved = m_document.Unsaved();
+    const QString caption = kv717app::WindowCaption(
+        {m_document.FileName(), m_document.JournalCopy(), m_document.DeviceRead()}, unsaved);
     if (caption != windowTitle())
         setWindowTitle(caption);
     // The title is shown after every change of the image: its file follows from here.
@@ -32,43 +32,14 @@ void TForm1::ShowTitle()
 
 void TForm1::KeepUnsavedFile()
 {
-    if (m_settled.Differs(m_state))
+    if (m_document.Unsaved())
         m_unsavedFile.Keep(kv717::ConfigFileBytes(m_state));
 }
 
 void TForm1::ShowReadDevice(const QString &modelId)
 {
-    // The device's settings are in no file: Save asks for a name, offering the file
-    // shown before, which the installer most likely means to update.
-    m_formerFile = m_fileBeforeRead;
-    m_state.CurrentFileName.clear();
-    m_journalCopy.clear();
-    m_readFrom = QStringLiteral("%1 на %2").arg(modelId, kv717::SystemDeviceOf(m_commPort->portName()));
-    ShowTitle();
-}
-
-void TForm1::ShowLoadedFile(const QString &fileName)
-{
-    // Saving over an entry would change what the journal says happened, and pruning
-    // would later take the user's work with it.
-    if (kv717app::InJournalFolder(fileName)) {
-        m_state.CurrentFileName.clear();
-        m_journalCopy = fileName;
-    } else {
-        m_state.CurrentFileName = fileName;
-        m_journalCopy.clear();
-    }
-    m_readFrom.clear();
-    m_formerFile.clear();
-    ShowTitle();
-}
-
-void TForm1::ForgetFile()
-{
-    m_state.CurrentFileName.clear();
-    m_journalCopy.clear();
-    m_readFrom.clear();
-    m_formerFile.clear();
+    m_document.TakeRead(QStringLiteral("%1 на %2").arg(modelId, kv717::SystemDeviceOf(m_commPort->portName())),
+                        m_exchange->deviceVersion());
     ShowTitle();
 }
 

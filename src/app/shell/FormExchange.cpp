@@ -111,8 +111,6 @@ void TForm1::SetCommPort(kv717::SerialPort *port)
     connect(exchange, &kv717::ExchangeController::imageReplaced, this, &TForm1::RefreshControls);
     connect(exchange, &kv717::ExchangeController::deviceImage, this, &TForm1::JournalDeviceImage);
     connect(exchange, &kv717::ExchangeController::inspected, this, &TForm1::ExchangeInspected);
-    connect(exchange, &kv717::ExchangeController::readDone, this,
-            [this](std::optional<int> version) { m_readVersion = version; });
     connect(exchange, &kv717::ExchangeController::finished, this, &TForm1::ExchangeFinished);
     // Direct: the box must be closed before the controller adopts a differing echo.
     connect(exchange, &kv717::ExchangeController::writeVerified, this, &TForm1::ExchangeWriteVerified,
@@ -142,7 +140,7 @@ void TForm1::StartExchange(bool write)
         return;
     m_exchangeButton = write ? ButtonWrite : ButtonRead;
     if (!write) {
-        m_fileBeforeRead = m_state.CurrentFileName.isEmpty() ? m_formerFile : m_state.CurrentFileName;
+        m_document.ReadStarts();
         if (KeepUnsaved())
             m_exchange->SendData(false);
         return;
@@ -305,7 +303,7 @@ void TForm1::ExchangeModelSwitched(int catalogueIndex)
     const kv717::ObjectCard card = m_state.Card;
     DeviceTypeListChange();
     m_state.Card = card;
-    m_settled.Settle(m_state);
+    m_document.Settle();
     RefreshObjectPage();
 }
 
@@ -328,7 +326,7 @@ void TForm1::ExchangeWriteVerified(int count, const kv717::ImageComparison &comp
     }
     message.detail += QStringLiteral("\n\n«Записать снова» вернёт в окно отправленные настройки и запишет их ещё раз.");
     // Recorded as the echo replaces them, unless a file or the device held them already.
-    if (m_settled.Differs(*m_intended))
+    if (m_document.Unsaved(*m_intended))
         message.detail += QStringLiteral(" Они есть и в журнале конфигураций (запись «unsaved»).");
     m_writeAgain = kv717app::Ask(this, message, {QStringLiteral("Записать снова"), QStringLiteral("Закрыть")}) == 0;
 }

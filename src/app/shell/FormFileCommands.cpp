@@ -77,25 +77,19 @@ void TForm1::SetCommandLineArguments(const QStringList &arguments) { m_commandLi
 void TForm1::OpenCommandLineFile()
 {
     // Further arguments are ignored.
-    if (m_commandLine.isEmpty())
-        return;
-    const QString fileName = m_commandLine.front();
-    if (m_exchange->isBusy())
-        return;
-    kv717::ProgramState loaded = m_state;
-    loaded.Card = {};
-    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, loaded);
-    if (!read.ok) {
-        // A file manager started the program: each box says which file it is about.
-        const QString named = QDir::toNativeSeparators(fileName);
-        if (read.message)
-            kv717app::ShowMessage(this, AboutFile(*read.message, named));
-        kv717app::ShowMessage(this, AboutFile(ErrorMessage(QStringLiteral("Невозможно окрыть файл.\r\n"
-                                                                          "Возможно несоответствие версии или повреждение")),
-                                              read.openError.isEmpty() ? named : named + QStringLiteral("\n") + read.openError));
-        return;
-    }
-    TakeLoadedFile(fileName, loaded, read);
+    if (!m_commandLine.isEmpty())
+        LoadFile(m_commandLine.front(), &TForm1::ShowCommandLineRefusal);
+}
+
+void TForm1::ShowCommandLineRefusal(const QString &fileName, const kv717::ConfigFileReadResult &read)
+{
+    // A file manager started the program: each box says which file it is about.
+    const QString named = QDir::toNativeSeparators(fileName);
+    if (read.message)
+        kv717app::ShowMessage(this, AboutFile(*read.message, named));
+    kv717app::ShowMessage(this, AboutFile(ErrorMessage(QStringLiteral("Невозможно окрыть файл.\r\n"
+                                                                      "Возможно несоответствие версии или повреждение")),
+                                          read.openError.isEmpty() ? named : named + QStringLiteral("\n") + read.openError));
 }
 
 void TForm1::N4Click()
@@ -108,33 +102,46 @@ void TForm1::N4Click()
 
 void TForm1::OpenFile(const QString &fileName)
 {
-    if (m_exchange->isBusy())
-        return;
-    kv717::ProgramState loaded = m_state;
-    loaded.Card = {};
-    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, loaded);
-    if (!read.ok) {
-        kv717app::ShowMessage(this, RefusalMessage(fileName, read));
-        return;
-    }
-    if (TakeLoadedFile(fileName, loaded, read))
+    if (LoadFile(fileName, &TForm1::ShowRefusal))
         kv717app::RememberFolderOf(fileName);
 }
 
-bool TForm1::TakeLoadedFile(const QString &fileName, const kv717::ProgramState &loaded,
-                            const kv717::ConfigFileReadResult &read)
+void TForm1::ShowRefusal(const QString &fileName, const kv717::ConfigFileReadResult &read)
 {
+    kv717app::ShowMessage(this, RefusalMessage(fileName, read));
+}
+
+bool TForm1::LoadFile(const QString &fileName, RefusalBoxes refused)
+{
+    if (m_exchange->isBusy())
+        return false;
+    const kv717::ConfigDocument::Loaded loaded = m_document.Read(fileName);
+    if (!loaded.read.ok) {
+        (this->*refused)(fileName, loaded.read);
+        return false;
+    }
     if (!KeepUnsaved())
         return false;
-    m_state.TxFrame = loaded.TxFrame;
-    // The file's card, or none: the card shown before belongs to the settings replaced.
-    m_state.Card = loaded.Card;
-    SelectLoadedModel(read.modelIndex);
-    ShowLoadedFile(fileName);
+    m_document.TakeFile(fileName, loaded);
+    ShowTakenModel();
     SetStatusText(QString::fromUtf8(OpenedText));
-    if (read.cardWarning)
-        kv717app::ShowMessage(this, *read.cardWarning);
+    if (loaded.read.cardWarning)
+        kv717app::ShowMessage(this, *loaded.read.cardWarning);
     return true;
+}
+
+void TForm1::ShowTakenModel()
+{
+    // The file's image stays: the window is shaped for its model without the model's
+    // default image, and the choice is not stored, so the next start shows the model
+    // last picked in the list.
+    const int modelIndex = kv717::CatalogueIndexOf(m_state.CurrentDevice);
+    if (DeviceTypeList->currentIndex() != modelIndex) {
+        DeviceTypeList->setCurrentIndex(modelIndex);
+        SetDevice(m_state.CurrentDevice);
+    }
+    RefreshControls();
+    ShowTitle();
 }
 
 bool TForm1::N2Click()
@@ -147,9 +154,9 @@ bool TForm1::N2Click()
 bool TForm1::N3Click()
 {
     kv717app::FileDialogRequest request = DialogRequest(Purpose::Save);
-    if (!m_formerFile.isEmpty()) {
-        request.folder = QFileInfo(m_formerFile).absolutePath();
-        request.name = QFileInfo(m_formerFile).fileName();
+    if (const QString former = m_document.FormerFile(); !former.isEmpty()) {
+        request.folder = QFileInfo(former).absolutePath();
+        request.name = QFileInfo(former).fileName();
     }
     const QString chosen = kv717app::AskFileName(this, request);
     if (chosen.isEmpty())
@@ -165,8 +172,7 @@ bool TForm1::N3Click()
 bool TForm1::SaveConfigFile(const QString &fileName)
 {
     // A file picked by mistake (a document, an archive) is not silently replaced.
-    kv717::ProgramState scratch;
-    if (QFileInfo(fileName).isFile() && !kv717::ReadConfigFile(fileName, scratch).ok) {
+    if (kv717::ConfigDocument::IsForeignFile(fileName)) {
         const kv717::UserMessage question{QStringLiteral("Файл\r\n%1\r\nне является файлом конфигурации. "
                                                          "Заменить его настройками?")
                                               .arg(QDir::toNativeSeparators(fileName)),
@@ -176,29 +182,15 @@ bool TForm1::SaveConfigFile(const QString &fileName)
     }
     if (!JournalOverwritten(fileName))
         return false;
-    if (const std::optional<kv717::FileFailure> failed = kv717::WriteConfigFile(fileName, m_state)) {
+    if (const std::optional<kv717::FileFailure> failed = m_document.Save(fileName)) {
         kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно сохранить файл\r\n%1\r\n%2")
                                                      .arg(QDir::toNativeSeparators(fileName),
                                                           kv717::SystemReasonRussian(failed->code))));
         return false;
     }
-    m_settled.Settle(m_state);
-    ShowLoadedFile(fileName);
+    ShowTitle();
     SetStatusText(QString::fromUtf8(SavedText));
     return true;
-}
-
-void TForm1::SelectLoadedModel(int modelIndex)
-{
-    // The file's image stays: the model is switched without its default image, and the
-    // choice is not stored, so the next start shows the model last picked in the list.
-    if (DeviceTypeList->currentIndex() != modelIndex) {
-        DeviceTypeList->setCurrentIndex(modelIndex);
-        SetDevice(kv717::DeviceCatalogue()[modelIndex].Id());
-    }
-    m_settled.Settle(m_state);
-    m_readVersion.reset();
-    RefreshControls();
 }
 
 void TForm1::N10Click()
@@ -240,12 +232,11 @@ void TForm1::CompareWithFile(const QString &fileName)
     if (!model)
         return;
     kv717::ProgramState file;
-    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(fileName, file);
+    const kv717::ConfigFileReadResult read = kv717::LoadConfigFile(fileName, file);
     if (!read.ok) {
-        kv717app::ShowMessage(this, RefusalMessage(fileName, read));
+        ShowRefusal(fileName, read);
         return;
     }
-    file.CurrentDevice = kv717::DeviceCatalogue()[read.modelIndex].Id();
     // The card too, as the command line's diff compares.
     kv717app::ShowComparison(this, {fileName, kv717::CompareStates(m_state, file)});
 }

@@ -36,10 +36,7 @@ kv717::ProgramState TForm1::DeviceState(const QString &modelId, const QByteArray
 
 bool TForm1::KeepUnsaved()
 {
-    if (!m_settled.Differs(m_state))
-        return true;
-    const auto failed = m_journal.RecordState(m_state, kv717::JournalEvent::Unsaved, m_state.CurrentFileName);
-    if (failed) {
+    if (const auto failed = m_document.KeepUnsaved()) {
         kv717::UserMessage question{QStringLiteral("Журнал конфигураций не может сохранить изменённые настройки, "
                                                    "а больше они нигде не записаны.\r\nСохранить их в файл?"),
                                     QString::fromUtf8(JournalCaption), kv717::MessageIcon::Warning};
@@ -53,23 +50,21 @@ bool TForm1::KeepUnsaved()
         default:
             return false;
         }
+        // Let go on purpose: the replacement that follows records nothing more.
+        m_document.Settle();
     }
-    // Kept, or let go on purpose: the replacement that follows records nothing more.
-    m_settled.Settle(m_state);
     return true;
 }
 
 void TForm1::JournalUnsaved(const kv717::ProgramState &as, bool deferred)
 {
-    if (!m_settled.Differs(as))
-        return;
-    if (const auto failed = m_journal.RecordState(as, kv717::JournalEvent::Unsaved, as.CurrentFileName))
+    if (const auto failed = m_document.RecordUnsaved(as))
         JournalFailed(kv717::SystemReasonRussian(failed->code), deferred);
 }
 
 bool TForm1::JournalOverwritten(const QString &fileName)
 {
-    const auto failed = m_journal.RecordOverwritten(fileName, kv717::ConfigFileBytes(m_state));
+    const auto failed = m_document.KeepOverwritten(fileName);
     if (!failed)
         return true;
     kv717::UserMessage question{QStringLiteral("Журнал конфигураций не может сохранить копию файла\r\n%1\r\n"
@@ -96,7 +91,7 @@ void TForm1::JournalDeviceImage(bool written, const QString &modelId, const QByt
         JournalFailed(kv717::SystemReasonRussian(failed->code), true);
     // An echo that differs from what was sent is in the window now, but in no file.
     if (!written || !m_echoDiffered)
-        m_settled.Settle(m_state);
+        m_document.Settle();
     m_echoDiffered = false;
     if (written)
         ShowTitle();

@@ -178,13 +178,9 @@ void TForm1::DeviceTypeListChange()
         return;
     const QString id = kv717::DeviceCatalogue()[index].Id();
     SetDevice(id);
-    kv717::LoadDefaultImage(m_state, m_state.CurrentDevice);
-    // A new configuration: its site is not known yet.
-    m_state.Card = {};
-    m_settled.Settle(m_state);
+    m_document.ChooseModel(m_state.CurrentDevice);
     RefreshControls();
-    // The factory image is no file's: Save must not write it over the file shown before.
-    ForgetFile();
+    ShowTitle();
     kv717::WriteSetting(QString::fromLatin1(kv717::SettingDeviceType), m_state.CurrentDevice);
 }
 
@@ -197,7 +193,6 @@ void TForm1::DeviceTypeListActivated(int index)
         DeviceTypeList->setCurrentIndex(kv717::CatalogueIndexOf(m_state.CurrentDevice));
         return;
     }
-    m_readVersion.reset();
     DeviceTypeListChange();
 }
 
@@ -257,7 +252,7 @@ void TForm1::CloseWithoutQuestions()
 
 bool TForm1::AskToSaveOnExit()
 {
-    if (!m_settled.Differs(m_state))
+    if (!m_document.Unsaved())
         return true;
     kv717::UserMessage question{QStringLiteral("Сохранить изменения?"), QStringLiteral("Выход"),
                                 kv717::MessageIcon::Warning};
@@ -282,12 +277,11 @@ bool TForm1::AskToSaveOnExit()
 void TForm1::RescueUnsaved()
 {
     m_keepTimer->stop();
-    if (!m_settled.Differs(m_state)) {
+    if (!m_document.Unsaved()) {
         m_unsavedFile.Drop();
         return;
     }
-    const std::optional<kv717::FileFailure> failed =
-        m_journal.RecordState(m_state, kv717::JournalEvent::Unsaved, m_state.CurrentFileName);
+    const std::optional<kv717::FileFailure> failed = m_document.RecordUnsaved(m_state);
     // Left for the next start to offer back, also when the journal has them.
     const std::optional<int> refused = m_unsavedFile.Keep(kv717::ConfigFileBytes(m_state));
     if (failed && refused)
@@ -304,11 +298,10 @@ void TForm1::OfferLeftBehind()
     m_offeredFile = m_unsavedFile.ClaimLeftBehind();
     if (m_offeredFile.isEmpty())
         return;
-    kv717::ProgramState offered;
-    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(m_offeredFile, offered);
+    const kv717::ConfigDocument::Loaded offered = m_document.Read(m_offeredFile);
     // The model and when they were left; the whole path is the tool tip until the next text.
     SetStatusText(QStringLiteral("Прошлый сеанс закончился с несохранёнными настройками%1 (%2)")
-                      .arg(read.ok ? QStringLiteral(" для ") + kv717::DeviceCatalogue()[read.modelIndex].Id() : QString(),
+                      .arg(offered.read.ok ? QStringLiteral(" для ") + offered.state.CurrentDevice : QString(),
                            QFileInfo(m_offeredFile).lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
     StatusLabel->setToolTip(QDir::toNativeSeparators(m_offeredFile));
     RestoreButton->show();
@@ -318,24 +311,15 @@ void TForm1::RestoreLeftBehind()
 {
     if (m_exchange->isBusy() || !KeepUnsaved())
         return;
-    kv717::ProgramState loaded = m_state;
-    loaded.Card = {};
-    const kv717::ConfigFileReadResult read = kv717::ReadConfigFile(m_offeredFile, loaded);
-    if (!read.ok) {
-        kv717app::ShowMessage(this, read.message ? *read.message
-                                                 : kv717::UserMessage{QStringLiteral("Невозможно открыть файл\r\n%1\r\n%2")
-                                                                          .arg(QDir::toNativeSeparators(m_offeredFile),
-                                                                               read.openError),
-                                                                      QStringLiteral("Ошибка")});
+    const kv717::ConfigDocument::Loaded loaded = m_document.Read(m_offeredFile);
+    if (!loaded.read.ok) {
+        ShowRefusal(m_offeredFile, loaded.read);
         return;
     }
-    m_state.TxFrame = loaded.TxFrame;
-    m_state.Card = loaded.Card;
-    SelectLoadedModel(read.modelIndex);
     // Unsaved again, as they were when their window ended: no file holds them but this
     // window's own, which takes them before the offered one goes.
-    m_settled.Settle(kv717::ProgramState{});
-    ForgetFile();
+    m_document.TakeLeftBehind(loaded);
+    ShowTakenModel();
     if (!m_unsavedFile.Keep(kv717::ConfigFileBytes(m_state)))
         QFile::remove(m_offeredFile);
     m_offeredFile.clear();
