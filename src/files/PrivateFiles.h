@@ -113,6 +113,7 @@ struct OpenedFile {
     bool regular = false;
     qint64 size = 0;
     int mode = 0;
+    bool folder = false;
 };
 
 /// What fd is; nothing with errno set when the system cannot tell.
@@ -120,6 +121,9 @@ std::optional<OpenedFile> Inspect(int fd);
 
 /// Up to length bytes of fd from offset, fewer at its end or on an error (errno set then).
 QByteArray ReadAt(int fd, qint64 offset, qint64 length);
+
+/// True when the user this program runs as may read the file at path.
+bool MayRead(const QByteArray &path);
 
 /// Closes a descriptor of the calls above.
 int CloseFile(int fd);

@@ -296,7 +296,7 @@ std::optional<OpenedFile> Inspect(int fd)
     struct stat node {};
     if (::fstat(fd, &node) != 0)
         return std::nullopt;
-    return OpenedFile{S_ISREG(node.st_mode), qint64(node.st_size), int(node.st_mode & 07777)};
+    return OpenedFile{S_ISREG(node.st_mode), qint64(node.st_size), int(node.st_mode & 07777), S_ISDIR(node.st_mode)};
 }
 
 QByteArray ReadAt(int fd, qint64 offset, qint64 length)
@@ -313,6 +313,12 @@ QByteArray ReadAt(int fd, qint64 offset, qint64 length)
     }
     chunk.truncate(got);
     return chunk;
+}
+
+bool MayRead(const QByteArray &path)
+{
+    // The rights of the user this program runs as, which are what an open uses.
+    return ::faccessat(AT_FDCWD, path.constData(), R_OK, AT_EACCESS) == 0;
 }
 
 int CloseFile(int fd) { return ::close(fd) == 0 ? 0 : errno; }
