@@ -13,6 +13,9 @@ namespace {
 
 // Bytes one read takes at most; the driver keeps its own queue behind it.
 constexpr DWORD ReceiveChunk = 2048;
+// A read waits for its first byte as long as it takes, then ends once the line
+// has been quiet this long: a pause within a reply only splits its delivery.
+constexpr DWORD ReadGapMs = 10;
 
 /// A manual-reset event for one direction's overlapped calls.
 HANDLE NewEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
@@ -123,9 +126,8 @@ bool WindowsSerialPort::open()
     line.fErrorChar = FALSE;
     line.fNull = FALSE;
     line.fAbortOnError = FALSE;
-    // A read returns as soon as one byte is there, and waits for the first one
-    // as long as the system allows; writes have no time limit.
-    COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, MAXDWORD - 1, 0, 0};
+    // Writes have no time limit.
+    COMMTIMEOUTS timeouts{ReadGapMs, 0, 0, 0, 0};
     if (!SetCommState(m_io->port, &line) || !SetCommTimeouts(m_io->port, &timeouts)) {
         const DWORD error = GetLastError();
         fail(PortFailure::LineSettings, error);
@@ -175,11 +177,15 @@ void WindowsSerialPort::onReadDone()
         return;
     }
     m_io->reading = false;
+    // A read ends only with bytes; one that ends without any found the line hung up.
+    if (count == 0) {
+        lose();
+        return;
+    }
     const QByteArray bytes(m_io->received, qsizetype(count));
     startRead();
     // Last: a receiver may close the port.
-    if (!bytes.isEmpty())
-        emit dataReceived(bytes);
+    emit dataReceived(bytes);
 }
 
 void WindowsSerialPort::startWrite()

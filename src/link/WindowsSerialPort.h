@@ -10,8 +10,8 @@ namespace kv717 {
 /// The serial port over Windows' own serial calls: 9600 bit/s, 8 data bits, no
 /// parity, one stop bit, no flow control, DTR and RTS not asserted, opened
 /// exclusively (as Windows opens every COM port). Reads and writes run
-/// overlapped; their completion wakes the event loop, so bytes are delivered as
-/// soon as they arrive, without polling.
+/// overlapped and their completion wakes the event loop, without polling:
+/// received bytes are delivered once the line pauses after them.
 class WindowsSerialPort : public SerialPort {
     Q_OBJECT
 public:
