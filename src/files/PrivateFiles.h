@@ -119,6 +119,10 @@ struct OpenedFile {
 /// What fd is; nothing with errno set when the system cannot tell.
 std::optional<OpenedFile> Inspect(int fd);
 
+/// One read of up to length bytes of fd at offset, leaving its position alone:
+/// how many came (0 at the end), or -1 with errno set.
+qint64 ReadOnceAt(int fd, char *data, qint64 length, qint64 offset);
+
 /// Up to length bytes of fd from offset, fewer at its end or on an error (errno set then).
 QByteArray ReadAt(int fd, qint64 offset, qint64 length);
 

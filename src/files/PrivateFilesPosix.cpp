@@ -299,20 +299,13 @@ std::optional<OpenedFile> Inspect(int fd)
     return OpenedFile{S_ISREG(node.st_mode), qint64(node.st_size), int(node.st_mode & 07777), S_ISDIR(node.st_mode)};
 }
 
-QByteArray ReadAt(int fd, qint64 offset, qint64 length)
+qint64 ReadOnceAt(int fd, char *data, qint64 length, qint64 offset)
 {
-    QByteArray chunk(length, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd, chunk.data() + got, size_t(length - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
+    for (;;) {
+        const ssize_t n = ::pread(fd, data, size_t(length), off_t(offset));
+        if (n >= 0 || errno != EINTR)
+            return n;
     }
-    chunk.truncate(got);
-    return chunk;
 }
 
 bool MayRead(const QByteArray &path)

@@ -423,20 +423,12 @@ std::optional<OpenedFile> Inspect(int fd)
     return OpenedFile{regular, size, 0600, folder};
 }
 
-QByteArray ReadAt(int fd, qint64 offset, qint64 length)
+qint64 ReadOnceAt(int fd, char *data, qint64 length, qint64 offset)
 {
-    QByteArray chunk(length, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < length) {
-        const qint64 n = ReadAtHandle(HandleOf(fd), chunk.data() + got, length - got, offset + got);
-        if (n < 0)
-            errno = LastErrno();
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    chunk.truncate(got);
-    return chunk;
+    const qint64 n = ReadAtHandle(HandleOf(fd), data, length, offset);
+    if (n < 0)
+        errno = LastErrno();
+    return n;
 }
 
 bool MayRead(const QByteArray &path)

@@ -19,27 +19,18 @@ public:
     explicit WindowsSerialPort(QObject *parent = nullptr);
     ~WindowsSerialPort() override;
 
-    /// Sets the name the next open uses; ignored while the port is open.
+    // As SerialPort promises; a name is "\\.\COMn", and something that is no
+    // serial port does not open.
     void setPortName(const QString &name) override;
-    /// The name the next open uses ("\\.\COMn").
     QString portName() const override;
-
-    /// Opens the port and sets it up; true when open. A missing or busy port,
-    /// something that is no serial port, or one that refuses the line settings
-    /// gives false and stays closed.
     bool open() override;
-    /// Releases the port, ending what it was reading and writing; does nothing when closed.
     void close() override;
-    /// True while the port is open.
     bool isOpen() const override;
-    /// Discards both directions; does nothing when closed.
     void flush() override;
-    /// Queues the bytes; returns how many were accepted (0 when closed).
     qint64 send(const QByteArray &bytes) override;
-
-    /// Why the last open failed: the port, the reason and a hint; empty after a success.
     QString lastError() const override;
-    /// The same failure in one English line for the command line's reports; empty after a success.
+
+    /// Why the last open failed in one English line for the command line's reports; empty after a success.
     QString lastErrorLine() const;
 
 private:
