@@ -36,9 +36,14 @@ struct WindowsSerialPort::Io {
 
     ~Io()
     {
-        // The notifiers stop watching before their events go.
-        readDone.reset();
-        writeDone.reset();
+        // The notifiers stop watching before their events go, and are deleted
+        // later: the port may be closed from a slot of their own signal.
+        for (std::unique_ptr<QWinEventNotifier> *notifier : {&readDone, &writeDone}) {
+            if (*notifier) {
+                (*notifier)->setEnabled(false);
+                notifier->release()->deleteLater();
+            }
+        }
         if (port != INVALID_HANDLE_VALUE) {
             // The calls under way write into this object: they must have ended before it goes.
             CancelIoEx(port, nullptr);
