@@ -31,3 +31,11 @@ kv717_fuzz_toolchain_ready() {
     rm -rf "$dir"
     return $status
 }
+
+# What scripts/windows-qt needs to cross-build Qt and SQLite for Windows from
+# Debian's sources: the MinGW-w64 compilers, dpkg-source for `apt-get source`,
+# tclsh and make for SQLite's one-file source.
+kv717_windows_qt_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev tcl make xz-utils)
+
+# What scripts/windows needs besides: Wine to run the Windows programs here.
+kv717_windows_packages=(wine64 wine)

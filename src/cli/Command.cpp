@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
-
 namespace kv717::cli {
 namespace {
 
@@ -28,16 +26,6 @@ bool WriteBytes(std::FILE *stream, const QByteArray &bytes)
 }
 
 void Write(std::FILE *stream, const QString &text) { WriteBytes(stream, text.toUtf8()); }
-
-/// True when both names lead to one file (through links, too).
-bool SameFile(const QString &a, const QString &b)
-{
-    struct stat first {};
-    struct stat second {};
-    if (::stat(NativeName(a).constData(), &first) != 0 || ::stat(NativeName(b).constData(), &second) != 0)
-        return false;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 /// Why the output's place takes no output, or nothing.
 std::optional<QString> RefusedPlace(const QString &name, const OutputPlace &place)
@@ -165,7 +153,7 @@ std::optional<int> TakeOutput(const QCommandLineParser &parser, const QCommandLi
     if (name == QLatin1String(StdoutName))
         return std::nullopt;
     for (const QString &input : inputs) {
-        if (input != QLatin1String(StdoutName) && SameFile(name, input))
+        if (input != QLatin1String(StdoutName) && SameFile(NativeName(name), NativeName(input)))
             return UsageError(parser, QStringLiteral("-o %1 is the command's input: it would be replaced by its own "
                                                      "result. Give another file.")
                                           .arg(ShownName(name)));

@@ -6,7 +6,7 @@
 #include "link/ExchangeController.h"
 #include "link/ExchangeTexts.h"
 #include "link/PortName.h"
-#include "link/QtSerialPortAdapter.h"
+#include "link/SystemSerialPort.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QDeadlineTimer>
@@ -57,7 +57,7 @@ ExchangeOutcome Run(ProgramState &state, const DeviceArguments &device, Kind kin
 {
     QElapsedTimer clock;
     clock.start();
-    QtSerialPortAdapter port;
+    SystemSerialPort port;
     port.setPortName(device.portName);
     // Connected before the controller's own connection, so a delivery is traced
     // ahead of the status texts it causes.

@@ -29,4 +29,7 @@ struct OutputPlace {
 /// at most headLimit bytes of a regular file there.
 OutputPlace LookAtOutput(const QByteArray &path, qsizetype headLimit);
 
+/// True when both paths (the system's bytes) lead to one file, through links too.
+bool SameFile(const QByteArray &a, const QByteArray &b);
+
 } // namespace kv717::cli

@@ -66,4 +66,13 @@ OutputPlace LookAtOutput(const QByteArray &path, qsizetype headLimit)
     return place;
 }
 
+bool SameFile(const QByteArray &a, const QByteArray &b)
+{
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.constData(), &first) != 0 || ::stat(b.constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 } // namespace kv717::cli

@@ -1,6 +1,7 @@
 #include "files/ConfigFile.h"
 
 #include "files/Cp1251.h"
+#include "files/PrivateFiles.h"
 #include "files/SaveWhole.h"
 #include "link/Crc8.h"
 #include "link/Frames.h"
@@ -10,9 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -144,7 +142,7 @@ QString UnreadableFileReason(const QString &fileName)
     if (!info.exists())
         return QStringLiteral("Такого файла нет. Проверьте имя и папку.");
     // The rights this program runs with, which are what the open used.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(fileName).constData(), R_OK, AT_EACCESS) != 0)
+    if (!MayRead(NativePath(fileName)))
         return QStringLiteral("Нет прав на чтение файла. Проверьте права (ls -l) или скопируйте файл к себе.");
     return unreadable;
 }
@@ -165,8 +163,8 @@ ConfigFileReadResult ReadConfigFile(QIODevice &file, ProgramState &state)
     const auto *named = qobject_cast<const QFile *>(&file);
     const QString fileName = named ? named->fileName() : QString();
     // A folder opens, and only the read fails; a file opened by its handle has no name to look at.
-    struct stat node {};
-    const bool folder = named && named->handle() >= 0 && ::fstat(named->handle(), &node) == 0 && S_ISDIR(node.st_mode);
+    const std::optional<OpenedFile> opened = named && named->handle() >= 0 ? Inspect(named->handle()) : std::nullopt;
+    const bool folder = opened && opened->folder;
     QByteArray content(cf8::ReadLimit, '\0');
     const qint64 got = file.read(content.data(), cf8::ReadLimit);
     if (got < 0) {

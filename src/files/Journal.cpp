@@ -14,11 +14,6 @@
 #include <array>
 #include <cerrno>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace kv717 {
 namespace {
 
@@ -116,39 +111,20 @@ QString ModelOfFile(const QByteArray &head)
     return FindModel(id) ? id : QString::fromLatin1(UnknownModel);
 }
 
-QString Shown(const QByteArray &path) { return QFile::decodeName(path); }
+QString Shown(const QByteArray &path) { return ShownPath(path); }
 
 FileFailure Failure(const QByteArray &path, int code = errno) { return {Shown(path), code != 0 ? code : EIO}; }
-
-/// Writes all bytes; a write that takes fewer is a failure with the system's reason
-/// (no room left when the system names none).
-bool WriteAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
 
 /// The object's name in an entry's card; the reader's bound keeps a damaged or endless entry cheap.
 QString ObjectNameIn(const QByteArray &entry)
 {
     // Non-blocking: a FIFO planted under an entry's name must not stall the list; a link is not read through.
-    const int fd = ::open(entry.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = OpenToRead(entry, true);
     if (fd < 0)
         return {};
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+        CloseFile(fd);
         return {};
     }
     ProgramState scratch;
@@ -183,17 +159,12 @@ QString DeviceSource(const QString &systemDevice, std::optional<int> version)
 
 Journal::Journal() : Journal(QString())
 {
-    // The system's bytes: a home folder whose name is not UTF-8 would not survive
-    // being decoded and encoded again.
-    QByteArray data = qgetenv("XDG_DATA_HOME");
-    if (!data.startsWith('/'))
-        data = qgetenv("HOME") + "/.local/share";
-    m_native = data + "/Merovata/ProgKV717/journal";
+    m_native = UserDataFolder() + "/Merovata/ProgKV717/journal";
     m_folder = Shown(m_native);
 }
 
 Journal::Journal(const QString &folder)
-    : m_native(QFile::encodeName(folder)), m_folder(folder), m_clock([] { return QDateTime::currentDateTime(); })
+    : m_native(NativePath(folder)), m_folder(folder), m_clock([] { return QDateTime::currentDateTime(); })
 {
 }
 
@@ -221,47 +192,33 @@ std::optional<FileFailure> Journal::RecordState(const ProgramState &state, Journ
 
 std::optional<FileFailure> Journal::RecordOverwritten(const QString &fileName, const QByteArray &newBytes)
 {
-    return RecordOverwrittenNative(QFile::encodeName(fileName), newBytes);
+    return RecordOverwrittenNative(NativePath(fileName), newBytes);
 }
 
 std::optional<FileFailure> Journal::RecordOverwrittenNative(const QByteArray &fileName, const QByteArray &newBytes)
 {
     // Non-blocking: a pipe without a writer in the file's place must not hold the command.
-    const int fd = ::open(fileName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenToRead(fileName, false);
     if (fd < 0)
         // No file there (nor a folder to hold one): nothing is replaced.
         return errno == ENOENT || errno == ENOTDIR ? std::nullopt : std::optional<FileFailure>(Failure(fileName));
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer() { CloseFile(fd); }
     } closer{fd};
-    struct stat earlier {};
-    if (::fstat(fd, &earlier) != 0)
+    const std::optional<OpenedFile> earlier = Inspect(fd);
+    if (!earlier)
         return Failure(fileName);
     // A device or a pipe is written to, not replaced.
-    if (!S_ISREG(earlier.st_mode))
+    if (!earlier->regular)
         return std::nullopt;
 
-    const auto readAt = [fd](qint64 offset, qint64 length) {
-        QByteArray chunk(length, Qt::Uninitialized);
-        qint64 got = 0;
-        while (got < length) {
-            const ssize_t n = ::pread(fd, chunk.data() + got, size_t(length - got), off_t(offset + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        chunk.truncate(got);
-        return chunk;
-    };
-    if (qint64(earlier.st_size) == newBytes.size() && readAt(0, newBytes.size()) == newBytes)
+    const auto readAt = [fd](qint64 offset, qint64 length) { return ReadAt(fd, offset, length); };
+    if (earlier->size == newBytes.size() && readAt(0, newBytes.size()) == newBytes)
         return std::nullopt;
 
-    char resolved[PATH_MAX];
     // The path's own bytes: a name that is not UTF-8 is given back as it is.
-    const QByteArray source = ::realpath(fileName.constData(), resolved) ? QByteArray(resolved) : fileName;
+    const QByteArray source = ResolvedPath(fileName);
     const auto copy = [&](int target) -> std::optional<FileFailure> {
         for (qint64 offset = 0;; offset += CopyChunk) {
             errno = 0;
@@ -276,7 +233,7 @@ std::optional<FileFailure> Journal::RecordOverwrittenNative(const QByteArray &fi
     };
     // Never more readable than the file it keeps.
     return Record(ModelOfFile(readAt(0, cf8::FrameOffset)), JournalEvent::Overwritten, source, copy,
-                  EntryMode & earlier.st_mode);
+                  EntryMode & mode_t(earlier->mode));
 }
 
 std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent event, const QByteArray &source,
@@ -296,18 +253,16 @@ std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent 
     // The bytes go into a file of their own and take an entry's name only when
     // complete; link never replaces a name, so a taken one moves on to the next counter.
     QByteArray part = Native(PartTemplate);
-    const int fd = ::mkstemp(part.data());
+    const int fd = CreateUniqueFile(part, mode);
     if (fd < 0)
         return Failure(m_native);
     std::optional<FileFailure> failed;
-    if (::fchmod(fd, mode) != 0)
-        failed = Failure(m_native);
-    else if (auto written = write(fd))
+    if (auto written = write(fd)) {
         failed = written->path.isEmpty() ? Failure(m_native, written->code) : *written;
-    else if (::fsync(fd) != 0)
-        failed = Failure(m_native);
-    if (::close(fd) != 0 && !failed)
-        failed = Failure(m_native);
+        CloseFile(fd);
+    } else if (const int code = SyncAndClose(fd)) {
+        failed = Failure(m_native, code);
+    }
 
     QByteArray name;
     const QDateTime now = m_clock();
@@ -326,17 +281,18 @@ std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent 
             if (used(key))
                 continue;
             name = key + QFile::encodeName(rest);
-            if (::link(part.constData(), Native(name.constData()).constData()) == 0) {
+            const int code = LinkNew(part, Native(name.constData()));
+            if (code == 0) {
                 failed.reset();
                 break;
             }
-            if (errno != EEXIST) {
-                failed = Failure(m_native);
+            if (code != EEXIST) {
+                failed = Failure(m_native, code);
                 break;
             }
         }
     }
-    ::unlink(part.constData());
+    RemoveFile(part);
     if (failed)
         return failed;
 
@@ -363,25 +319,18 @@ std::optional<FileFailure> Journal::Refusal() const
 QList<QByteArray> Journal::NamesStartingWith(const QByteArray &prefix) const
 {
     QList<QByteArray> names;
-    if (DIR *folder = ::opendir(m_native.constData())) {
-        while (const dirent *file = ::readdir(folder)) {
-            if (QByteArrayView(file->d_name).startsWith(prefix))
-                names << QByteArray(file->d_name);
-        }
-        ::closedir(folder);
+    for (const FolderEntry &file : ListFolder(m_native, false)) {
+        if (file.name.startsWith(prefix))
+            names << file.name;
     }
     return names;
 }
 
 qsizetype Journal::CountEntries() const
 {
-    qsizetype count = 0;
-    if (DIR *folder = ::opendir(m_native.constData())) {
-        while (const dirent *file = ::readdir(folder))
-            count += MatchEntryName(QString::fromUtf8(file->d_name)).hasMatch() ? 1 : 0;
-        ::closedir(folder);
-    }
-    return count;
+    const QList<FolderEntry> files = ListFolder(m_native, false);
+    return std::count_if(files.cbegin(), files.cend(),
+                         [](const FolderEntry &file) { return MatchEntryName(QString::fromUtf8(file.name)).hasMatch(); });
 }
 
 QList<Journal::Found> Journal::Scan() const
@@ -400,11 +349,8 @@ QList<Journal::Found> Journal::Scan() const
 
     QList<Found> indexed;
     QList<Found> loose;
-    DIR *folder = ::opendir(m_native.constData());
-    if (!folder)
-        return {};
-    while (const dirent *file = ::readdir(folder)) {
-        const QByteArray name(file->d_name);
+    for (const FolderEntry &file : ListFolder(m_native, true)) {
+        const QByteArray &name = file.name;
         const QRegularExpressionMatch match = MatchEntryName(QString::fromUtf8(name));
         if (!match.hasMatch())
             continue;
@@ -416,9 +362,7 @@ QList<Journal::Found> Journal::Scan() const
         entry.entry.event = match.captured(4);
         entry.entry.nativePath = Native(name.constData());
         entry.entry.path = Shown(entry.entry.nativePath);
-        struct stat node {};
-        if (::fstatat(::dirfd(folder), file->d_name, &node, AT_SYMLINK_NOFOLLOW) == 0)
-            entry.fileTime = qint64(node.st_mtim.tv_sec) * 1000000000 + node.st_mtim.tv_nsec;
+        entry.fileTime = file.changed;
         if (const auto line = index.constFind(name); line != index.cend()) {
             entry.indexed = line->first;
             entry.entry.nativeSource = line->second.source;
@@ -428,7 +372,6 @@ QList<Journal::Found> Journal::Scan() const
         entry.entry.time = entry.recorded.isValid() ? entry.recorded.toLocalTime() : LocalTimeOfStamp(entry.stamp);
         (entry.indexed >= 0 ? indexed : loose) << entry;
     }
-    ::closedir(folder);
 
     // The index gives the order; an entry it lacks goes where its file's time puts it
     // among the others, so that a lost line never makes a new entry look old.
@@ -488,20 +431,20 @@ void Journal::Prune(const QByteArray &written) const
     // An entry without a line goes only once the index that placed it is written.
     for (const Found &entry : found) {
         if (going.contains(entry.name) && (indexed || entry.indexed >= 0))
-            ::unlink(Native(entry.name.constData()).constData());
+            RemoveFile(Native(entry.name.constData()));
     }
 }
 
 bool Journal::ReplaceIndex(const QByteArray &bytes) const
 {
     QByteArray part = Native(PartTemplate);
-    const int fd = ::mkstemp(part.data());
+    const int fd = CreateUniqueFile(part, EntryMode);
     if (fd < 0)
         return false;
-    bool done = ::fchmod(fd, EntryMode) == 0 && WriteAll(fd, bytes.constData(), bytes.size());
-    done = ::close(fd) == 0 && done && ::rename(part.constData(), Native(IndexName).constData()) == 0;
+    bool done = WriteAll(fd, bytes.constData(), bytes.size());
+    done = CloseFile(fd) == 0 && done && ReplaceFile(part, Native(IndexName)) == 0;
     if (!done)
-        ::unlink(part.constData());
+        RemoveFile(part);
     return done;
 }
 

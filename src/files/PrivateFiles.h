@@ -8,6 +8,8 @@
 #include "files/SystemReason.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -57,6 +59,78 @@ private:
     int m_fd = -1;
     int m_reason = 0;
 };
+
+/// The user's data folder (where "Merovata/ProgKV717" goes) under the system's bytes.
+QByteArray UserDataFolder();
+
+/// A path as the system's bytes: what the calls below take.
+QByteArray NativePath(const QString &path);
+/// Such bytes as text for the user.
+QString ShownPath(const QByteArray &path);
+
+/// Makes a new file from pathTemplate, whose last six characters ("XXXXXX")
+/// are replaced in place by ones no file there has; nothing existing is
+/// replaced or followed. Its permissions are mode's. Returns its descriptor,
+/// or -1 with errno set.
+int CreateUniqueFile(QByteArray &pathTemplate, int mode);
+
+/// Writes all bytes to the descriptor; a write that takes fewer is a failure
+/// with the system's reason in errno (no room left when the system names none).
+bool WriteAll(int fd, const char *data, qint64 size);
+
+/// Hands the file's bytes to the disk and closes the descriptor: 0, or the error number.
+int SyncAndClose(int fd);
+
+/// Gives the file at existing the further name target, never replacing a file
+/// there: 0, or the error number (EEXIST when target is taken).
+int LinkNew(const QByteArray &existing, const QByteArray &target);
+
+/// Puts the file at source in the place of target in one step: 0, or the error number.
+int ReplaceFile(const QByteArray &source, const QByteArray &target);
+
+/// Removes the file at path; a folder or nothing there stays as it is.
+void RemoveFile(const QByteArray &path);
+
+/// A name in a folder and the last change of what it names (not through a link),
+/// in nanoseconds since the epoch; 0 when unknown.
+struct FolderEntry {
+    QByteArray name;
+    qint64 changed = 0;
+};
+
+/// The names in folder (without "." and ".."), with their times when withTimes.
+QList<FolderEntry> ListFolder(const QByteArray &folder, bool withTimes);
+
+/// The path with every link on it followed; path itself when that fails.
+QByteArray ResolvedPath(const QByteArray &path);
+
+/// Opens path to read it without waiting on what is not a regular file, through
+/// a link unless noFollow. Returns the descriptor, or -1 with errno set.
+int OpenToRead(const QByteArray &path, bool noFollow);
+
+/// What a descriptor reads: a regular file and its size and permissions, or not.
+struct OpenedFile {
+    bool regular = false;
+    qint64 size = 0;
+    int mode = 0;
+    bool folder = false;
+};
+
+/// What fd is; nothing with errno set when the system cannot tell.
+std::optional<OpenedFile> Inspect(int fd);
+
+/// One read of up to length bytes of fd at offset, leaving its position alone:
+/// how many came (0 at the end), or -1 with errno set.
+qint64 ReadOnceAt(int fd, char *data, qint64 length, qint64 offset);
+
+/// Up to length bytes of fd from offset, fewer at its end or on an error (errno set then).
+QByteArray ReadAt(int fd, qint64 offset, qint64 length);
+
+/// True when the user this program runs as may read the file at path.
+bool MayRead(const QByteArray &path);
+
+/// Closes a descriptor of the calls above.
+int CloseFile(int fd);
 
 /// Removes the files of folder whose names start with prefix and that were last
 /// changed more than ageSeconds ago; links and what is not a regular file stay.

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -195,6 +196,125 @@ int PrivateFile::AppendLine(const QByteArray &bytes)
     }
     return 0;
 }
+
+QByteArray UserDataFolder()
+{
+    // The system's bytes: a home folder whose name is not UTF-8 would not survive
+    // being decoded and encoded again.
+    QByteArray data = qgetenv("XDG_DATA_HOME");
+    if (!data.startsWith('/'))
+        data = qgetenv("HOME") + "/.local/share";
+    return data;
+}
+
+QByteArray NativePath(const QString &path) { return QFile::encodeName(path); }
+
+QString ShownPath(const QByteArray &path) { return QFile::decodeName(path); }
+
+int CreateUniqueFile(QByteArray &pathTemplate, int mode)
+{
+    const int fd = ::mkstemp(pathTemplate.data());
+    if (fd >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(pathTemplate.constData());
+        errno = code;
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+int SyncAndClose(int fd)
+{
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    return synced != 0 ? synced : closed;
+}
+
+int LinkNew(const QByteArray &existing, const QByteArray &target)
+{
+    return ::link(existing.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+int ReplaceFile(const QByteArray &source, const QByteArray &target)
+{
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+void RemoveFile(const QByteArray &path) { ::unlink(path.constData()); }
+
+QList<FolderEntry> ListFolder(const QByteArray &folder, bool withTimes)
+{
+    QList<FolderEntry> entries;
+    DIR *listing = ::opendir(folder.constData());
+    if (!listing)
+        return entries;
+    while (const dirent *file = ::readdir(listing)) {
+        const QByteArrayView name(file->d_name);
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry entry{name.toByteArray(), 0};
+        struct stat node {};
+        if (withTimes && ::fstatat(::dirfd(listing), file->d_name, &node, AT_SYMLINK_NOFOLLOW) == 0)
+            entry.changed = qint64(node.st_mtim.tv_sec) * 1000000000 + node.st_mtim.tv_nsec;
+        entries << entry;
+    }
+    ::closedir(listing);
+    return entries;
+}
+
+QByteArray ResolvedPath(const QByteArray &path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : path;
+}
+
+int OpenToRead(const QByteArray &path, bool noFollow)
+{
+    return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
+}
+
+std::optional<OpenedFile> Inspect(int fd)
+{
+    struct stat node {};
+    if (::fstat(fd, &node) != 0)
+        return std::nullopt;
+    return OpenedFile{S_ISREG(node.st_mode), qint64(node.st_size), int(node.st_mode & 07777), S_ISDIR(node.st_mode)};
+}
+
+qint64 ReadOnceAt(int fd, char *data, qint64 length, qint64 offset)
+{
+    for (;;) {
+        const ssize_t n = ::pread(fd, data, size_t(length), off_t(offset));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+bool MayRead(const QByteArray &path)
+{
+    // The rights of the user this program runs as, which are what an open uses.
+    return ::faccessat(AT_FDCWD, path.constData(), R_OK, AT_EACCESS) == 0;
+}
+
+int CloseFile(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 void RemoveStaleFiles(const QByteArray &folder, const QByteArray &prefix, int ageSeconds)
 {

@@ -51,8 +51,10 @@ QString SystemReasonRussian(int code)
     switch (code) {
     case ENOSPC:
         return QStringLiteral("на диске нет места");
+#ifdef EDQUOT  // Windows reports a quota as a full disk
     case EDQUOT:
         return QStringLiteral("превышена дисковая квота");
+#endif
     case EACCES:
     case EPERM:
         return QStringLiteral("нет прав на запись");

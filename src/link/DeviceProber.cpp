@@ -1,7 +1,7 @@
 #include "link/DeviceProber.h"
 
 #include "link/Frames.h"
-#include "link/QtSerialPortAdapter.h"
+#include "link/SystemSerialPort.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ProgramState.h"
 
@@ -160,7 +160,7 @@ private:
         QTimer::singleShot(0, this, [this] { m_done(m_result); });
     }
 
-    QtSerialPortAdapter m_port;
+    SystemSerialPort m_port;
     QTimer m_timer;
     QList<const DeviceModel *> m_order;
     ProbeTimings m_timings;

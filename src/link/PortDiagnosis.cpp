@@ -1,5 +1,6 @@
 #include "link/PortDiagnosis.h"
 
+#include "link/PortFailure.h"
 #include "link/SerialPortList.h"
 
 #include <QFile>
@@ -24,8 +25,6 @@ constexpr const char *LockFolders[] = {"/var/lock", "/run/lock"};
 /// Where an installer puts a rule of their own, and the group it gives the port to.
 constexpr char UdevRuleFile[] = "/etc/udev/rules.d/50-kv717.rules";
 constexpr char DeviceGroup[] = "dialout";
-
-QString Line(const QString &device, const QString &reason) { return device + QStringLiteral(": ") + reason; }
 
 /// True for the superuser's group and for a user's private group (named as the user
 /// whose primary group it is): joining either gives far more than a port.
@@ -70,8 +69,7 @@ std::optional<QString> LockHolder(const QString &systemDevice)
     return std::nullopt;
 }
 
-/// Why a port did not open, as far as the program tells the causes apart.
-enum class Failure { Folder, RegularFile, NotADevice, Missing, NoAccess, Busy, Other };
+using Failure = PortFailure;
 
 /// What the node at systemDevice is when it exists and is no character device.
 std::optional<Failure> NodeFailure(const QString &systemDevice)
@@ -106,49 +104,19 @@ Failure Classify(const QString &systemDevice, QSerialPort::SerialPortError error
 /// The reason in the window's language.
 QString Reason(Failure failure, QSerialPort::SerialPortError error)
 {
-    switch (failure) {
-    case Failure::Folder:
-        return QStringLiteral("это папка, а не последовательный порт");
-    case Failure::RegularFile:
-        return QStringLiteral("это обычный файл, а не последовательный порт");
-    case Failure::NotADevice:
-        return QStringLiteral("это не последовательный порт");
-    case Failure::Missing:
-        return SerialErrorText(QSerialPort::DeviceNotFoundError);
-    case Failure::NoAccess:
-        return QStringLiteral("нет доступа к порту");
-    case Failure::Busy:
-        return QStringLiteral("порт занят");
-    case Failure::Other:
-        break;
-    }
-    return SerialErrorText(error);
+    return failure != Failure::Other ? PortFailureReason(failure) : SerialErrorText(error);
 }
 
 /// The reason in the command line's language.
 QString EnglishReason(Failure failure, QSerialPort::SerialPortError error)
 {
-    switch (failure) {
-    case Failure::Folder:
-        return QStringLiteral("a folder, not a serial port");
-    case Failure::RegularFile:
-        return QStringLiteral("a regular file, not a serial port");
-    case Failure::NotADevice:
-        return QStringLiteral("not a serial port");
-    case Failure::Missing:
-        return QStringLiteral("no such port");
-    case Failure::NoAccess:
-        return QStringLiteral("permission denied");
-    case Failure::Busy:
-        return QStringLiteral("busy: another program holds it");
-    case Failure::Other:
-        break;
-    }
+    if (failure != Failure::Other)
+        return PortFailureEnglishReason(failure);
     switch (error) {
     case QSerialPort::OpenError:
         return QStringLiteral("already open");
     case QSerialPort::UnsupportedOperationError:
-        return QStringLiteral("refuses the line settings (9600 bit/s, 8 bits, no parity, 1 stop bit)");
+        return PortFailureEnglishReason(Failure::LineSettings);
     case QSerialPort::ResourceError:
         return QStringLiteral("went away");
     default:
@@ -170,7 +138,7 @@ QString BusyHint(const QString &systemDevice)
 std::optional<QString> NotASerialPort(const QString &systemDevice)
 {
     if (const std::optional<Failure> failure = NodeFailure(systemDevice))
-        return Line(systemDevice, Reason(*failure, QSerialPort::NoError));
+        return PortReasonLine(systemDevice, Reason(*failure, QSerialPort::NoError));
     return std::nullopt;
 }
 
@@ -180,7 +148,7 @@ QString SerialErrorText(QSerialPort::SerialPortError error)
     case QSerialPort::NoError:
         return QStringLiteral("ошибки нет");
     case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("порт не найден");
+        return PortFailureReason(Failure::Missing);
     case QSerialPort::PermissionError:
         return QStringLiteral("нет доступа к порту, или его держит другая программа");
     case QSerialPort::OpenError:
@@ -194,7 +162,7 @@ QString SerialErrorText(QSerialPort::SerialPortError error)
     case QSerialPort::ResourceError:
         return QStringLiteral("порт пропал: переходник отключён или устройство недоступно");
     case QSerialPort::UnsupportedOperationError:
-        return QStringLiteral("порт не принимает настройки линии (9600 бит/с, 8 бит, без чётности, 1 стоповый бит)");
+        return PortFailureReason(Failure::LineSettings);
     case QSerialPort::TimeoutError:
         return QStringLiteral("порт не ответил вовремя");
     case QSerialPort::UnknownError:
@@ -206,7 +174,7 @@ QString SerialErrorText(QSerialPort::SerialPortError error)
 QString PortFailureText(const QString &systemDevice, QSerialPort::SerialPortError error)
 {
     const Failure failure = Classify(systemDevice, error);
-    const QString line = Line(systemDevice, Reason(failure, error));
+    const QString line = PortReasonLine(systemDevice, Reason(failure, error));
     switch (failure) {
     case Failure::Missing:
         return line + QLatin1Char('\n') + ExistingPortsText();
@@ -221,6 +189,7 @@ QString PortFailureText(const QString &systemDevice, QSerialPort::SerialPortErro
     case Failure::Folder:
     case Failure::RegularFile:
     case Failure::NotADevice:
+    case Failure::LineSettings:
     case Failure::Other:
         break;
     }
@@ -229,12 +198,12 @@ QString PortFailureText(const QString &systemDevice, QSerialPort::SerialPortErro
 
 QString PortFailureLine(const QString &systemDevice, QSerialPort::SerialPortError error)
 {
-    return Line(systemDevice, EnglishReason(Classify(systemDevice, error), error));
+    return PortReasonLine(systemDevice, EnglishReason(Classify(systemDevice, error), error));
 }
 
 QString NoSuchPortText(const QString &boxText)
 {
-    return Line(boxText, QStringLiteral("такого порта нет")) + QLatin1Char('\n')
+    return PortReasonLine(boxText, QStringLiteral("такого порта нет")) + QLatin1Char('\n')
            + QStringLiteral("Введите COM1…COM16 или путь к устройству, например /dev/ttyUSB0.") + QLatin1Char('\n')
            + ExistingPortsText();
 }

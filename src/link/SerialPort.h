@@ -6,7 +6,7 @@
 
 namespace kv717 {
 
-/// The serial port as the exchange uses it. The real one is QtSerialPortAdapter;
+/// The serial port as the exchange uses it. The real one is SystemSerialPort;
 /// tests use scripted fakes.
 class SerialPort : public QObject {
     Q_OBJECT
