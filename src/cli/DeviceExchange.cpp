@@ -8,7 +8,6 @@
 #include "link/QtSerialPortAdapter.h"
 #include "model/DeviceCatalogue.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 

@@ -166,5 +166,3 @@ private:
 };
 
 } // namespace kv717
-
-Q_DECLARE_METATYPE(kv717::SessionResult)
