@@ -40,10 +40,10 @@ int RunRead(const QStringList &arguments)
     if (!id || !LoadDefaultImage(state, *id))
         return UsageError(parser, QStringLiteral("Unknown model: %1\nModels: %2").arg(parser.value(model), ids));
 
-    const ExchangeOutcome outcome = RunExchange(
-        state, device, false, QStringLiteral("Note: the device is a %1, not a %2; the file names %1."));
-    if (outcome != ExchangeOutcome::Done)
-        return ExitCodeOf(outcome);
+    const SessionResult read = RunSession(state, device, SessionKind::Read,
+                                          QStringLiteral("Note: the device is a %1, not a %2; the file names %1."));
+    if (!read.Ok())
+        return ExitCodeOf(read.outcome);
     return WriteOutput(outputName, ConfigFileBytes(state), {.configuration = true, .force = parser.isSet(force)});
 }
 

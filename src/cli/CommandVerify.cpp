@@ -27,16 +27,11 @@ int RunVerify(const QStringList &arguments)
     LoadDefaultImage(read, expected.CurrentDevice);
     // The device holds no card: what it sends is the file's site, and only its bytes are compared.
     read.Card = expected.Card;
-    switch (RunExchange(read, device, false, QString::fromLatin1(FileModelSwitchNote))) {
-    case ExchangeOutcome::Done:
-        break;
-    case ExchangeOutcome::PortNotOpened:
-        return ExitPortNotOpened;
-    case ExchangeOutcome::NoAnswer:
-    case ExchangeOutcome::EchoDiffered:
-    case ExchangeOutcome::OtherModel:
-        return ExitFailure;
-    }
+    // Read as the model the device reports, as a Read would, so a device of another
+    // model is compared as such.
+    const SessionResult result = RunSession(read, device, SessionKind::Read, QString::fromLatin1(FileModelSwitchNote));
+    if (!result.Ok())
+        return result.outcome == SessionOutcome::PortFailed ? ExitPortNotOpened : ExitFailure;
     const ImageComparison comparison = CompareStates(expected, read);
     Out(DifferencesText(comparison));
     return comparison.Equal() ? ExitSuccess : ExitDiffers;

@@ -20,7 +20,7 @@ int RunWrite(const QStringList &arguments)
     ProgramState state;
     if (!OpenConfigFile(fileName, state))
         return ExitFailure;
-    return ExitCodeOf(WriteAfterReading(state, device));
+    return ExitCodeOf(RunSession(state, device, SessionKind::Write, QString::fromLatin1(FileModelSwitchNote)).outcome);
 }
 
 } // namespace kv717::cli

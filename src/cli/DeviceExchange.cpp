@@ -3,14 +3,11 @@
 #include "cli/Command.h"
 
 #include "files/Journal.h"
-#include "link/ExchangeController.h"
 #include "link/ExchangeTexts.h"
 #include "link/PortName.h"
 #include "link/SystemSerialPort.h"
 #include "model/DeviceCatalogue.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 
@@ -29,109 +26,59 @@ void Trace(const QElapsedTimer &clock, const char *direction, const QByteArray &
             .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
 }
 
-/// The journal's note of where an image came from: the port as the system knows it and the device's version.
-QString SourceOf(const DeviceArguments &device, std::optional<int> version)
+/// What the end of a session leaves to say beyond its status texts.
+void ReportEnd(const SessionResult &result, const DeviceArguments &device, const SerialPort &port,
+               const QString &chosen)
 {
-    return DeviceSource(SystemDeviceOf(device.portName), version);
-}
-
-/// The card is the one of the site the command works for: a device's images are that site's too.
-void RecordInJournal(JournalEvent event, const QString &modelId, const QByteArray &image, const QString &source,
-                     const ObjectCard &card)
-{
-    // These entries lose nothing when missing: the device still holds the image.
-    Journal journal;
-    const auto failed = journal.RecordImage(modelId, reinterpret_cast<const quint8 *>(image.constData()),
-                                            int(image.size()), event, source, card);
-    if (failed)
-        Err(QStringLiteral("Journal not written: %1\n").arg(failed->Text()));
-}
-
-enum class Kind { Read, Write, Inspect };
-
-/// One exchange from start to end; inspection receives what an Inspect found.
-/// lineSettles carries, from one exchange on the port to the next, until when
-/// replies to the earlier one may still arrive.
-ExchangeOutcome Run(ProgramState &state, const DeviceArguments &device, Kind kind, const QString &switchNote,
-                    QDeadlineTimer &lineSettles, std::optional<Inspection> *inspection = nullptr)
-{
-    QElapsedTimer clock;
-    clock.start();
-    SystemSerialPort port;
-    port.setPortName(device.portName);
-    // Connected before the controller's own connection, so a delivery is traced
-    // ahead of the status texts it causes.
-    if (device.trace)
-        QObject::connect(&port, &SerialPort::dataReceived, [&clock](const QByteArray &bytes) { Trace(clock, "received", bytes); });
-
-    ExchangeController controller(state, port);
-    controller.setLineSettles(lineSettles);
-    ExchangeOutcome outcome = ExchangeOutcome::Done;
-    bool ended = false;
-    QEventLoop loop;
-    const QString chosen = state.CurrentDevice;
-
-    QObject::connect(&controller, &ExchangeController::statusText, [](const QString &text) { Err(text + QLatin1Char('\n')); });
-    if (device.trace)
-        QObject::connect(&controller, &ExchangeController::frameSent, [&clock](const QByteArray &bytes) { Trace(clock, "sent", bytes); });
-    QObject::connect(&controller, &ExchangeController::portOpenFailed, [&] {
+    switch (result.outcome) {
+    case SessionOutcome::PortFailed:
         Err(exchange::PortOpenFailedMessage().text + QLatin1Char('\n') + port.lastError() + QLatin1Char('\n'));
-    });
-    QObject::connect(&controller, &ExchangeController::deviceImage,
-                     [&](bool written, const QString &modelId, const QByteArray &image) {
-                         RecordInJournal(written ? JournalEvent::Written : JournalEvent::Read, modelId, image,
-                                         SourceOf(device, controller.deviceVersion()), state.Card);
-                     });
-    QObject::connect(&controller, &ExchangeController::inspected,
-                     [&](const QString &modelId, const QByteArray &image, std::optional<int> version, int kind) {
-                         if (inspection)
-                             *inspection = Inspection{modelId, image, version, kind};
-                     });
-    QObject::connect(&controller, &ExchangeController::modelSwitched, [&](int catalogueIndex) {
-        Err(switchNote.arg(DeviceCatalogue()[catalogueIndex].Id(), chosen) + QLatin1Char('\n'));
-    });
-    QObject::connect(&controller, &ExchangeController::writeVerified, [&](int count) {
-        if (count == 0)
-            return;
-        Err(exchange::WriteErrorsMessage(count).text + QLatin1Char('\n'));
-        outcome = ExchangeOutcome::EchoDiffered;
-    });
-    QObject::connect(&controller, &ExchangeController::gaveUp, [&] { outcome = ExchangeOutcome::NoAnswer; });
-    // Only a Write leaves the device in doubt; a read's own texts say all there is.
-    QObject::connect(&controller, &ExchangeController::unfinished, [&](bool write, bool portVanished) {
-        if (portVanished)
+        return;
+    // Nothing is written into a device of no model the catalogue knows, so nothing
+    // it holds is replaced, and there is no model to keep its image under.
+    case SessionOutcome::UnknownKind:
+        Err(QStringLiteral("The device is of unknown kind %1, the settings are for a %2: nothing was written.\n")
+                .arg(result.unknownKind)
+                .arg(chosen));
+        return;
+    case SessionOutcome::OtherModel:
+        Err(QStringLiteral("The device is a %1, the settings are for a %2: nothing was written.\n")
+                .arg(result.device.modelId, chosen));
+        return;
+    // Only a write leaves the device in doubt; a read's own texts say all there is.
+    case SessionOutcome::NoAnswer:
+    case SessionOutcome::CutWrite:
+        if (result.portVanished)
             Err(exchange::PortVanishedText(SystemDeviceOf(device.portName)) + QLatin1Char('\n'));
-        if (write)
+        if (result.outcome == SessionOutcome::CutWrite)
             Err(exchange::UnfinishedWriteText() + QStringLiteral(" Какую, покажет progkv717-cli verify.\n"));
-    });
-    QObject::connect(&controller, &ExchangeController::finished, [&] {
-        lineSettles = controller.lineSettles();
-        ended = true;
-        loop.quit();
-    });
-
-    const bool started = kind == Kind::Inspect ? controller.Inspect() : controller.SendData(kind == Kind::Write);
-    if (!started)
-        return ExchangeOutcome::PortNotOpened;
-    if (!ended)
-        loop.exec();
-    return outcome;
+        return;
+    case SessionOutcome::Read:
+    case SessionOutcome::Written:
+    case SessionOutcome::Compared:
+    case SessionOutcome::EchoDiffers:
+        return;
+    }
 }
 
 } // namespace
 
-int ExitCodeOf(ExchangeOutcome outcome)
+int ExitCodeOf(SessionOutcome outcome)
 {
     switch (outcome) {
-    case ExchangeOutcome::Done:
+    case SessionOutcome::Read:
+    case SessionOutcome::Written:
+    case SessionOutcome::Compared:
         return ExitSuccess;
-    case ExchangeOutcome::PortNotOpened:
+    case SessionOutcome::PortFailed:
         return ExitPortNotOpened;
-    case ExchangeOutcome::EchoDiffered:
+    case SessionOutcome::EchoDiffers:
         return ExitDiffers;
-    case ExchangeOutcome::OtherModel:
+    case SessionOutcome::OtherModel:
+    case SessionOutcome::UnknownKind:
         return ExitOtherModel;
-    case ExchangeOutcome::NoAnswer:
+    case SessionOutcome::NoAnswer:
+    case SessionOutcome::CutWrite:
         break;
     }
     return ExitFailure;
@@ -168,35 +115,49 @@ std::optional<int> ParseDeviceFileCommand(QCommandLineParser &parser, const QStr
     return TakeDeviceOptions(parser, device);
 }
 
-ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write, const QString &switchNote)
+SessionResult RunSession(ProgramState &state, const DeviceArguments &device, SessionKind kind,
+                         const QString &switchNote)
 {
-    QDeadlineTimer lineSettles(0);
-    return Run(state, device, write ? Kind::Write : Kind::Read, switchNote, lineSettles);
-}
+    QElapsedTimer clock;
+    clock.start();
+    SystemSerialPort port;
+    port.setPortName(device.portName);
+    // Connected before the session's own connection, so a delivery is traced
+    // ahead of the status texts it causes.
+    if (device.trace)
+        QObject::connect(&port, &SerialPort::dataReceived, [&clock](const QByteArray &bytes) { Trace(clock, "received", bytes); });
 
-ExchangeOutcome WriteAfterReading(ProgramState &state, const DeviceArguments &device)
-{
-    Err(exchange::ReadBeforeWriteText() + QLatin1Char('\n'));
-    std::optional<Inspection> found;
-    QDeadlineTimer lineSettles(0);
-    if (const ExchangeOutcome read = Run(state, device, Kind::Inspect, {}, lineSettles, &found);
-        read != ExchangeOutcome::Done)
-        return read;
-    // Nothing is written into a device of no model the catalogue knows, so nothing
-    // it holds is replaced, and there is no model to keep its image under.
-    if (found->modelId.isEmpty()) {
-        Err(QStringLiteral("The device is of unknown kind %1, the settings are for a %2: nothing was written.\n")
-                .arg(found->kind)
-                .arg(state.CurrentDevice));
-        return ExchangeOutcome::OtherModel;
-    }
-    RecordInJournal(JournalEvent::Replaced, found->modelId, found->image, SourceOf(device, found->version), state.Card);
-    if (found->modelId != state.CurrentDevice) {
-        Err(QStringLiteral("The device is a %1, the settings are for a %2: nothing was written.\n")
-                .arg(found->modelId, state.CurrentDevice));
-        return ExchangeOutcome::OtherModel;
-    }
-    return Run(state, device, Kind::Write, QString::fromLatin1(FileModelSwitchNote), lineSettles);
+    Journal journal;
+    DeviceSession session(state, port, journal);
+    SessionResult result;
+    bool ended = false;
+    QEventLoop loop;
+    const QString chosen = state.CurrentDevice;
+
+    QObject::connect(&session, &DeviceSession::statusText, [](const QString &text) { Err(text + QLatin1Char('\n')); });
+    if (device.trace)
+        QObject::connect(&session, &DeviceSession::frameSent, [&clock](const QByteArray &bytes) { Trace(clock, "sent", bytes); });
+    // These entries lose nothing when missing: the device still holds the image.
+    QObject::connect(&session, &DeviceSession::journalFailed, [](const FileFailure &failure) {
+        Err(QStringLiteral("Journal not written: %1\n").arg(failure.Text()));
+    });
+    QObject::connect(&session, &DeviceSession::modelSwitched, [&](int catalogueIndex) {
+        Err(switchNote.arg(DeviceCatalogue()[catalogueIndex].Id(), chosen) + QLatin1Char('\n'));
+    });
+    QObject::connect(&session, &DeviceSession::echoDiffers,
+                     [](int count) { Err(exchange::WriteErrorsMessage(count).text + QLatin1Char('\n')); });
+    QObject::connect(&session, &DeviceSession::finished, [&](const SessionResult &end) {
+        result = end;
+        ReportEnd(result, device, port, chosen);
+        ended = true;
+        loop.quit();
+    });
+
+    if (kind == SessionKind::Write)
+        Err(exchange::ReadBeforeWriteText() + QLatin1Char('\n'));
+    if (session.start(kind) && !ended)
+        loop.exec();
+    return result;
 }
 
 } // namespace kv717::cli

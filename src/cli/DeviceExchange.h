@@ -3,6 +3,7 @@
 // What the commands that talk to a device share: the port and trace options
 // and running one exchange with its output.
 
+#include "link/DeviceSession.h"
 #include "model/ProgramState.h"
 
 #include <QCommandLineParser>
@@ -33,43 +34,18 @@ std::optional<int> TakeDeviceOptions(const QCommandLineParser &parser, DeviceArg
 std::optional<int> ParseDeviceFileCommand(QCommandLineParser &parser, const QStringList &arguments, QString &fileName,
                                           DeviceArguments &device);
 
-/// What the read before a write found.
-struct Inspection {
-    QString modelId;               ///< the device's model; empty for a kind the catalogue does not know
-    QByteArray image;              ///< what it holds
-    std::optional<int> version;    ///< its version, when its reply carries one
-    int kind = -1;                 ///< the kind byte, when the reply's kind names the model
-};
+/// The exit code of a command whose session ended with outcome.
+int ExitCodeOf(SessionOutcome outcome);
 
-/// How an exchange ended.
-enum class ExchangeOutcome {
-    Done,           ///< the read succeeded, or the write's echo matched
-    PortNotOpened,  ///< nothing was sent
-    NoAnswer,       ///< no valid reply to any transmission, or the port went away
-    EchoDiffered,   ///< the write was answered with an echo that differs
-    OtherModel,     ///< the device is of another model than the settings to be written; nothing was written
-};
-
-/// The exit code of a command that ended with outcome.
-int ExitCodeOf(ExchangeOutcome outcome);
-
-/// Runs a Read (write false) or a Write of the state's image on the port and
-/// applies the result to the state as the window does. Prints on stderr, as they
-/// happen, the status texts, the window's messages and, with trace, every frame
-/// sent and every delivery received in hex behind the seconds since the start.
-/// switchNote is printed when the device reports another model; %1 is the
-/// device's model, %2 the model chosen. What the device holds afterwards (the
-/// image read, or the echo of a write) is recorded in the journal; a journal that
-/// cannot be written is reported in one line and changes nothing else.
-ExchangeOutcome RunExchange(ProgramState &state, const DeviceArguments &device, bool write,
-                            const QString &switchNote);
-
-/// Writes the state's image into the device as the window's Write does: first reads
-/// the device (nothing is written when it does not answer validly) and records what
-/// it holds as "replaced" in the journal; a device of another model than the state's
-/// is not written (OtherModel, both models named on stderr). Then the write runs as
-/// RunExchange runs it.
-ExchangeOutcome WriteAfterReading(ProgramState &state, const DeviceArguments &device);
+/// Runs a session of kind on the port over the state, as the window does. Prints
+/// on stderr, as they happen, the status texts, the window's messages and, with
+/// trace, every frame sent and every delivery received in hex behind the seconds
+/// since the start. switchNote is printed when the device reports another model;
+/// %1 is the device's model, %2 the model chosen. A Write names its read first and
+/// names both models when it refuses a device of another. A journal that cannot be
+/// written is reported in one line and changes nothing else.
+SessionResult RunSession(ProgramState &state, const DeviceArguments &device, SessionKind kind,
+                         const QString &switchNote);
 
 /// The switchNote of the commands whose model comes from a configuration file.
 inline constexpr char FileModelSwitchNote[] = "Note: the device is a %1, not a %2 as the file says.";

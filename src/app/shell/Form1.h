@@ -5,7 +5,7 @@
 #include "files/ConfigDocument.h"
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
-#include "link/ExchangeController.h"
+#include "link/DeviceSession.h"
 #include "link/SerialPort.h"
 #include "model/ProgramState.h"
 
@@ -67,12 +67,13 @@ public:
     /// Makes Read and Write (and exit) use this port from now on, with the current port name
     /// applied to it; nullptr returns to the window's own serial port. The window does not take
     /// ownership and leaves the port alone when it is destroyed. Ignored while an exchange runs.
-    /// The exchange controller is replaced, keeping its timings.
+    /// The device session is replaced, keeping its exchange timings.
     void SetCommPort(kv717::SerialPort *port);
 
-    /// The controller that carries Read and Write (tests shorten its timings and watch it).
+    /// The exchange under the session that carries Read, Write and the comparison (tests
+    /// shorten its timings and watch it).
     /// SetCommPort replaces it.
-    kv717::ExchangeController &Exchange() { return *m_exchange; }
+    kv717::ExchangeController &Exchange() { return m_exchange->exchange(); }
 
     /// Closes the serial port if it is open; closing a closed port does nothing.
     void ClosePort();
@@ -154,30 +155,22 @@ private:
     void ExchangeBarColorChanged(kv717::BarColor color);
     void ExchangeModelSwitched(int catalogueIndex);
     void ExchangeWriteVerified(int count, const kv717::ImageComparison &comparison);
-    void ExchangePortOpenFailed();
     /// True when the port box's text forms a port name; otherwise says so in a box.
     bool PortBoxFormsName();
-    /// Read and Write start only when the port box's text forms a port name. A Write
-    /// reads the device first and writes only to a device of the window's model.
-    void StartExchange(bool write);
+    /// Read, Write and the comparison start only when the port box's text forms a port
+    /// name; a Read only when the unsaved edits may be replaced.
+    void StartSession(kv717::SessionKind kind);
     /// Reads the device and lists how its settings differ from the window's; changes nothing.
     void CompareDeviceItemClick();
-    /// Why the device is read without taking its settings into the window.
-    enum class Inspection { None, BeforeWrite, Compare };
-    void StartInspection(Inspection purpose);
-    void CompareWithDevice(const QString &modelId, const QByteArray &image, std::optional<int> version);
+    /// The window's side of a session's end: the boxes, the status bar, the comparison.
+    void SessionFinished(const kv717::SessionResult &result);
+    void CompareWithDevice(const kv717::SessionResult &result);
     /// Puts the settings the last Write sent back into the window and writes them again.
     void WriteIntendedAgain();
     std::optional<kv717::ProgramState> m_intended;  // what the running Write sends
     bool m_writeAgain = false;                        // asked for in the echo-differs box
     QString m_switchedFrom;  // the model a Read replaced because the device is of another
     QPushButton *m_exchangeButton = nullptr;  // gets the focus back when the exchange ends
-    bool m_echoDiffered = false;              // the last Write's echo was taken into the window
-    void ExchangeStatusText(const QString &text);
-    void ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version, int kind);
-    void ExchangeFinished(bool ok);
-    Inspection m_inspection = Inspection::None;
-    bool m_writeNext = false;  // the read before a Write found the window's model: the Write follows
 
     // Building (Form1Build.cpp)
     /// Gives the window its design caption "Програматор KV-717ZC8", kept though FormCreate replaces it.
@@ -276,10 +269,6 @@ private:
     /// "unsaved"; when the journal cannot, asks to save them, go on without them or
     /// cancel. False: cancelled (nothing may replace them).
     bool KeepUnsaved();
-    /// Records what a read that leaves the window alone found: what a Write is about to
-    /// replace ("replaced"), or what a comparison read ("read").
-    void JournalInspection(kv717::JournalEvent event, const QString &modelId, const QByteArray &image,
-                           std::optional<int> version);
     /// A device's image with the window's card: the installer is at the site the card
     /// describes, so the journal keeps the device's settings under it.
     kv717::ProgramState DeviceState(const QString &modelId, const QByteArray &image) const;
@@ -353,7 +342,7 @@ private:
     QString m_portName;
     std::unique_ptr<kv717::SerialPort> m_ownPort;  // the real port, used unless SetCommPort hands another
     kv717::SerialPort *m_commPort = nullptr;
-    std::unique_ptr<kv717::ExchangeController> m_exchange;  // after the ports: it goes before them
+    std::unique_ptr<kv717::DeviceSession> m_exchange;  // after the ports and the journal: it goes before them
     QColor m_statusColor;
     bool m_shown = false;
     QSize m_fullSize;  // the window's size when nothing needs to scroll

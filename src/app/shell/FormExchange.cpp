@@ -1,5 +1,5 @@
 // Read and Write: the buttons, the status bar's texts and blink, the boxes and the
-// window's side of a result. The exchange itself runs in ExchangeController.
+// window's side of a result. The session itself runs in DeviceSession.
 
 #include "app/shell/Form1.h"
 #include "app/dialogs/CompareDialog.h"
@@ -14,6 +14,7 @@
 #include "link/PortDiagnosis.h"
 #include "link/PortName.h"
 #include "link/QtSerialPortAdapter.h"
+#include "files/SystemReason.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -85,41 +86,40 @@ void TForm1::SetCommPort(kv717::SerialPort *port)
     m_commPort = port ? port : m_ownPort.get();
     m_commPort->setPortName(m_portName);
 
-    const kv717::ExchangeTimings timings = m_exchange ? m_exchange->timings() : kv717::ExchangeTimings{};
-    m_exchange = std::make_unique<kv717::ExchangeController>(m_state, *m_commPort);
-    m_exchange->setTimings(timings);
-    // A blink of the controller just replaced must not leave its colour behind.
+    const kv717::ExchangeTimings timings = m_exchange ? m_exchange->exchange().timings() : kv717::ExchangeTimings{};
+    m_exchange = std::make_unique<kv717::DeviceSession>(m_state, *m_commPort, m_journal);
+    m_exchange->exchange().setTimings(timings);
+    // A blink of the session just replaced must not leave its colour behind.
     SetStatusColor(QColor());
 
-    kv717::ExchangeController *exchange = m_exchange.get();
-    connect(exchange, &kv717::ExchangeController::statusText, this, &TForm1::ExchangeStatusText);
-    connect(exchange, &kv717::ExchangeController::barColorChanged, this, &TForm1::ExchangeBarColorChanged);
-    connect(exchange, &kv717::ExchangeController::busyChanged, this, &TForm1::ExchangeBusyChanged);
-    connect(exchange, &kv717::ExchangeController::portOpenFailed, this, &TForm1::ExchangePortOpenFailed);
-    connect(exchange, &kv717::ExchangeController::modelSwitched, this, &TForm1::ExchangeModelSwitched);
-    // The status keeps its text; what the unfinished exchange leaves goes under it.
-    connect(exchange, &kv717::ExchangeController::unfinished, this, [this](bool write, bool portVanished) {
-        StatusLabel->setToolTip(UnfinishedText(write));
-        if (portVanished)
-            kv717app::ShowMessage(this, PortVanishedMessage(m_commPort->portName(), write));
-        else if (write)
-            kv717app::ShowMessage(this, CutWriteMessage());
+    // All direct, as the session's own: the image must be recorded before the session
+    // replaces it, and the echo's box closed before the echo is taken.
+    kv717::DeviceSession *session = m_exchange.get();
+    connect(session, &kv717::DeviceSession::statusText, this, [this](const QString &text, kv717::SessionStage stage) {
+        SetStatusText(kv717::DeviceSession::BarText(text, stage));
     });
-    // Direct, as the rest: the image must be recorded before the controller replaces it.
-    connect(exchange, &kv717::ExchangeController::aboutToReplaceImage, this, [this] { JournalUnsaved(m_state); },
+    connect(session, &kv717::DeviceSession::barColorChanged, this, &TForm1::ExchangeBarColorChanged);
+    connect(session, &kv717::DeviceSession::busyChanged, this, &TForm1::ExchangeBusyChanged);
+    connect(session, &kv717::DeviceSession::modelSwitched, this, &TForm1::ExchangeModelSwitched);
+    connect(session, &kv717::DeviceSession::aboutToReplaceImage, this, [this] { JournalUnsaved(m_state); },
             Qt::DirectConnection);
-    connect(exchange, &kv717::ExchangeController::imageReplaced, this, &TForm1::RefreshControls);
-    connect(exchange, &kv717::ExchangeController::deviceImage, this, &TForm1::JournalDeviceImage);
-    connect(exchange, &kv717::ExchangeController::inspected, this, &TForm1::ExchangeInspected);
-    connect(exchange, &kv717::ExchangeController::finished, this, &TForm1::ExchangeFinished);
-    // Direct: the box must be closed before the controller adopts a differing echo.
-    connect(exchange, &kv717::ExchangeController::writeVerified, this, &TForm1::ExchangeWriteVerified,
-            Qt::DirectConnection);
+    connect(session, &kv717::DeviceSession::imageReplaced, this, &TForm1::RefreshControls);
+    connect(session, &kv717::DeviceSession::echoDiffers, this, &TForm1::ExchangeWriteVerified, Qt::DirectConnection);
+    connect(session, &kv717::DeviceSession::journalFailed, this, [this](const kv717::FileFailure &failure) {
+        JournalFailed(kv717::SystemReasonRussian(failure.code), true);
+    });
+    connect(session, &kv717::DeviceSession::finished, this, &TForm1::SessionFinished);
+    // What the device holds after a Read or Write is the window's settled image, kept with the window's notes.
+    session->setKeeper([this](bool written, const QString &modelId, const QByteArray &image) {
+        JournalDeviceImage(written, modelId, image);
+    });
 }
 
-void TForm1::ButtonReadClick() { StartExchange(false); }
+void TForm1::ButtonReadClick() { StartSession(kv717::SessionKind::Read); }
 
-void TForm1::ButtonWriteClick() { StartExchange(true); }
+void TForm1::ButtonWriteClick() { StartSession(kv717::SessionKind::Write); }
+
+void TForm1::CompareDeviceItemClick() { StartSession(kv717::SessionKind::Verify); }
 
 bool TForm1::PortBoxFormsName()
 {
@@ -134,112 +134,87 @@ bool TForm1::PortBoxFormsName()
     return false;
 }
 
-void TForm1::StartExchange(bool write)
+void TForm1::StartSession(kv717::SessionKind kind)
 {
     if (!PortBoxFormsName())
         return;
-    m_exchangeButton = write ? ButtonWrite : ButtonRead;
-    if (!write) {
+    switch (kind) {
+    case kv717::SessionKind::Read:
+        m_exchangeButton = ButtonRead;
         m_document.ReadStarts();
-        if (KeepUnsaved())
-            m_exchange->SendData(false);
-        return;
-    }
-    // What the device holds is read first: it is kept, and a device of another
-    // model is not written.
-    StartInspection(Inspection::BeforeWrite);
-}
-
-void TForm1::CompareDeviceItemClick()
-{
-    if (!PortBoxFormsName())
-        return;
-    m_exchangeButton = nullptr;
-    StartInspection(Inspection::Compare);
-}
-
-void TForm1::StartInspection(Inspection purpose)
-{
-    m_inspection = purpose;
-    if (!m_exchange->Inspect())
-        m_inspection = Inspection::None;
-}
-
-void TForm1::ExchangeStatusText(const QString &text)
-{
-    // The read before a Write has a text of its own; its give-up ends it as a Read's does.
-    if (m_inspection == Inspection::BeforeWrite && text != kv717::exchange::NoAnswerText())
-        SetStatusText(kv717::exchange::ReadBeforeWriteText() + QStringLiteral(": ") + text);
-    else
-        SetStatusText(text);
-}
-
-void TForm1::ExchangeInspected(const QString &modelId, const QByteArray &image, std::optional<int> version, int kind)
-{
-    if (m_inspection != Inspection::None && modelId.isEmpty()) {
-        // No model to write for, compare with or keep its image under.
-        const QString device = QStringLiteral("прибор %1").arg(kv717::exchange::UnknownKindName(kind));
-        SetStatusText(m_inspection == Inspection::BeforeWrite ? QStringLiteral("Ничего не записано: ") + device
-                                                              : device);
-        m_inspection = Inspection::None;
-        kv717app::ShowMessage(this, kv717::exchange::UnknownKindMessage(kind, m_state.CurrentDevice));
-        return;
-    }
-    switch (m_inspection) {
-    case Inspection::None:
-        return;
-    case Inspection::Compare:
-        CompareWithDevice(modelId, image, version);
-        return;
-    case Inspection::BeforeWrite:
+        if (!KeepUnsaved())
+            return;
+        break;
+    case kv717::SessionKind::Write:
+        m_exchangeButton = ButtonWrite;
+        // Nothing edits the image while the session runs: this is what it sends.
+        m_intended = m_state;
+        break;
+    case kv717::SessionKind::Verify:
+        m_exchangeButton = nullptr;
         break;
     }
-    JournalInspection(kv717::JournalEvent::Replaced, modelId, image, version);
-    if (modelId == m_state.CurrentDevice) {
-        m_writeNext = true;
+    m_exchange->start(kind);
+}
+
+void TForm1::SessionFinished(const kv717::SessionResult &result)
+{
+    const bool write = result.kind == kv717::SessionKind::Write;
+    switch (result.outcome) {
+    case kv717::SessionOutcome::PortFailed: {
+        kv717::UserMessage message = kv717::exchange::PortOpenFailedMessage();
+        message.detail = m_commPort->lastError();
+        kv717app::ShowMessage(this, message);
         return;
     }
-    m_inspection = Inspection::None;
-    // The bar must not say only that the device was read.
-    SetStatusText(QStringLiteral("Ничего не записано: прибор - %1").arg(modelId));
-    kv717app::ShowMessage(this, kv717::exchange::OtherModelMessage(modelId, m_state.CurrentDevice));
-}
-
-void TForm1::CompareWithDevice(const QString &modelId, const QByteArray &image, std::optional<int> version)
-{
-    // As the command line's verify: the read is kept, the window's image is not touched.
-    JournalInspection(kv717::JournalEvent::Read, modelId, image, version);
-    const kv717::DeviceModel *model = m_state.Model();
-    const kv717::DeviceModel *device = kv717::FindModel(modelId);
-    if (!model || !device || image.size() != device->imageSize)
-        return;
-    kv717app::ComparisonView view;
-    view.fileName = modelId + QStringLiteral(", ") + DeviceSource(version);
-    view.source = kv717app::ComparisonView::Source::Device;
-    view.comparison = kv717::CompareImages(*model, m_state.ConfigImage(), *device,
-                                           reinterpret_cast<const quint8 *>(image.constData()));
-    kv717app::ShowComparison(this, view);
-}
-
-void TForm1::ExchangeFinished(bool ok)
-{
-    m_inspection = Inspection::None;
-    if (const QString from = std::exchange(m_switchedFrom, QString()); ok && !from.isEmpty()) {
+    case kv717::SessionOutcome::UnknownKind: {
+        const QString device = QStringLiteral("прибор %1").arg(kv717::exchange::UnknownKindName(result.unknownKind));
+        SetStatusText(write ? QStringLiteral("Ничего не записано: ") + device : device);
+        kv717app::ShowMessage(this, kv717::exchange::UnknownKindMessage(result.unknownKind, m_state.CurrentDevice));
+        break;
+    }
+    case kv717::SessionOutcome::OtherModel:
+        // The bar must not say only that the device was read.
+        SetStatusText(QStringLiteral("Ничего не записано: прибор - %1").arg(result.device.modelId));
+        kv717app::ShowMessage(this, kv717::exchange::OtherModelMessage(result.device.modelId, m_state.CurrentDevice));
+        break;
+    case kv717::SessionOutcome::Compared:
+        CompareWithDevice(result);
+        break;
+    case kv717::SessionOutcome::NoAnswer:
+    case kv717::SessionOutcome::CutWrite: {
+        // The status keeps its text; what the unfinished session leaves goes under it.
+        const bool sent = result.outcome == kv717::SessionOutcome::CutWrite;
+        StatusLabel->setToolTip(UnfinishedText(sent));
+        if (result.portVanished)
+            kv717app::ShowMessage(this, PortVanishedMessage(m_commPort->portName(), sent));
+        else if (sent)
+            kv717app::ShowMessage(this, CutWriteMessage());
+        break;
+    }
+    case kv717::SessionOutcome::Read:
+    case kv717::SessionOutcome::Written:
+    case kv717::SessionOutcome::EchoDiffers:
+        break;
+    }
+    if (const QString from = std::exchange(m_switchedFrom, QString()); result.Ok() && !from.isEmpty()) {
         // Beside the specified text, which may or may not end its sentence.
         const QString done = StatusText();
         SetStatusText(done + (done.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". "))
                       + QStringLiteral("Тип прибора сменён: %1 → %2.").arg(from, m_state.CurrentDevice));
     }
-    if (std::exchange(m_writeAgain, false)) {
+    if (std::exchange(m_writeAgain, false))
         WriteIntendedAgain();
-        return;
-    }
-    if (!std::exchange(m_writeNext, false) || !ok)
-        return;
-    // The read's green step would otherwise be taken as the bar's own colour by the Write's blink.
-    m_exchange->StopBlink();
-    m_intended = m_state;
-    m_exchange->SendData(true);
+}
+
+void TForm1::CompareWithDevice(const kv717::SessionResult &result)
+{
+    // As the command line's verify: the read is kept, the window's image is not touched.
+    kv717app::ComparisonView view;
+    view.fileName = result.device.modelId + QStringLiteral(", ") + DeviceSource(result.device.version);
+    view.source = kv717app::ComparisonView::Source::Device;
+    view.comparison = result.differences;
+    kv717app::ShowComparison(this, view);
 }
 
 void TForm1::WriteIntendedAgain()
@@ -250,14 +225,7 @@ void TForm1::WriteIntendedAgain()
     RefreshControls();
     ShowTitle();
     m_exchangeButton = ButtonWrite;
-    StartInspection(Inspection::BeforeWrite);
-}
-
-void TForm1::ExchangePortOpenFailed()
-{
-    kv717::UserMessage message = kv717::exchange::PortOpenFailedMessage();
-    message.detail = m_commPort->lastError();
-    kv717app::ShowMessage(this, message);
+    m_exchange->start(kv717::SessionKind::Write);
 }
 
 void TForm1::ExchangeBusyChanged(bool busy)
@@ -309,9 +277,6 @@ void TForm1::ExchangeModelSwitched(int catalogueIndex)
 
 void TForm1::ExchangeWriteVerified(int count, const kv717::ImageComparison &comparison)
 {
-    m_echoDiffered = count > 0;
-    if (count == 0)
-        return;
     kv717::UserMessage message = kv717::exchange::WriteErrorsMessage(count);
     message.icon = kv717::MessageIcon::Warning;
     message.detail = QStringLiteral("Не совпало байтов: %1 (настроек: %2): прибор вернул не то, что было отправлено. "

@@ -5,7 +5,7 @@
 #include "app/shell/Form1.h"
 #include "app/widgets/PortBox.h"
 
-#include "link/ExchangeController.h"
+#include "link/DeviceSession.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QComboBox>

@@ -82,7 +82,7 @@ QString TForm1::DeviceSource(std::optional<int> version) const
 
 void TForm1::JournalDeviceImage(bool written, const QString &modelId, const QByteArray &image)
 {
-    QString source = DeviceSource(m_exchange->deviceVersion());
+    QString source = DeviceSource(m_exchange->exchange().deviceVersion());
     if (!m_switchedFrom.isEmpty())
         source += QStringLiteral(", тип прибора сменён с %1").arg(m_switchedFrom);
     const auto failed = m_journal.RecordState(DeviceState(modelId, image),
@@ -90,21 +90,12 @@ void TForm1::JournalDeviceImage(bool written, const QString &modelId, const QByt
     if (failed)
         JournalFailed(kv717::SystemReasonRussian(failed->code), true);
     // An echo that differs from what was sent is in the window now, but in no file.
-    if (!written || !m_echoDiffered)
+    if (!written || m_exchange->result().differingBytes == 0)
         m_document.Settle();
-    m_echoDiffered = false;
     if (written)
         ShowTitle();
     else
         ShowReadDevice(modelId);
-}
-
-void TForm1::JournalInspection(kv717::JournalEvent event, const QString &modelId, const QByteArray &image,
-                               std::optional<int> version)
-{
-    const auto failed = m_journal.RecordState(DeviceState(modelId, image), event, DeviceSource(version));
-    if (failed)
-        JournalFailed(kv717::SystemReasonRussian(failed->code), true);
 }
 
 void TForm1::JournalFailed(const QString &reason, bool deferred)
