@@ -273,12 +273,7 @@ void WindowProfilesTest::everySettingHasItsControl()
     }
 }
 
-void WindowProfilesTest::loopRowsAreTheOwnLoops_data()
-{
-    QTest::addColumn<QString>("id");
-    for (const kv717::DeviceModel &model : kv717::DeviceCatalogue())
-        QTest::newRow(model.id) << model.Id();
-}
+void WindowProfilesTest::loopRowsAreTheOwnLoops_data() { everySettingHasItsControl_data(); }
 
 void WindowProfilesTest::loopRowsAreTheOwnLoops()
 {

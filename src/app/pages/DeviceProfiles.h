@@ -11,6 +11,8 @@
 namespace kv717app {
 
 /// Flags carried in a control's "tag" property (tags 1 to 8 are expander numbers instead).
+/// The loop page's flags are the design's marks of its rows; the page itself shapes them
+/// from its loop set's row table (LoopRowsOf), so a new loop set needs no new flag.
 enum TagFlag : int {
     RadioFiguresFlag = 64,   ///< period and count fields of the radio page, their labels and spinners
     LoopRowsFlag = 128,      ///< loop rows 1 to 6 and the labels of rows 3 to 8
