@@ -108,8 +108,10 @@ QString EightLoopListText(const FrameCopy &frame, const DeviceModel &model)
 QString PairListText(const FrameCopy &frame, const DeviceModel &model)
 {
     QStringList lines = Heading(model);
-    lines << PanelLoopLine(frame, 1, layout::Q2FirstPanelLoop)
-          << PanelLoopLine(frame, 2, layout::Q2FirstPanelLoop + 1) << QString();
+    const LoopArrangement own = model.Arrangement();
+    for (int n = own.firstLoop; own.Holds(n); ++n)
+        lines << PanelLoopLine(frame, own.ZoneOf(n), n);
+    lines << QString();
     return Joined(lines);
 }
 

@@ -44,8 +44,11 @@ void ApplyPreWriteCleanup(ProgramState &state)
     case Family::Transmitter:
         return;
     }
-    for (int n = layout::FirstResetPanelLoop; n <= layout::PanelLoops; ++n)
-        KeepTypeBitsUnlessFire(state.Image(layout::PanelLoopTypeOffset(n)));
+    const LoopArrangement own = model->Arrangement();
+    for (int n = own.firstLoop; own.Holds(n); ++n) {
+        if (own.CarriesReset(n))
+            KeepTypeBitsUnlessFire(state.Image(layout::PanelLoopTypeOffset(n)));
+    }
     if (!model->HasZoneExpanderArea())
         return;
     for (int e = 1; e <= layout::Expanders; ++e) {

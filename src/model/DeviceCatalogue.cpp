@@ -47,20 +47,6 @@ constexpr std::array<quint8, Zc8ImageSize> Zc8Default = MakeZc8Default();
 // The loop list names the three 8-loop models under one title.
 constexpr char EightLoopListTitle[] = "KV-717ZC8 (ZH8,Q8)";
 
-// The loops a loop set holds in the image; a transmitter's inputs are not in it.
-constexpr int OwnLoopsOf(LoopSet loops)
-{
-    switch (loops) {
-    case LoopSet::Panel8:
-        return layout::PanelLoops;
-    case LoopSet::Q2Pair:
-        return layout::PanelLoops - layout::Q2FirstPanelLoop + 1;
-    case LoopSet::None:
-        return 0;
-    }
-    return 0;
-}
-
 constexpr std::array<DeviceModel, 6> Catalogue = {{
     {ModelKey::ZC8, "KV717ZC8", "KV-717ZC8   (8 шлейфов + 8 расширителей зон)", Zc8ImageSize, Family::EightLoop,
      ReplyForm::Long, -1, LoopSet::Panel8, ExpanderRole::Zone, EightLoopListTitle, Zc8Default, 8},
@@ -87,14 +73,17 @@ static_assert(
                 return false;
             if ((model.loops == LoopSet::None) != (model.loopListTitle[0] == '\0'))
                 return false;
-            if (OwnLoopsOf(model.loops) > 0 && model.ownLoops != OwnLoopsOf(model.loops))
+            // A transmitter's inputs are not in the image, so only a loop set fixes ownLoops.
+            const LoopArrangement own = model.Arrangement();
+            if (own.loopCount > 0
+                && (model.ownLoops != own.loopCount || own.firstLoop < 1 || own.LastLoop() > layout::PanelLoops))
                 return false;
         }
         return true;
     }(),
     "every row sits at its key's position, every factory image has its model's image size, "
     "its frames fit the buffers, a model has a loop-list title exactly when it has loops, "
-    "and its own loops are those of its loop set");
+    "and its own loops are those of its loop set, inside the panel loops of the layout");
 
 // A device that reports its kind may turn out to be any other model that does:
 // the window switches to it and reads the same reply, so they must agree on its shape.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ImageLayout.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -19,6 +21,40 @@ enum class LoopSet {
     Q2Pair,  ///< the panel loops 7 and 8 of the layout, shown as loops 1 and 2
     None,    ///< transmitters
 };
+
+/// Where a loop set's loops lie among the panel loops of the layout, and what comes with
+/// them. Every reader that walks a model's own loops (describer, pre-write clean-up,
+/// window, zone numbers) takes them from here, so a new loop set is a new case of
+/// ArrangementOf with every field filled.
+struct LoopArrangement {
+    int firstLoop;       ///< the first panel loop of the layout the model has
+    int loopCount;       ///< how many follow from it; 0 without loops
+    int firstResetLoop;  ///< from this panel loop on a type byte carries the power-reset flag
+    bool delayByte;      ///< the image holds the delay byte beside the loops
+
+    constexpr int LastLoop() const { return firstLoop + loopCount - 1; }
+    /// True for a panel loop the model has.
+    constexpr bool Holds(int n) const { return loopCount > 0 && n >= firstLoop && n <= LastLoop(); }
+    /// The zone panel loop n is: the model's own loops are zones 1, 2, ... in layout order; 0 for none.
+    constexpr int ZoneOf(int n) const { return Holds(n) ? n - firstLoop + 1 : 0; }
+    /// True for a panel loop of the model whose type byte carries the power-reset flag.
+    constexpr bool CarriesReset(int n) const { return Holds(n) && n >= firstResetLoop; }
+};
+
+constexpr LoopArrangement ArrangementOf(LoopSet loops)
+{
+    switch (loops) {
+    case LoopSet::Panel8:
+        return {.firstLoop = 1, .loopCount = layout::PanelLoops, .firstResetLoop = layout::FirstResetPanelLoop,
+                .delayByte = true};
+    case LoopSet::Q2Pair:
+        return {.firstLoop = layout::Q2FirstPanelLoop, .loopCount = layout::PanelLoops - layout::Q2FirstPanelLoop + 1,
+                .firstResetLoop = layout::FirstResetPanelLoop, .delayByte = false};
+    case LoopSet::None:
+        return {.firstLoop = 0, .loopCount = 0, .firstResetLoop = 0, .delayByte = false};
+    }
+    return {.firstLoop = 0, .loopCount = 0, .firstResetLoop = 0, .delayByte = false};
+}
 
 /// What the expander mask byte means for a model.
 enum class ExpanderRole {
@@ -54,8 +90,10 @@ struct DeviceModel {
     QString Caption() const { return QString::fromUtf8(caption); }
     /// True when the image holds the loops of eight zone expanders (KV717ZC8).
     bool HasZoneExpanderArea() const { return expanders == ExpanderRole::Zone; }
-    /// True when the image holds the delay byte: only beside the eight panel loops.
-    constexpr bool HasDelayByte() const { return loops == LoopSet::Panel8; }
+    /// Where its own loops lie in the layout.
+    constexpr LoopArrangement Arrangement() const { return ArrangementOf(loops); }
+    /// True when the image holds the delay byte.
+    constexpr bool HasDelayByte() const { return Arrangement().delayByte; }
 };
 
 /// The models in their fixed order; the position is the index of the model list,

@@ -69,9 +69,24 @@ struct LoopTypeByte {
     }
 };
 
+/// The type and event bytes of one loop: panel loop `loop` in view 0, loop `loop` of zone
+/// expander `view` in views 1 to 8.
+struct LoopBytes {
+    int view = 0;
+    int loop = 1;
+
+    LoopTypeByte Type(const quint8 *image) const { return {image[layout::LoopTypeOffset(view, loop)]}; }
+    void SetType(quint8 *image, quint8 raw) const { image[layout::LoopTypeOffset(view, loop)] = raw; }
+    quint8 Event(const quint8 *image) const { return image[layout::LoopEventOffset(view, loop)]; }
+    void SetEvent(quint8 *image, quint8 code) const { image[layout::LoopEventOffset(view, loop)] = code; }
+};
+
 /// The delay byte (layout::DelayByte): bits 0-3 entry-delay index, bits 4-5 exit-delay index, bits 6-7 zero.
 struct Delays {
     quint8 raw = 0;
+
+    static Delays Read(const quint8 *image) { return {image[layout::DelayByte]}; }
+    static void Write(quint8 *image, quint8 raw) { image[layout::DelayByte] = raw; }
 
     constexpr int EntryIndex() const { return raw & layout::EntryDelayMask; }
     constexpr int ExitIndex() const { return (raw & layout::ExitDelayMask) >> layout::ExitDelayShift; }
@@ -84,6 +99,26 @@ struct Delays {
     constexpr quint8 WithExitIndex(int index) const
     {
         return quint8((raw & layout::EntryDelayMask) | (index << layout::ExitDelayShift));
+    }
+};
+
+/// The expander mask (layout::ExpanderMask): one bit per expander, set while it is on.
+struct ExpanderMaskByte {
+    quint8 raw = 0;
+
+    static ExpanderMaskByte Read(const quint8 *image) { return {image[layout::ExpanderMask]}; }
+    static void Write(quint8 *image, quint8 raw) { image[layout::ExpanderMask] = raw; }
+
+    constexpr bool IsOn(int expander) const { return BitIsSet(raw, layout::ExpanderBit(expander)); }
+    /// Switching one expander changes its bit alone.
+    constexpr quint8 With(int expander, bool on) const
+    {
+        quint8 value = raw;
+        if (on)
+            SetBit(value, layout::ExpanderBit(expander));
+        else
+            ClearBit(value, layout::ExpanderBit(expander));
+        return value;
     }
 };
 

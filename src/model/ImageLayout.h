@@ -30,7 +30,7 @@
 //   window  panel rows 1-6: the whole byte; rows 7-8 and KV717Q2: ttt; expander rows: bits 0-3
 //   loop list  loop 1: the whole byte; loops 2-8 and KV717Q2: ttt, marker for any of bits 4-7;
 //              expander loops: ttt, marker only for exactly 0x83
-//   pre-write clean-up  loops 7, 8 and expander loops: only ttt unless ttt is 3 (fire)
+//   pre-write clean-up  loops with R (LoopArrangement) and expander loops: only ttt unless ttt is 3 (fire)
 //   describer  loop 1: the whole byte; other loops: ttt, R where offered, any other bit named
 
 #include <QtGlobal>

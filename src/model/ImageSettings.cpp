@@ -111,23 +111,12 @@ void AddLoop(std::vector<Field> &fields, const QString &place, int typeOffset, i
 
 void AddPanelLoops(std::vector<Field> &fields, const DeviceModel &model)
 {
-    switch (model.loops) {
-    case LoopSet::Panel8:
-        for (int n = 1; n <= PanelLoops; ++n) {
-            const FieldKind kind = n == 1 ? FieldKind::Loop1Type
-                                   : n >= FirstResetPanelLoop ? FieldKind::ResetLoopType
-                                                              : FieldKind::LoopType;
-            AddLoop(fields, OwnLoopPlace(n), PanelLoopTypeOffset(n), PanelLoopEventOffset(n), kind);
-        }
-        break;
-    case LoopSet::Q2Pair:
-        for (int n = Q2FirstPanelLoop; n <= PanelLoops; ++n) {
-            AddLoop(fields, OwnLoopPlace(n - Q2FirstPanelLoop + 1), PanelLoopTypeOffset(n), PanelLoopEventOffset(n),
-                    FieldKind::ResetLoopType);
-        }
-        break;
-    case LoopSet::None:
-        break;
+    const LoopArrangement own = model.Arrangement();
+    for (int n = own.firstLoop; own.Holds(n); ++n) {
+        const FieldKind kind = n == 1              ? FieldKind::Loop1Type
+                               : own.CarriesReset(n) ? FieldKind::ResetLoopType
+                                                     : FieldKind::LoopType;
+        AddLoop(fields, OwnLoopPlace(own.ZoneOf(n)), PanelLoopTypeOffset(n), PanelLoopEventOffset(n), kind);
     }
 }
 

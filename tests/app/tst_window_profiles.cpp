@@ -2,6 +2,8 @@
 
 #include "WindowFixture.h"
 
+#include "app/pages/DeviceProfiles.h"
+
 #include "model/ImageLayout.h"
 #include "model/ImageSettings.h"
 
@@ -139,6 +141,8 @@ private slots:
     void shape();
     void everySettingHasItsControl_data();
     void everySettingHasItsControl();
+    void loopRowsAreTheOwnLoops_data();
+    void loopRowsAreTheOwnLoops();
     void pairExpanderAfterPanel();
     void panelAfterPairExpander();
     void transmitterAfterPairExpander();
@@ -266,6 +270,29 @@ void WindowProfilesTest::everySettingHasItsControl()
             ++page;
         QVERIFY2(page < pages->count() && pages->isTabVisible(page), "its page is hidden: " + line);
         QVERIFY2(control->isVisibleTo(pages->widget(page)), editor.control.toUtf8() + " is hidden: " + line);
+    }
+}
+
+void WindowProfilesTest::loopRowsAreTheOwnLoops_data() { everySettingHasItsControl_data(); }
+
+void WindowProfilesTest::loopRowsAreTheOwnLoops()
+{
+    // Row r edits panel loop r of the layout, so a loop set's row table must list exactly
+    // the model's own loops, each once, and stand each beside the labels of its zone.
+    QFETCH(QString, id);
+    const kv717::DeviceModel &model = *kv717::FindModel(id);
+    const kv717::LoopArrangement own = model.Arrangement();
+    const std::span<const kv717app::LoopRowPlace> rows = kv717app::LoopRowsOf(model.loops);
+    QCOMPARE(int(rows.size()), own.loopCount);
+    QList<int> seen;
+    for (const kv717app::LoopRowPlace &place : rows) {
+        const QByteArray row = QByteArray::number(place.row);
+        QVERIFY2(own.Holds(place.row), "row " + row + " edits a loop the model does not have");
+        QVERIFY2(!seen.contains(place.row), "row " + row + " is listed twice");
+        seen << place.row;
+        QCOMPARE(place.position, own.ZoneOf(place.row));
+        QVERIFY2(place.types >= kv717app::AllTypesList && place.types <= kv717app::PairTypesList,
+                 "row " + row + " has no type list");
     }
 }
 

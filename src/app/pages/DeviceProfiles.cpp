@@ -2,8 +2,26 @@
 
 #include "model/ImageLayout.h"
 
+#include <array>
+
 namespace kv717app {
 namespace {
+
+constexpr std::array<LoopRowPlace, 8> PanelRows = {{
+    {1, 1, AllTypesList},
+    {2, 2, PanelTypesList},
+    {3, 3, PanelTypesList},
+    {4, 4, PanelTypesList},
+    {5, 5, PanelTypesList},
+    {6, 6, PanelTypesList},
+    {7, 7, PanelTypesList},
+    {8, 8, PanelTypesList},
+}};
+// The 2-loop expander's loops are the panel loops 7 and 8, shown in the places of rows 1 and 2.
+constexpr std::array<LoopRowPlace, 2> PairRows = {{
+    {7, 1, PairTypesList},
+    {8, 2, PairTypesList},
+}};
 
 using kv717::ExpanderRole;
 using kv717::Family;
@@ -11,36 +29,18 @@ using kv717::LoopSet;
 
 void ShapeLoops(DeviceProfile &profile, LoopSet loops)
 {
-    switch (loops) {
-    case LoopSet::Panel8:
-        profile.loopsPage = profile.loopListEnabled = true;
-        profile.loopRows = Visibility::Show;
-        profile.row7Top = LoopRowTop(7);
-        profile.row8Top = LoopRowTop(8);
-        return;
-    case LoopSet::Q2Pair:
-        // Only rows 7 and 8 carry the two loops; they take the places of the loops they are shown as.
-        profile.loopsPage = profile.loopListEnabled = true;
-        profile.loopRows = Visibility::Hide;
-        profile.row7Top = LoopRowTop(7 - kv717::layout::Q2FirstPanelLoop + 1);
-        profile.row8Top = LoopRowTop(8 - kv717::layout::Q2FirstPanelLoop + 1);
-        profile.pairTypeLists = true;
-        return;
-    case LoopSet::None:
+    profile.loopsPage = profile.loopListEnabled = !LoopRowsOf(loops).empty();
+    if (!profile.loopsPage)
         profile.frontPage = Page::Radio;
-        return;
-    }
 }
 
 void ShapeExpanders(DeviceProfile &profile, ExpanderRole expanders)
 {
     switch (expanders) {
-    case ExpanderRole::Zone:
-        profile.zoneSwitch = true;
-        return;
     case ExpanderRole::Partition:
         profile.partitionsPage = true;
         return;
+    case ExpanderRole::Zone:  // the loop page shows its switch
     case ExpanderRole::Carried:
     case ExpanderRole::None:
         return;
@@ -69,10 +69,20 @@ DeviceProfile ProfileOf(const kv717::DeviceModel &model)
     ShapeLoops(profile, model.loops);
     ShapeExpanders(profile, model.expanders);
     ShapeFamily(profile, model.family);
-    // Rows 1 to 6 offer the power reset only in a zone expander's view; with zone expanders
-    // the loop view hides and shows them itself.
-    profile.hideFireBoxes1to6 = profile.loopsPage && !model.HasZoneExpanderArea();
     return profile;
+}
+
+std::span<const LoopRowPlace> LoopRowsOf(kv717::LoopSet loops)
+{
+    switch (loops) {
+    case LoopSet::Panel8:
+        return PanelRows;
+    case LoopSet::Q2Pair:
+        return PairRows;
+    case LoopSet::None:
+        return {};
+    }
+    return {};
 }
 
 const quint8 *FactoryImageOf(const kv717::DeviceModel *model)

@@ -32,6 +32,7 @@ class QTimer;
 
 namespace kv717app {
 class JournalWindow;
+class LoopsPage;
 class ObjectPage;
 class PortBox;
 class SpinButtons;
@@ -41,7 +42,8 @@ class SpinButtons;
 /// the exchange buttons. It owns the program state; every edit goes into ConfigImage at once.
 /// The implementation is split by job: building the controls (Form1Build.cpp), start-up,
 /// model selection and exit (FormLifecycle.cpp), device profiles (FormProfiles.cpp), the
-/// loop editor (FormLoopEditor.cpp), the options with the refresh (FormOptions.cpp), Read and
+/// loop page's forwards (FormLoopEditor.cpp; the page is pages/LoopsPage), the options with
+/// the refresh (FormOptions.cpp), Read and
 /// Write (FormExchange.cpp), the file commands with the loop list report (FormFileCommands.cpp)
 /// the journal of every image read, written, overwritten or left unsaved (FormJournal.cpp),
 /// and the file shown with its unsaved mark and the journal window (FormDocument.cpp).
@@ -141,11 +143,6 @@ private:
     void WatchLoopEdits();
     /// Shows the card and the zones of the model, and the names as the loop rows' tool tips.
     void RefreshObjectPage();
-    /// The zone of loop row r in the view shown; 0 for a row that shows no zone.
-    int ZoneOfLoopRow(int r) const;
-    /// The row's type and event boxes name their zone in their tool tips, above their text.
-    void ShowLoopRowToolTip(int r);
-    void ShowLoopRowToolTips();
 
     // Exchange (FormExchange.cpp)
     void BuildExchange();
@@ -179,9 +176,6 @@ private:
     /// Also holds the design's debugging field "Edit1", kept among the controls and never shown.
     void BuildSidePanel(QFrame *panel);
     void BuildLoopPage();
-    void BuildZoneSwitch(QWidget *page);
-    void BuildLoopRows(QWidget *page);
-    void BuildDelays(QWidget *page);
     void BuildRadioPage();
     void BuildInputsPage();
     void BuildPartitionsPage();
@@ -288,32 +282,16 @@ private:
     kv717::Journal m_journal;
     bool m_journalWarned = false;
 
-    // Loop editor (FormLoopEditor.cpp)
-    void RefreshEventByType();
-    void TypeChange(QComboBox *sender);
-    void ExpEventChange(QComboBox *sender);
-    void ExpFireResetChange(QCheckBox *sender);
-    void ShowZoneLabels(int view);
-    /// Type box and reset box of a panel row whose type byte carries the reset flag (7, 8).
-    void ShowFlaggedPanelRowType(int r);
-    /// Selects an event code in row r's event box; no selection for a code without a text.
-    void ShowRowEvent(int r, quint8 code);
-
-    // Expanders and options (FormOptions.cpp)
-    void ExpOnOff(QCheckBox *sender);
-    void SwExpClick(QRadioButton *sender);
+    // Partition expanders and options (FormOptions.cpp)
     void ExpZH8OnOff(QCheckBox *sender);
-    void DelayInBoxChange();
-    void DelayOutBoxChange();
     void RadioCheckBoxChange();
     void RadioCheckBoxExit();
     void AlarmTxQuantChange();
     void ChangeTxQuantChange();
     void TxCountChange(QLineEdit *field, int offset, int fallback);
     // RefreshControls, one part for each value of a catalogue trait
-    void ShowExpanderMask(bool zone);
-    void ShowPanelLoopsAndDelays();
-    void ShowPairLoops();
+    /// The partition expanders' boxes.
+    void ShowExpanderMask();
     void ShowTransmitterOptions();
     /// The period and the two counts from the image, each stored back by its field's rule.
     void ShowRadioFigures();
@@ -325,7 +303,6 @@ private:
     void QuickRCheckClick();
     void SlowRCheckClick();
     void SetChannelPeriodEnabled(bool enabled);
-    void SetDelayInBoxEnabled(bool enabled);
     /// Runs RadioCheckBoxExit when the period field loses the focus.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -350,15 +327,11 @@ private:
     // Controls used by name in the handlers; series are found with Series().
     QComboBox *DeviceTypeList = nullptr;
     QTabWidget *PageMain = nullptr;
-    QWidget *PageShlf = nullptr;
+    kv717app::LoopsPage *PageShlf = nullptr;
     QWidget *PageRadio = nullptr;
     QWidget *PageInput2 = nullptr;
     QWidget *PageRazd = nullptr;
     kv717app::ObjectPage *PageObject = nullptr;
-    QGroupBox *ZonesShlfSwitch = nullptr;
-    QRadioButton *SwPanel = nullptr;
-    QComboBox *DelayInBox = nullptr;
-    QComboBox *DelayOutBox = nullptr;
     QGroupBox *RadioCheckGroup = nullptr;
     QRadioButton *QuickRCheck = nullptr;
     QRadioButton *SlowRCheck = nullptr;

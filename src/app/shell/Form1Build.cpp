@@ -3,19 +3,17 @@
 
 #include "app/widgets/ClassicGroupBox.h"
 #include "app/pages/DeviceProfiles.h"
+#include "app/pages/LoopsPage.h"
 #include "app/shell/Form1.h"
-#include "app/widgets/LazyListBox.h"
-#include "app/widgets/LoopTypeIcons.h"
+#include "app/widgets/DesignPlacing.h"
 #include "app/shell/Manual.h"
 #include "app/widgets/PortBox.h"
 #include "app/widgets/SpinButtons.h"
 #include "app/widgets/WheelGuard.h"
 
-#include "model/EventCatalogue.h"
 #include "model/ImageFields.h"
 #include "model/ImageLayout.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,12 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QStatusBar>
 #include <QTabWidget>
-
-#include <algorithm>
 
 using namespace kv717app;
 
@@ -42,28 +36,10 @@ constexpr int ClientWidth = 670;
 constexpr int ClientHeight = 511;
 constexpr int StatusBarHeight = 19;
 constexpr int DialogFontPixels = 11;   // the 8-point dialog font on a 96-dpi screen
-constexpr int RowFontPixels = 16;
-constexpr int TypeItemHeight = 16;
-// Room beside the longest event text in the dropped list: frame, item margins, scroll bar.
-constexpr int EventListMargins = 12;
 
 // The tab control and the side panel at the specified size; a larger window gives them its room.
 constexpr QRect PagesPlace(4, 36, 540, 452);
 constexpr QRect PanelPlace(548, 0, 122, ClientHeight - StatusBarHeight);
-
-constexpr int ExpanderColumnLeft = 96;
-constexpr int ExpanderColumnPitch = 48;
-
-QString Numbered(const char *prefix, int number) { return QString::fromLatin1(prefix) + QString::number(number); }
-
-template <class W>
-W *Place(W *widget, const QString &name, int left, int top, int width, int height, int tag = 0)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(left, top, width, height);
-    widget->setProperty("tag", tag);
-    return widget;
-}
 
 /// A new page at the end of the tab control.
 QWidget *AddPage(QTabWidget *pages, const char *name, const char *caption)
@@ -72,39 +48,6 @@ QWidget *AddPage(QTabWidget *pages, const char *name, const char *caption)
     page->setObjectName(QString::fromLatin1(name));
     pages->addTab(page, QString::fromUtf8(caption));
     return page;
-}
-
-QGroupBox *MakeGroup(QWidget *parent, const char *name, const char *title, int left, int top, int width, int height)
-{
-    return Place(new ClassicGroupBox(QString::fromUtf8(title), parent), QString::fromLatin1(name), left, top, width, height);
-}
-
-/// The items of a list at a height of their own, whatever the style would give them.
-class FixedItemHeight : public QStyledItemDelegate {
-public:
-    FixedItemHeight(int height, QObject *parent) : QStyledItemDelegate(parent), m_height(height) {}
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
-    }
-
-private:
-    int m_height;
-};
-
-QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, int left, int top, int tag = 0)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setProperty("tag", tag);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
-QLabel *MakeLabel(QWidget *parent, const char *name, const char *text, int left, int top, int tag = 0)
-{
-    return MakeLabel(parent, QString::fromLatin1(name), QString::fromUtf8(text), left, top, tag);
 }
 
 /// The client area. At its smallest, the specified size, every control stands where it is
@@ -254,98 +197,10 @@ void TForm1::BuildSidePanel(QFrame *panel)
 
 void TForm1::BuildLoopPage()
 {
-    PageShlf = AddPage(PageMain, "PageShlf", "Шлейфы");
-
-    BuildZoneSwitch(PageShlf);
-
-    MakeLabel(PageShlf, "Label17", "Зона", 42, 128);
-    MakeLabel(PageShlf, "Label3", "Тип шлейфа", 104, 128);
-    MakeLabel(PageShlf, "Label4", "Код события", 272, 128);
-    MakeLabel(PageShlf, "Label5", "Сброс", 384, 120);
-    MakeLabel(PageShlf, "Label15", "питания", 384, 136);
-
-    BuildLoopRows(PageShlf);
-    BuildDelays(PageShlf);
-}
-
-void TForm1::BuildZoneSwitch(QWidget *page)
-{
-    ZonesShlfSwitch = MakeGroup(page, "ZonesShlfSwitch", "Программируемое устройство", 8, 8, 505, 89);
-    MakeLabel(ZonesShlfSwitch, "Label18", "Зонные расширители", 248, 16);
-    MakeLabel(ZonesShlfSwitch, "Label19", "Вкл/Выкл", 448, 66);
-    SwPanel = Place(new QRadioButton(QStringLiteral("Прибор"), ZonesShlfSwitch), QStringLiteral("SwPanel"), 24, 32, 64, 17);
-    SwPanel->setChecked(true);
-    // The narrow view buttons have room for their digit only with a tight indicator.
-    TightenIndicator(SwPanel);
-    for (int n = 1; n <= kv717::layout::Expanders; ++n) {
-        const int left = ExpanderColumnLeft + ExpanderColumnPitch * (n - 1);
-        const bool narrow = n <= 4;
-        auto *view = Place(new QRadioButton(QString::number(n), ZonesShlfSwitch), Numbered("SwExpZone", n), left,
-                           narrow ? 36 : 32, narrow ? 25 : 41, narrow ? 17 : 25, n);
-        view->setEnabled(false);
-        TightenIndicator(view);
-        auto *onOff = Place(new QCheckBox(ZonesShlfSwitch), Numbered("ZoneExpBox", n), left, 64, 17, 17, n);
-        onOff->setChecked(false);
-    }
-}
-
-void TForm1::BuildLoopRows(QWidget *page)
-{
-    // The row captions are large; a condensed face keeps "ШС8:" and "72" inside their places.
-    QFont rowFont = font();
-    rowFont.setPixelSize(RowFontPixels);
-    rowFont.setStretch(QFont::Condensed);
-    // The type names beside their pictures fill the type box, and the event texts their
-    // box; condensed they fit them whole.
-    QFont typeFont = font();
-    typeFont.setStretch(QFont::Condensed);
-    const QSize iconSize(LoopTypeIconSize, LoopTypeIconSize);
-    const auto typeList = [](QComboBox *box) { box->setItemDelegate(new FixedItemHeight(TypeItemHeight, box)); };
-    // The dropped list is as wide as the longest text, wider than the box.
-    const auto eventList = [](QComboBox *box) {
-        int longest = 0;
-        for (const QString &text : kv717::EventCatalogue())
-            longest = std::max(longest, box->fontMetrics().horizontalAdvance(text));
-        box->view()->setMinimumWidth(longest + EventListMargins + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    };
-    for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
-        const int top = LoopRowTop(r);
-        const int labelTag = r >= 3 ? LoopRowsFlag : 0;
-        const int rowTag = r <= 6 ? LoopRowsFlag : (r == 7 ? Row7Flag : Row8Flag);
-
-        auto *name = Place(new QLabel(QStringLiteral("ШС%1:").arg(r), page), Numbered("LabelShlf", r), 8, top, 37, 20, labelTag);
-        auto *zone = Place(new QLabel(QStringLiteral("%1").arg(r, 2, 10, QLatin1Char('0')), page), Numbered("ZonaLabel", r),
-                           47, top, 18, 20, labelTag);
-        for (QLabel *label : {name, zone})
-            label->setFont(rowFont);
-
-        auto *type = Place(new LazyListBox(typeList, page), Numbered("FShlfType", r), 80, top, 145, 22, rowTag);
-        // Setting the size makes the dropped list at once, so only when the style's differs.
-        if (type->iconSize() != iconSize)
-            type->setIconSize(iconSize);
-        type->setFont(typeFont);
-        type->setMaxVisibleItems(8);
-        connect(type, &QComboBox::currentTextChanged, this, [this, r] { ShowLoopRowToolTip(r); });
-        auto *event = Place(new LazyListBox(eventList, page), Numbered("ShlfEvent", r), 240, top, 137, 21, rowTag);
-        event->setFont(typeFont);
-        connect(event, &QComboBox::currentTextChanged, this, [this, r] { ShowLoopRowToolTip(r); });
-        auto *reset = Place(new QCheckBox(page), Numbered("CheckBoxFire", r), 392, top + 1, 17, 17, rowTag);
-        if (r <= 6)
-            reset->hide();
-    }
-}
-
-void TForm1::BuildDelays(QWidget *page)
-{
-    MakeLabel(page, "Label16", "Задержка, сек", 437, 128, DelayControlsFlag);
-    MakeLabel(page, "Label7", "Вход", 437, LoopRowTop(1) + 2, DelayControlsFlag);
-    MakeLabel(page, "Label8", "Выход", 437, LoopRowTop(2) + 2, DelayControlsFlag);
-    DelayInBox = Place(new QComboBox(page), QStringLiteral("DelayInBox"), 485, LoopRowTop(1), 40, 24, DelayControlsFlag);
-    for (int index = 0; index <= kv717::layout::EntryDelayIndexMax; ++index)
-        DelayInBox->addItem(QString::number(index * kv717::layout::EntryDelayStepSeconds));
-    DelayOutBox = Place(new QComboBox(page), QStringLiteral("DelayOutBox"), 485, LoopRowTop(2), 40, 24, DelayControlsFlag);
-    for (int index = 0; index <= kv717::layout::ExitDelayIndexMax; ++index)
-        DelayOutBox->addItem(QString::number(index * kv717::layout::ExitDelayStepSeconds));
+    // Made inside the tab control, so that its controls take the window's font as they are placed.
+    PageShlf = new LoopsPage(m_state, PageMain);
+    PageMain->addTab(PageShlf, QStringLiteral("Шлейфы"));
+    connect(PageShlf, &LoopsPage::expanderSwitched, this, &TForm1::ExpToggle);
 }
 
 void TForm1::BuildRadioPage()
@@ -434,37 +289,17 @@ void TForm1::ConnectHandlers()
     connect(CompareDeviceItem, &QAction::triggered, this, &TForm1::CompareDeviceItemClick);
     connect(FindDeviceItem, &QAction::triggered, this, &TForm1::FindDeviceItemClick);
 
-    for (int r = 1; r <= kv717::layout::PanelLoops; ++r) {
-        auto *type = Series<QComboBox>("FShlfType", r);
-        connect(type, &QComboBox::activated, this, [this, type] { TypeChange(type); });
-        auto *event = Series<QComboBox>("ShlfEvent", r);
-        connect(event, &QComboBox::activated, this, [this, event] { ExpEventChange(event); });
-        auto *reset = Series<QCheckBox>("CheckBoxFire", r);
-        connect(reset, &QCheckBox::toggled, this, [this, reset] { ExpFireResetChange(reset); });
-    }
-
     const auto onSelected = [this](QRadioButton *button, auto handler) {
         connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
             if (checked)
                 (this->*handler)();
         });
     };
-    for (int n = 0; n <= kv717::layout::Expanders; ++n) {
-        auto *view = n == 0 ? SwPanel : Series<QRadioButton>("SwExpZone", n);
-        connect(view, &QRadioButton::toggled, this, [this, view](bool checked) {
-            if (checked)
-                SwExpClick(view);
-        });
-    }
     for (int n = 1; n <= kv717::layout::Expanders; ++n) {
-        auto *zone = Series<QCheckBox>("ZoneExpBox", n);
-        connect(zone, &QCheckBox::toggled, this, [this, zone] { ExpOnOff(zone); });
         auto *partition = Series<QCheckBox>("ExpBox", n);
         connect(partition, &QCheckBox::toggled, this, [this, partition] { ExpZH8OnOff(partition); });
     }
 
-    connect(DelayInBox, &QComboBox::activated, this, &TForm1::DelayInBoxChange);
-    connect(DelayOutBox, &QComboBox::activated, this, &TForm1::DelayOutBoxChange);
     connect(RadioCheckBox, &QLineEdit::textChanged, this, &TForm1::RadioCheckBoxChange);
     RadioCheckBox->installEventFilter(this);
     connect(AlarmTxQuant, &QLineEdit::textChanged, this, &TForm1::AlarmTxQuantChange);

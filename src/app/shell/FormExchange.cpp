@@ -5,6 +5,7 @@
 #include "app/dialogs/CompareDialog.h"
 #include "app/dialogs/JournalWindow.h"
 #include "app/dialogs/MessageBox.h"
+#include "app/pages/LoopsPage.h"
 #include "app/pages/ObjectPage.h"
 
 #include "app/widgets/PortBox.h"
