@@ -64,7 +64,9 @@ struct SettingRefusal {
 /// DescribeImage writes it, by its code ("код 131", a byte's number), or an
 /// event by its text alone where one code has it; only the bits that the
 /// setting's value shows change. A loop type set without its loop's event gets
-/// the type's default event, as choosing the type in the window does. When any
+/// the type's default event, and without its power reset the reset the type
+/// gives (on for the fire type, off for the others), as choosing the type in the
+/// window does. When any
 /// input is refused the image stays untouched and the first refusal is returned.
 std::optional<SettingRefusal> WriteSettings(const DeviceModel &model, quint8 *image, const QList<SettingInput> &inputs);
 
