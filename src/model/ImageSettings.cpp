@@ -50,18 +50,18 @@ struct FieldRow {
     InWindow window;
 };
 
-constexpr char RadioPlace[] = "Радиоканал";
+using settingwords::RadioPlace;
 
 // The radio figures are carried only: the eight-loop models have no radio page, and the
 // transmitters' page keeps them out of sight.
 constexpr std::array<FieldRow, 8> Fields = {{
-    {Scope::All, FieldKind::TxCount, RadioPlace, "число посылок по тревоге", AlarmTxCount, InWindow::Kept},
-    {Scope::All, FieldKind::TxCount, RadioPlace, "число посылок по изменению", ChangeTxCount, InWindow::Kept},
+    {Scope::All, FieldKind::TxCount, RadioPlace, settingwords::AlarmTxCount, AlarmTxCount, InWindow::Kept},
+    {Scope::All, FieldKind::TxCount, RadioPlace, settingwords::ChangeTxCount, ChangeTxCount, InWindow::Kept},
     {Scope::All, FieldKind::Period, RadioPlace, "период контроля канала", RadioCheckPeriodLow, InWindow::Kept},
     {Scope::Delays, FieldKind::EntryDelay, "Задержки", "вход", DelayByte, InWindow::Set},
     {Scope::Delays, FieldKind::ExitDelay, "Задержки", "выход", DelayByte, InWindow::Set},
-    {Scope::Transmitter, FieldKind::CheckSpeed, RadioPlace, "контроль канала связи", OptionFlags, InWindow::Set},
-    {Scope::Transmitter, FieldKind::PowLevel, "Доп.входы", "уровень входа POW", OptionFlags, InWindow::Set},
+    {Scope::Transmitter, FieldKind::CheckSpeed, RadioPlace, settingwords::CheckSpeed, OptionFlags, InWindow::Set},
+    {Scope::Transmitter, FieldKind::PowLevel, settingwords::InputsPlace, settingwords::PowLevel, OptionFlags, InWindow::Set},
     {Scope::Transmitter, FieldKind::OptionRest, "Опции", "биты 2-7", OptionFlags, InWindow::Kept},
 }};
 
@@ -139,7 +139,7 @@ void AddExpanders(std::vector<Field> &fields, const DeviceModel &model)
         place = QStringLiteral("Зонные расширители");
         break;
     case ExpanderRole::Partition:
-        place = QStringLiteral("Расширители разделов");
+        place = Utf8(settingwords::PartitionExpanders);
         break;
     case ExpanderRole::Carried:
     case ExpanderRole::None:

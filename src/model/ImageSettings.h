@@ -25,6 +25,13 @@ inline constexpr char Expander[] = "расширитель %1";  ///< with the e
 inline constexpr char On[] = "вкл";
 inline constexpr char Off[] = "выкл";
 inline constexpr char OtherBytes[] = "Прочие байты";  ///< the place of bytes no setting uses
+inline constexpr char RadioPlace[] = "Радиоканал";
+inline constexpr char AlarmTxCount[] = "число посылок по тревоге";
+inline constexpr char ChangeTxCount[] = "число посылок по изменению";
+inline constexpr char CheckSpeed[] = "контроль канала связи";
+inline constexpr char InputsPlace[] = "Доп.входы";
+inline constexpr char PowLevel[] = "уровень входа POW";
+inline constexpr char PartitionExpanders[] = "Расширители разделов";
 } // namespace settingwords
 
 /// One setting of an image as a person reads it.

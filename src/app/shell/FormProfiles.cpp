@@ -86,7 +86,7 @@ void TForm1::SetDevice(const QString &id)
         TypeBoxItemsSet(Series<QComboBox>("FShlfType", 8), kv717app::PairTypesList);
     }
     if (profile.showRadioCheckGroup)
-        RadioCheckGroup->show();
+        PageRadio->ShowCheckGroup();
 }
 
 void TForm1::TypeBoxItemsSet(QComboBox *box, int variant)
