@@ -15,12 +15,8 @@ namespace L = kv717::layout;
 void TForm1::BuildObjectPage()
 {
     PageObject = new kv717app::ObjectPage(m_state);
-    PageObject->setObjectName(QStringLiteral("PageObject"));
     PageMain->addTab(PageObject, QStringLiteral("Объект"));
-    connect(PageMain, &QTabWidget::currentChanged, PageObject, [this] {
-        if (PageMain->currentWidget() == PageObject)
-            PageObject->Build();
-    });
+    PageObject->BuildWhenCurrentIn(PageMain);
     connect(PageObject, &kv717app::ObjectPage::cardEdited, this, [this] {
         ShowLoopRowToolTips();
         ShowTitle();
