@@ -219,15 +219,14 @@ private:
     /// The last item that differs from the one shown and that no other item spells alike.
     Problem ChooseOther(QComboBox *box)
     {
+        if (!box)
+            return QStringLiteral("the control is no drop-down");
         for (int i = box->count() - 1; i >= 0; --i) {
             const QString text = box->itemText(i);
-            if (i == box->currentIndex() || box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) != i
-                || text == box->currentText())
-                continue;
             int same = 0;
             for (int j = 0; j < box->count(); ++j)
                 same += box->itemText(j) == text ? 1 : 0;
-            if (same != 1)
+            if (text == box->currentText() || same != 1)
                 continue;
             if (!Choose(box, text))
                 return QStringLiteral("%1 refuses %2").arg(box->objectName(), text);
