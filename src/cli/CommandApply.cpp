@@ -47,10 +47,11 @@ int RunApply(const QStringList &arguments)
         "order, or show --json's array; a first line naming the model must name BASE's.\n"
         "Values are taken by name or by their code (\"код 131\", a byte's number). Blank\n"
         "lines and lines starting with '#' are comments. A loop's type given without its\n"
-        "event brings the type's default event. Object card lines (\"Объект: адрес: ...\",\n"
-        "\"<zone place>: название: ...\") set the card of OUT; their value is all that\n"
-        "follows \"name: \", with \"\\\\\" for '\\' and \"\\n\" for a line break. Any refused\n"
-        "line: exit 1, nothing written."));
+        "event brings the type's default event, and without its power reset the reset\n"
+        "the type gives (on for \"Пожарный\" only). Object card lines\n"
+        "(\"Объект: адрес: ...\", \"<zone place>: название: ...\") set the card of OUT;\n"
+        "their value is all that follows \"name: \", with \"\\\\\" for '\\' and \"\\n\" for a\n"
+        "line break. Any refused line: exit 1, nothing written."));
     const QCommandLineOption output = OutputOption(QStringLiteral("The configuration file to write;"));
     const QCommandLineOption force = ForceOption();
     parser.addOptions({output, force});

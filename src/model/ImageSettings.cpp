@@ -50,18 +50,18 @@ struct FieldRow {
     InWindow window;
 };
 
-constexpr char RadioPlace[] = "Радиоканал";
+using settingwords::RadioPlace;
 
 // The radio figures are carried only: the eight-loop models have no radio page, and the
 // transmitters' page keeps them out of sight.
 constexpr std::array<FieldRow, 8> Fields = {{
-    {Scope::All, FieldKind::TxCount, RadioPlace, "число посылок по тревоге", AlarmTxCount, InWindow::Kept},
-    {Scope::All, FieldKind::TxCount, RadioPlace, "число посылок по изменению", ChangeTxCount, InWindow::Kept},
+    {Scope::All, FieldKind::TxCount, RadioPlace, settingwords::AlarmTxCount, AlarmTxCount, InWindow::Kept},
+    {Scope::All, FieldKind::TxCount, RadioPlace, settingwords::ChangeTxCount, ChangeTxCount, InWindow::Kept},
     {Scope::All, FieldKind::Period, RadioPlace, "период контроля канала", RadioCheckPeriodLow, InWindow::Kept},
     {Scope::Delays, FieldKind::EntryDelay, "Задержки", "вход", DelayByte, InWindow::Set},
     {Scope::Delays, FieldKind::ExitDelay, "Задержки", "выход", DelayByte, InWindow::Set},
-    {Scope::Transmitter, FieldKind::CheckSpeed, RadioPlace, "контроль канала связи", OptionFlags, InWindow::Set},
-    {Scope::Transmitter, FieldKind::PowLevel, "Доп.входы", "уровень входа POW", OptionFlags, InWindow::Set},
+    {Scope::Transmitter, FieldKind::CheckSpeed, RadioPlace, settingwords::CheckSpeed, OptionFlags, InWindow::Set},
+    {Scope::Transmitter, FieldKind::PowLevel, settingwords::InputsPlace, settingwords::PowLevel, OptionFlags, InWindow::Set},
     {Scope::Transmitter, FieldKind::OptionRest, "Опции", "биты 2-7", OptionFlags, InWindow::Kept},
 }};
 
@@ -128,7 +128,7 @@ void AddExpanders(std::vector<Field> &fields, const DeviceModel &model)
         place = QStringLiteral("Зонные расширители");
         break;
     case ExpanderRole::Partition:
-        place = QStringLiteral("Расширители разделов");
+        place = Utf8(settingwords::PartitionExpanders);
         break;
     case ExpanderRole::Carried:
     case ExpanderRole::None:
@@ -452,20 +452,27 @@ std::optional<int> TypeCodeOf(const Field &field, quint8 byte)
     return LoopTypeNameOf(code) ? std::optional<int>(code) : std::nullopt;
 }
 
-/// As the window's type choice: every type but "off" brings its default event.
-void SetDefaultEvents(const std::vector<Field> &table, const QList<size_t> &typesSet, const QList<size_t> &eventsSet,
-                      std::vector<quint8> &image)
+/// As the window's type choice: every type but "off" brings its default event, and on a
+/// loop with a power reset the fire type switches it on and any other type off. A loop's
+/// event or reset that the inputs set stays as written.
+void SetTypeDefaults(const std::vector<Field> &table, const QList<size_t> &typesSet, const QList<size_t> &set,
+                     std::vector<quint8> &image)
 {
     for (size_t typeAt : typesSet) {
         const Field &type = table[typeAt];
-        const auto event = std::find_if(table.begin(), table.end(), [&](const Field &f) {
-            return f.kind == FieldKind::Event && f.place == type.place;
-        });
-        if (event == table.end() || eventsSet.contains(size_t(event - table.begin())))
-            continue;
         const std::optional<int> code = TypeCodeOf(type, image[size_t(type.offset)]);
-        if (code && *code != OffLoopType)
-            image[size_t(event->offset)] = DefaultEventCode(*code);
+        if (!code)
+            continue;
+        for (size_t at = 0; at < table.size(); ++at) {
+            const Field &field = table[at];
+            if (field.place != type.place || set.contains(at))
+                continue;
+            quint8 &byte = image[size_t(field.offset)];
+            if (field.kind == FieldKind::Event && *code != OffLoopType)
+                byte = DefaultEventCode(*code);
+            else if (field.kind == FieldKind::FireReset)
+                byte = LoopTypeByte{byte}.WithFireReset(*code == FireLoopType);
+        }
     }
 }
 
@@ -476,7 +483,7 @@ std::optional<SettingRefusal> WriteSettings(const DeviceModel &model, quint8 *im
     const std::vector<Field> table = SettingsTable(model);
     std::vector<quint8> edited(image, image + model.imageSize);
     QList<size_t> typesSet;
-    QList<size_t> eventsSet;
+    QList<size_t> set;
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         const SettingInput &input = inputs[i];
         const auto field = std::find_if(table.begin(), table.end(), [&](const Field &f) {
@@ -489,12 +496,11 @@ std::optional<SettingRefusal> WriteSettings(const DeviceModel &model, quint8 *im
         if (!problem.isEmpty())
             return SettingRefusal{i, problem};
         const size_t at = size_t(field - table.begin());
+        set << at;
         if (IsLoopType(field->kind))
             typesSet << at;
-        else if (field->kind == FieldKind::Event)
-            eventsSet << at;
     }
-    SetDefaultEvents(table, typesSet, eventsSet, edited);
+    SetTypeDefaults(table, typesSet, set, edited);
     std::copy(edited.begin(), edited.end(), image);
     return std::nullopt;
 }

@@ -25,6 +25,13 @@ inline constexpr char Expander[] = "расширитель %1";  ///< with the e
 inline constexpr char On[] = "вкл";
 inline constexpr char Off[] = "выкл";
 inline constexpr char OtherBytes[] = "Прочие байты";  ///< the place of bytes no setting uses
+inline constexpr char RadioPlace[] = "Радиоканал";
+inline constexpr char AlarmTxCount[] = "число посылок по тревоге";
+inline constexpr char ChangeTxCount[] = "число посылок по изменению";
+inline constexpr char CheckSpeed[] = "контроль канала связи";
+inline constexpr char InputsPlace[] = "Доп.входы";
+inline constexpr char PowLevel[] = "уровень входа POW";
+inline constexpr char PartitionExpanders[] = "Расширители разделов";
 } // namespace settingwords
 
 /// One setting of an image as a person reads it.
@@ -64,7 +71,9 @@ struct SettingRefusal {
 /// DescribeImage writes it, by its code ("код 131", a byte's number), or an
 /// event by its text alone where one code has it; only the bits that the
 /// setting's value shows change. A loop type set without its loop's event gets
-/// the type's default event, as choosing the type in the window does. When any
+/// the type's default event, and without its power reset the reset the type
+/// gives (on for the fire type, off for the others), as choosing the type in the
+/// window does. When any
 /// input is refused the image stays untouched and the first refusal is returned.
 std::optional<SettingRefusal> WriteSettings(const DeviceModel &model, quint8 *image, const QList<SettingInput> &inputs);
 

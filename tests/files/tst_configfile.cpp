@@ -4,13 +4,13 @@
 
 #include <cerrno>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "CardBlocks.h"
 #include "FileSizeLimit.h"
 #include "GoldenFiles.h"
 #include "WithoutPrivileges.h"
@@ -93,13 +93,6 @@ ObjectCard FullCard()
     card.SetZoneName(1, QStringLiteral("Входная дверь"));
     card.SetZoneName(2, QStringLiteral("Окно кухни"));
     return card;
-}
-
-/// A card block with these lines and a check that fits them.
-QByteArray SealedBlock(const QByteArray &lines)
-{
-    const QByteArray block = "KV717-CARD 1\n" + lines;
-    return block + "sha256: " + QCryptographicHash::hash(block, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
 /// Serves a file's bytes and then endless filler, counting what was taken.
@@ -540,10 +533,10 @@ void TestConfigFile::damagedCardLoadsTheSettings_data()
     QTest::newRow("check fails") << flipped << "check";
     QTest::newRow("cut short") << CardBlock(FullCard()).chopped(10) << "check";
     QTest::newRow("foreign bytes") << QByteArray(1000, '\xEE') << "not an object card";
-    QTest::newRow("not UTF-8") << SealedBlock("name: \xC0\xAF\n") << "UTF-8";
-    QTest::newRow("unknown key") << SealedBlock("name: A\ncolour: red\n") << "unknown key";
-    QTest::newRow("zone beyond every model") << SealedBlock("zone 73: A\n") << "unknown key";
-    QTest::newRow("too long") << SealedBlock("notes: " + QByteArray(40000, 'a') + '\n') << "longer than 32 KiB";
+    QTest::newRow("not UTF-8") << SealedCardBlock("name: \xC0\xAF\n") << "UTF-8";
+    QTest::newRow("unknown key") << SealedCardBlock("name: A\ncolour: red\n") << "unknown key";
+    QTest::newRow("zone beyond every model") << SealedCardBlock("zone 73: A\n") << "unknown key";
+    QTest::newRow("too long") << SealedCardBlock("notes: " + QByteArray(40000, 'a') + '\n') << "longer than 32 KiB";
 }
 
 void TestConfigFile::damagedCardLoadsTheSettings()

@@ -3,32 +3,21 @@
 // card allows and writes back as a block that reads as the same card.
 // Half the inputs get a sound check line, so the lines behind it are reached.
 
+#include "CardBlocks.h"
 #include "Require.h"
 
 #include "model/ObjectCard.h"
 
-#include <QCryptographicHash>
-
 using namespace kv717;
 using kv717::fuzz::Require;
-
-namespace {
-
-/// The marker, the input's lines and a check line that fits them.
-QByteArray Sealed(const QByteArray &lines)
-{
-    const QByteArray body = "KV717-CARD 1\n" + lines;
-    return body + "sha256: " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
-}
-
-} // namespace
+using kv717::test::SealedCardBlock;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
     const QByteArray rest(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    const QByteArray bytes = data[0] % 2 ? Sealed(rest) : rest;
+    const QByteArray bytes = data[0] % 2 ? SealedCardBlock(rest) : rest;
 
     const CardBlockReading reading = ReadCardBlock(bytes);
     Require(reading.damage.isEmpty() == reading.damageRussian.isEmpty(), "damage is told in both languages");

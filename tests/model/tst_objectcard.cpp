@@ -2,10 +2,12 @@
 #include "model/ObjectCard.h"
 #include "model/Zones.h"
 
-#include <QCryptographicHash>
+#include "CardBlocks.h"
+
 #include <QTest>
 
 using namespace kv717;
+using kv717::test::SealedCardBlock;
 
 namespace {
 
@@ -25,13 +27,6 @@ ObjectCard KnownCard()
     card.SetZoneName(3, QStringLiteral("Коридор"));
     card.SetZoneName(19, QStringLiteral("Окно кухни"));
     return card;
-}
-
-/// A block whose lines between marker and check are body, with a matching digest.
-QByteArray Sealed(const QByteArray &body)
-{
-    const QByteArray block = "KV717-CARD 1\n" + body;
-    return block + "sha256: " + QCryptographicHash::hash(block, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
 struct ZoneExpectation {
@@ -100,20 +95,20 @@ private slots:
         QTest::newRow("check fails") << flipped;
         QTest::newRow("no check line") << QByteArray("KV717-CARD 1\nname: a\n");
         QTest::newRow("not a card") << QByteArray("trailing junk");
-        QTest::newRow("not UTF-8") << Sealed("name: \xff\xfe\n");
-        QTest::newRow("unknown key") << Sealed("colour: red\n");
-        QTest::newRow("repeated key") << Sealed("name: a\nname: b\n");
-        QTest::newRow("line without colon") << Sealed("name\n");
-        QTest::newRow("bad escape") << Sealed("name: a\\tb\n");
-        QTest::newRow("escape at the end") << Sealed("name: a\\\n");
-        QTest::newRow("zone 0") << Sealed("zone 0: a\n");
-        QTest::newRow("zone 73") << Sealed("zone 73: a\n");
-        QTest::newRow("zone with leading zero") << Sealed("zone 03: a\n");
-        QTest::newRow("line break in a zone name") << Sealed("zone 3: a\\nb\n");
-        QTest::newRow("line break in the name") << Sealed("name: a\\nb\n");
-        QTest::newRow("control character") << Sealed("phone: 1\t2\n");
-        QTest::newRow("field too long") << Sealed("name: " + QByteArray(121, 'a') + "\n");
-        QTest::newRow("too long") << Sealed("notes: " + QByteArray(MaxCardBlockSize, 'a') + "\n");
+        QTest::newRow("not UTF-8") << SealedCardBlock("name: \xff\xfe\n");
+        QTest::newRow("unknown key") << SealedCardBlock("colour: red\n");
+        QTest::newRow("repeated key") << SealedCardBlock("name: a\nname: b\n");
+        QTest::newRow("line without colon") << SealedCardBlock("name\n");
+        QTest::newRow("bad escape") << SealedCardBlock("name: a\\tb\n");
+        QTest::newRow("escape at the end") << SealedCardBlock("name: a\\\n");
+        QTest::newRow("zone 0") << SealedCardBlock("zone 0: a\n");
+        QTest::newRow("zone 73") << SealedCardBlock("zone 73: a\n");
+        QTest::newRow("zone with leading zero") << SealedCardBlock("zone 03: a\n");
+        QTest::newRow("line break in a zone name") << SealedCardBlock("zone 3: a\\nb\n");
+        QTest::newRow("line break in the name") << SealedCardBlock("name: a\\nb\n");
+        QTest::newRow("control character") << SealedCardBlock("phone: 1\t2\n");
+        QTest::newRow("field too long") << SealedCardBlock("name: " + QByteArray(121, 'a') + "\n");
+        QTest::newRow("too long") << SealedCardBlock("notes: " + QByteArray(MaxCardBlockSize, 'a') + "\n");
     }
 
     void damagedBlockIsDropped()

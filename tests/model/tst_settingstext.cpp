@@ -82,6 +82,8 @@ private slots:
     void acceptedForms();
     void loopTypeAndEvent_data();
     void loopTypeAndEvent();
+    void loopTypeAndReset_data();
+    void loopTypeAndReset();
     void refused_data();
     void refused();
     void jsonRawBytesTakePrecedence();
@@ -205,6 +207,36 @@ void SettingsTextTest::loopTypeAndEvent()
     QVERIFY(!ApplyToImage(Panel(), Bytes(image), text));
     QCOMPARE(int(quint8(image[layout::PanelLoopTypeOffset(3)])), type);
     QCOMPARE(int(quint8(image[layout::PanelLoopEventOffset(3)])), event);
+}
+
+void SettingsTextTest::loopTypeAndReset_data()
+{
+    // Loop 7 carries the power reset, which a type choice in the window sets too.
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("after");
+
+    const QByteArray alarm = "Прибор, шлейф 7 (зона 07): тип: Тревожный\n";
+    const QByteArray fire = "Прибор, шлейф 7 (зона 07): тип: Пожарный\n";
+    const QByteArray resetOn = "Прибор, шлейф 7 (зона 07): сброс питания: вкл\n";
+    const QByteArray resetOff = "Прибор, шлейф 7 (зона 07): сброс питания: выкл\n";
+    QTest::newRow("another type switches the reset off") << 0x83 << alarm << 0x01;
+    QTest::newRow("fire switches the reset on") << 0x01 << fire << 0x83;
+    QTest::newRow("off switches the reset off") << 0x83 << QByteArray("Прибор, шлейф 7 (зона 07): тип: Отключен\n") << 0x00;
+    QTest::newRow("type then reset: both as written") << 0x83 << alarm + resetOn << 0x81;
+    QTest::newRow("reset then type: both as written") << 0x01 << resetOff + fire << 0x03;
+    QTest::newRow("reset alone leaves the type") << 0x03 << resetOn << 0x83;
+}
+
+void SettingsTextTest::loopTypeAndReset()
+{
+    QFETCH(int, before);
+    QFETCH(QByteArray, text);
+    QFETCH(int, after);
+    QByteArray image = FactoryImage(Panel());
+    image[layout::PanelLoopTypeOffset(7)] = char(before);
+    QVERIFY(!ApplyToImage(Panel(), Bytes(image), text));
+    QCOMPARE(int(quint8(image[layout::PanelLoopTypeOffset(7)])), after);
 }
 
 void SettingsTextTest::refused_data()

@@ -1,7 +1,8 @@
 #include "app/pages/LoopsPage.h"
 
 #include "app/pages/DeviceProfiles.h"
-#include "app/widgets/DesignPlacing.h"
+#include "app/widgets/ClassicGroupBox.h"
+#include "app/widgets/DesignPlace.h"
 #include "app/widgets/LazyListBox.h"
 #include "app/widgets/LoopTypeIcons.h"
 

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -224,7 +225,18 @@ bool ZoneTableModel::setData(const QModelIndex &index, const QVariant &value, in
     return true;
 }
 
-ObjectPage::ObjectPage(kv717::ProgramState &state, QWidget *parent) : QWidget(parent), m_state(state) {}
+ObjectPage::ObjectPage(kv717::ProgramState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("PageObject"));
+}
+
+void ObjectPage::BuildWhenCurrentIn(QTabWidget *pages)
+{
+    connect(pages, &QTabWidget::currentChanged, this, [this, pages] {
+        if (pages->currentWidget() == this)
+            Build();
+    });
+}
 
 void ObjectPage::Build()
 {

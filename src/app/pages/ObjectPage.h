@@ -17,6 +17,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTabWidget;
 class QTableView;
 
 namespace kv717app {
@@ -74,6 +75,8 @@ public:
 
     /// Makes the controls and shows the state in them; once only.
     void Build();
+    /// Builds the page the first time it becomes the tab control's current page.
+    void BuildWhenCurrentIn(QTabWidget *pages);
     /// Shows the state's card and the zones of its model; nothing before Build.
     void Refresh();
     /// Shows the zones' types and events again after a loop edit; nothing before Build.

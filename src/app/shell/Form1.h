@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/desktop/UnsavedFiles.h"
+#include "app/pages/InputsPage.h"
+#include "app/pages/PartitionsPage.h"
+#include "app/pages/RadioPage.h"
 
 #include "files/ConfigDocument.h"
 #include "files/ConfigFile.h"
@@ -23,7 +26,6 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -35,7 +37,6 @@ class JournalWindow;
 class LoopsPage;
 class ObjectPage;
 class PortBox;
-class SpinButtons;
 }
 
 /// The program's one window: model choice, the configuration editor, the port box and
@@ -282,29 +283,16 @@ private:
     kv717::Journal m_journal;
     bool m_journalWarned = false;
 
-    // Partition expanders and options (FormOptions.cpp)
-    void ExpZH8OnOff(QCheckBox *sender);
-    void RadioCheckBoxChange();
-    void RadioCheckBoxExit();
-    void AlarmTxQuantChange();
-    void ChangeTxQuantChange();
-    void TxCountChange(QLineEdit *field, int offset, int fallback);
-    // RefreshControls, one part for each value of a catalogue trait
-    /// The partition expanders' boxes.
-    void ShowExpanderMask();
-    void ShowTransmitterOptions();
-    /// The period and the two counts from the image, each stored back by its field's rule.
-    void ShowRadioFigures();
-    void ShowSpinPosition(kv717app::SpinButtons *spin, int value);
-    /// Switches expander number on or off in the expander mask, nothing else.
-    void SetExpanderBit(int number, bool on);
-    void Active0ButtClick();
-    void Active1ButtClick();
-    void QuickRCheckClick();
-    void SlowRCheckClick();
-    void SetChannelPeriodEnabled(bool enabled);
-    /// Runs RadioCheckBoxExit when the period field loses the focus.
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The radio, inputs and partitions pages' handlers, which the pages hold.
+    void RadioCheckBoxChange() { PageRadio->RadioCheckBoxChange(); }
+    void RadioCheckBoxExit() { PageRadio->RadioCheckBoxExit(); }
+    void AlarmTxQuantChange() { PageRadio->AlarmTxQuantChange(); }
+    void ChangeTxQuantChange() { PageRadio->ChangeTxQuantChange(); }
+    void QuickRCheckClick() { PageRadio->QuickRCheckClick(); }
+    void SlowRCheckClick() { PageRadio->SlowRCheckClick(); }
+    void Active0ButtClick() { PageInput2->Active0ButtClick(); }
+    void Active1ButtClick() { PageInput2->Active1ButtClick(); }
+    void ExpZH8OnOff(QCheckBox *sender) { PageRazd->ExpZH8OnOff(sender); }
 
     /// The control of a series by prefix and number, e.g. ("FShlfType", 3).
     template <class T>
@@ -328,23 +316,10 @@ private:
     QComboBox *DeviceTypeList = nullptr;
     QTabWidget *PageMain = nullptr;
     kv717app::LoopsPage *PageShlf = nullptr;
-    QWidget *PageRadio = nullptr;
-    QWidget *PageInput2 = nullptr;
-    QWidget *PageRazd = nullptr;
+    kv717app::RadioPage *PageRadio = nullptr;
+    kv717app::InputsPage *PageInput2 = nullptr;
+    kv717app::PartitionsPage *PageRazd = nullptr;
     kv717app::ObjectPage *PageObject = nullptr;
-    QGroupBox *RadioCheckGroup = nullptr;
-    QRadioButton *QuickRCheck = nullptr;
-    QRadioButton *SlowRCheck = nullptr;
-    QLabel *Label9 = nullptr;
-    QLabel *Label10 = nullptr;
-    QLineEdit *RadioCheckBox = nullptr;
-    QLineEdit *AlarmTxQuant = nullptr;
-    QLineEdit *ChangeTxQuant = nullptr;
-    kv717app::SpinButtons *RadioCheckSpin = nullptr;
-    kv717app::SpinButtons *AlarmTxQuantSpin = nullptr;
-    kv717app::SpinButtons *ChangeTxQuantSpin = nullptr;
-    QRadioButton *Active0Butt = nullptr;
-    QRadioButton *Active1Butt = nullptr;
     kv717app::PortBox *PortNameBox = nullptr;
     QPushButton *BtnClose = nullptr;
     QPushButton *ButtonRead = nullptr;

@@ -2,15 +2,15 @@
 // first state. Handlers are connected last, so nothing runs while the controls are built.
 
 #include "app/widgets/ClassicGroupBox.h"
+#include "app/widgets/DesignPlace.h"
 #include "app/pages/DeviceProfiles.h"
 #include "app/pages/LoopsPage.h"
 #include "app/shell/Form1.h"
-#include "app/widgets/DesignPlacing.h"
 #include "app/shell/Manual.h"
 #include "app/widgets/PortBox.h"
-#include "app/widgets/SpinButtons.h"
 #include "app/widgets/WheelGuard.h"
 
+#include "model/EventCatalogue.h"
 #include "model/ImageFields.h"
 #include "model/ImageLayout.h"
 
@@ -35,20 +35,10 @@ namespace {
 constexpr int ClientWidth = 670;
 constexpr int ClientHeight = 511;
 constexpr int StatusBarHeight = 19;
-constexpr int DialogFontPixels = 11;   // the 8-point dialog font on a 96-dpi screen
 
 // The tab control and the side panel at the specified size; a larger window gives them its room.
 constexpr QRect PagesPlace(4, 36, 540, 452);
 constexpr QRect PanelPlace(548, 0, 122, ClientHeight - StatusBarHeight);
-
-/// A new page at the end of the tab control.
-QWidget *AddPage(QTabWidget *pages, const char *name, const char *caption)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QString::fromLatin1(name));
-    pages->addTab(page, QString::fromUtf8(caption));
-    return page;
-}
 
 /// The client area. At its smallest, the specified size, every control stands where it is
 /// placed; a larger window widens and heightens the pages, and the side panel keeps to the
@@ -205,67 +195,20 @@ void TForm1::BuildLoopPage()
 
 void TForm1::BuildRadioPage()
 {
-    namespace L = kv717::layout;
-    PageRadio = AddPage(PageMain, "PageRadio", "Радиоканал");
-
-    RadioCheckGroup = MakeGroup(PageRadio, "RadioCheckGroup", "Контроль канала связи", 72, 48, 145, 65);
-    QuickRCheck = Place(new QRadioButton(QStringLiteral("Быстрый"), RadioCheckGroup), QStringLiteral("QuickRCheck"), 16, 16, 113, 17);
-    SlowRCheck = Place(new QRadioButton(QStringLiteral("Медленный"), RadioCheckGroup), QStringLiteral("SlowRCheck"), 16, 40, 113, 17);
-
-    Label9 = MakeLabel(PageRadio, "Label9", "Период контроля", 291, 45, RadioFiguresFlag);
-    Label10 = MakeLabel(PageRadio, "Label10", "канала, сек", 291, 61, RadioFiguresFlag);
-    MakeLabel(PageRadio, "Label11", "Число посылок", 291, 96, RadioFiguresFlag);
-    MakeLabel(PageRadio, "Label12", "по тревоге", 291, 112, RadioFiguresFlag);
-    MakeLabel(PageRadio, "Label13", "Число посылок", 291, 143, RadioFiguresFlag);
-    MakeLabel(PageRadio, "Label14", "по изменению", 291, 159, RadioFiguresFlag);
-
-    const auto field = [this](const char *name, int top, int value, int maxLength) {
-        auto *edit = Place(new QLineEdit(QString::number(value), PageRadio), QString::fromLatin1(name), 384, top, 33, 25,
-                           RadioFiguresFlag);
-        if (maxLength > 0)
-            edit->setMaxLength(maxLength);
-        return edit;
-    };
-    const auto spin = [this](QLineEdit *edit, const char *name, int minimum, int maximum, int position) {
-        auto *buttons = new SpinButtons(edit, minimum, maximum, position, PageRadio);
-        buttons->setObjectName(QString::fromLatin1(name));
-        buttons->setProperty("tag", int(RadioFiguresFlag));
-        return buttons;
-    };
-    const quint8 *factory = FactoryImageOf(nullptr);
-    const int period = kv717::RadioCheckPeriod::Read(factory);
-    RadioCheckBox = field("RadioCheckBox", 48, period, 3);
-    RadioCheckSpin = spin(RadioCheckBox, "RadioCheckSpin", L::RadioCheckPeriodMin, L::RadioCheckPeriodMax, period);
-    AlarmTxQuant = field("AlarmTxQuant", 99, factory[L::AlarmTxCount], 2);
-    AlarmTxQuantSpin = spin(AlarmTxQuant, "AlarmTxQuantSpin", L::TxCountMin, L::TxCountMax, factory[L::AlarmTxCount]);
-    ChangeTxQuant = field("ChangeTxQuant", 149, factory[L::ChangeTxCount], 0);
-    ChangeTxQuantSpin = spin(ChangeTxQuant, "ChangeTxQuantSpin", L::TxCountMin, L::TxCountMax, factory[L::ChangeTxCount]);
+    PageRadio = new RadioPage(m_state);
+    PageMain->addTab(PageRadio, QStringLiteral("Радиоканал"));
 }
 
 void TForm1::BuildInputsPage()
 {
-    PageInput2 = AddPage(PageMain, "PageInput2", "Доп.входы");
-
-    auto *group = MakeGroup(PageInput2, "ActiveLeveGroup", "Уровень входа POW", 48, 45, 145, 68);
-    // The note is as wide as its group; a condensed face keeps it whole.
-    QLabel *note = MakeLabel(group, "Label20", "(при наличии сети 220 В)", 4, 20);
-    QFont condensed = note->font();
-    condensed.setPixelSize(DialogFontPixels);
-    condensed.setStretch(QFont::Condensed);
-    note->setFont(condensed);
-    note->adjustSize();
-    Active0Butt = Place(new QRadioButton(QStringLiteral("'0'"), group), QStringLiteral("Active0Butt"), 16, 40, 49, 17);
-    Active1Butt = Place(new QRadioButton(QStringLiteral("'1'"), group), QStringLiteral("Active1Butt"), 88, 40, 49, 17);
+    PageInput2 = new InputsPage(m_state);
+    PageMain->addTab(PageInput2, QStringLiteral("Доп.входы"));
 }
 
 void TForm1::BuildPartitionsPage()
 {
-    PageRazd = AddPage(PageMain, "PageRazd", "Доп.разделы");
-
-    auto *group = MakeGroup(PageRazd, "GroupBox1", "Расширители разделов", 72, 48, 401, 65);
-    MakeLabel(group, "Label6", "Вкл/Выкл", 329, 27);
-    for (int n = 1; n <= kv717::layout::Expanders; ++n)
-        Place(new QCheckBox(QString::number(n), group), Numbered("ExpBox", n), 16 + 40 * (n - 1), 25, 33, 17, n);
+    PageRazd = new PartitionsPage(m_state);
+    PageMain->addTab(PageRazd, QStringLiteral("Доп.разделы"));
 }
 
 void TForm1::ConnectHandlers()
@@ -289,24 +232,5 @@ void TForm1::ConnectHandlers()
     connect(CompareDeviceItem, &QAction::triggered, this, &TForm1::CompareDeviceItemClick);
     connect(FindDeviceItem, &QAction::triggered, this, &TForm1::FindDeviceItemClick);
 
-    const auto onSelected = [this](QRadioButton *button, auto handler) {
-        connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
-            if (checked)
-                (this->*handler)();
-        });
-    };
-    for (int n = 1; n <= kv717::layout::Expanders; ++n) {
-        auto *partition = Series<QCheckBox>("ExpBox", n);
-        connect(partition, &QCheckBox::toggled, this, [this, partition] { ExpZH8OnOff(partition); });
-    }
-
-    connect(RadioCheckBox, &QLineEdit::textChanged, this, &TForm1::RadioCheckBoxChange);
-    RadioCheckBox->installEventFilter(this);
-    connect(AlarmTxQuant, &QLineEdit::textChanged, this, &TForm1::AlarmTxQuantChange);
-    connect(ChangeTxQuant, &QLineEdit::textChanged, this, &TForm1::ChangeTxQuantChange);
-    onSelected(Active0Butt, &TForm1::Active0ButtClick);
-    onSelected(Active1Butt, &TForm1::Active1ButtClick);
-    onSelected(QuickRCheck, &TForm1::QuickRCheckClick);
-    onSelected(SlowRCheck, &TForm1::SlowRCheckClick);
     kv717app::GuardWheel(this, {DeviceTypeList});
 }

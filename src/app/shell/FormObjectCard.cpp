@@ -10,12 +10,8 @@
 void TForm1::BuildObjectPage()
 {
     PageObject = new kv717app::ObjectPage(m_state);
-    PageObject->setObjectName(QStringLiteral("PageObject"));
     PageMain->addTab(PageObject, QStringLiteral("Объект"));
-    connect(PageMain, &QTabWidget::currentChanged, PageObject, [this] {
-        if (PageMain->currentWidget() == PageObject)
-            PageObject->Build();
-    });
+    PageObject->BuildWhenCurrentIn(PageMain);
     connect(PageObject, &kv717app::ObjectPage::cardEdited, this, [this] {
         PageShlf->ShowLoopRowToolTips();
         ShowTitle();

@@ -45,5 +45,5 @@ void TForm1::SetDevice(const QString &id)
             control->hide();
     }
     if (profile.showRadioCheckGroup)
-        RadioCheckGroup->show();
+        PageRadio->ShowCheckGroup();
 }
