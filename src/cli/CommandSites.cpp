@@ -7,7 +7,6 @@
 #include "library/SiteHistory.h"
 #include "library/SiteIndex.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -157,7 +156,6 @@ int RunSites(const QStringList &arguments)
         return UsageError(parser, QStringLiteral("--export needs -o OUT, and -o is for --export only."));
 
     SiteIndex index;
-    const bool existed = QFileInfo::exists(index.file());
     if (const std::optional<QString> failed = OpenFilled(index)) {
         Err(*failed + QLatin1Char('\n'));
         return ExitFailure;
@@ -168,7 +166,7 @@ int RunSites(const QStringList &arguments)
 
     if (parser.isSet(rebuild)) {
         // An index just made was filled from the journal already.
-        if (existed && index.MovedAside().isEmpty()) {
+        if (!index.Made()) {
             if (const std::optional<QString> failed = index.Rebuild(Journal())) {
                 Err(*failed + QLatin1Char('\n'));
                 return ExitFailure;

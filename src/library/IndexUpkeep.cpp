@@ -3,8 +3,6 @@
 #include "files/Journal.h"
 #include "library/SiteIndex.h"
 
-#include <QFileInfo>
-
 namespace kv717 {
 namespace {
 
@@ -38,10 +36,9 @@ bool Update(const std::function<std::optional<QString>(SiteIndex &)> &add)
 
 std::optional<QString> OpenFilled(SiteIndex &index)
 {
-    const bool existed = QFileInfo::exists(index.file());
     if (auto failed = index.Open())
         return failed;
-    if (!existed || !index.MovedAside().isEmpty())
+    if (index.Made())
         return index.Rebuild(Journal());
     return std::nullopt;
 }

@@ -193,13 +193,17 @@ std::optional<QString> SiteIndex::Open()
         const std::optional<qint64> application = pragma("application_id");
         const std::optional<qint64> version = application ? pragma("user_version") : std::nullopt;
         const std::optional<qint64> tables = version ? pragma("schema_version") : std::nullopt;
-        if (!tables) {
+        // The first page holds the tables' list: a file damaged there fails here.
+        const bool listed = tables && query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && query.next();
+        query.finish();
+        if (!tables || !listed) {
             const QString code = query.lastError().nativeErrorCode();
             if (code != QLatin1String(Corrupt) && code != QLatin1String(NotADatabase))
                 return Fail(QStringLiteral("read"), query.lastError());
         } else if (*application == ApplicationId && *version == SchemaVersion) {
             return Exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         } else if (*application == 0 && *tables == 0) {
+            m_made = true;
             return Prepare();
         }
         // Damaged, another program's, or an index of another version: kept aside, never lost.

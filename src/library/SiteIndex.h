@@ -92,6 +92,8 @@ public:
     std::optional<QString> Open();
     /// Where a damaged or foreign file was moved by Open; empty when none was.
     QString MovedAside() const { return m_movedAside; }
+    /// True when Open made the index afresh: it holds nothing yet.
+    bool Made() const { return m_made; }
     /// The database file.
     QString file() const { return m_file; }
 
@@ -141,6 +143,7 @@ private:
     QString m_movedAside;
     QString m_lastError;
     int m_busyWaitMs;
+    bool m_made = false;
 };
 
 } // namespace kv717
