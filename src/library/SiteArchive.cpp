@@ -71,8 +71,12 @@ std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArra
     Archive reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
     const QByteArray native = QFile::encodeName(path);
+    const auto notZip = [&] {
+        return QStringLiteral("%1 is no zip archive, or a damaged one: %2")
+            .arg(path, QString::fromLocal8Bit(archive_error_string(reader.get())));
+    };
     if (archive_read_open_filename(reader.get(), native.constData(), 64 * 1024) != ARCHIVE_OK)
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(archive_error_string(reader.get())));
+        return notZip();
     qint64 total = 0;
     archive_entry *entry = nullptr;
     int status;
@@ -107,8 +111,7 @@ std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArra
         files.insert(name, bytes);
     }
     if (status != ARCHIVE_EOF)
-        return QStringLiteral("%1 is no zip archive, or a damaged one: %2")
-            .arg(path, QString::fromLocal8Bit(archive_error_string(reader.get())));
+        return notZip();
     return std::nullopt;
 }
 
