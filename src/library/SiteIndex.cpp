@@ -1,6 +1,7 @@
 #include "library/SiteIndex.h"
 
 #include "files/Journal.h"
+#include "library/SiteHistory.h"
 #include "library/VersionBytes.h"
 
 #include <QAtomicInteger>
@@ -520,15 +521,17 @@ std::optional<QString> SiteIndex::Rebuild(const Journal &journal)
     QSet<QString> known;
     QSet<QString> folders;
     for (const SiteVersion &file : SavedFiles()) {
-        known.insert(file.place);
         folders.insert(QFileInfo(file.place).absolutePath());
-        const std::optional<QByteArray> bytes = ReadConfigurationFile(file.place);
-        if (!bytes)
+        // Saved over since: the bytes are in the journal's copy, or wherever else the index saw them.
+        const VersionContent content = ReadVersion(*this, file);
+        if (content.state == VersionState::Present)
+            inputs << VersionInput{content.bytes, file.time, file.event, file.place, false, file.source, file.who};
+        if (known.contains(file.place))
             continue;
-        if (ContentHash(*bytes) == file.contentHash)
-            inputs << VersionInput{*bytes, file.time, file.event, file.place, false, file.source, file.who};
-        else
-            // Changed since, by another program: its bytes as they are now.
+        known.insert(file.place);
+        // Changed by another program since: its bytes as they are now.
+        const std::optional<QByteArray> bytes = ReadConfigurationFile(file.place);
+        if (bytes && PlacesOf(ContentHash(*bytes)).isEmpty())
             inputs << VersionInput{*bytes, QFileInfo(file.place).lastModified(), SavedEvent(), file.place, false, {}, {}};
     }
     // Configurations put into those folders by other means.
