@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <map>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -132,8 +134,14 @@ SiteIndex::SiteIndex(const QString &file, int busyWaitMs) : m_file(file), m_busy
     m_connection = QStringLiteral("kv717-sites-%1").arg(opened.fetchAndAddRelaxed(1));
 }
 
+// Statements prepared once for the connection: indexing a whole journal runs each many times.
+struct SiteIndex::Statements {
+    std::map<QString, QSqlQuery> prepared;
+};
+
 SiteIndex::~SiteIndex()
 {
+    m_statements.reset();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -151,6 +159,18 @@ std::optional<QString> SiteIndex::Fail(const QString &what, const QSqlError &err
     else
         m_lastError = QStringLiteral("The site library %1: %2: %3").arg(m_file, what, error.text());
     return m_lastError;
+}
+
+QSqlQuery &SiteIndex::Statement(const QString &sql)
+{
+    if (!m_statements)
+        m_statements = std::make_unique<Statements>();
+    auto found = m_statements->prepared.find(sql);
+    if (found == m_statements->prepared.end()) {
+        found = m_statements->prepared.emplace(sql, QSqlQuery(QSqlDatabase::database(m_connection, false))).first;
+        found->second.prepare(sql);
+    }
+    return found->second;
 }
 
 std::optional<QString> SiteIndex::Exec(const QString &sql)
@@ -290,16 +310,18 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
                         : !card.Field(CardField::Installer).isEmpty() ? card.Field(CardField::Installer)
                                                                        : UserName();
 
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery query(db);
+    QSqlQuery *query = nullptr;
     const auto run = [&](const QString &sql, const QVariantList &values) -> std::optional<QString> {
-        query.prepare(sql);
+        query = &Statement(sql);
         // A null text would go in as NULL: every text column holds "" for nothing.
-        for (const QVariant &value : values)
-            query.addBindValue(value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QLatin1String(""))
-                                                                                                   : value);
-        if (!query.exec())
-            return Fail(sql.section(QLatin1Char(' '), 0, 2), query.lastError());
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &value = values[i];
+            query->bindValue(i, value.typeId() == QMetaType::QString && value.toString().isNull()
+                                    ? QVariant(QLatin1String(""))
+                                    : value);
+        }
+        if (!query->exec())
+            return Fail(sql.section(QLatin1Char(' '), 0, 2), query->lastError());
         return std::nullopt;
     };
     if (auto failed = run(QStringLiteral("INSERT OR IGNORE INTO sites(name, address, account, grp) VALUES(?, ?, ?, ?)"),
@@ -309,17 +331,18 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
                                          "AND grp = ?"),
                           {name, address, account, group}))
         return failed;
-    if (!query.next())
-        return Fail(QStringLiteral("site"), query.lastError());
-    const qint64 site = query.value(0).toLongLong();
-    const qint64 cardTime = query.value(1).toLongLong();
+    if (!query->next())
+        return Fail(QStringLiteral("site"), query->lastError());
+    const qint64 site = query->value(0).toLongLong();
+    const qint64 cardTime = query->value(1).toLongLong();
+    query->finish();
 
     if (auto failed = run(QStringLiteral("INSERT OR IGNORE INTO versions(site_id, model, time, event, place, in_journal, "
                                          "content_hash, image_hash, who, source) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                           {site, state->CurrentDevice, time, input.event, input.place, int(input.inJournal), contentHash,
                            imageHash, who, input.source}))
         return failed;
-    if (query.numRowsAffected() == 0)
+    if (query->numRowsAffected() == 0)
         return std::nullopt;
 
     // The site's card is its newest version's.

@@ -12,9 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QSqlError;
+class QSqlQuery;
 
 namespace kv717 {
 
@@ -132,6 +134,8 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
+    struct Statements;
+    QSqlQuery &Statement(const QString &sql);
     std::optional<QString> Prepare();
     std::optional<QString> Exec(const QString &sql);
     std::optional<QString> AddOne(const VersionInput &input);
@@ -144,6 +148,7 @@ private:
     QString m_lastError;
     int m_busyWaitMs;
     bool m_made = false;
+    std::unique_ptr<Statements> m_statements;
 };
 
 } // namespace kv717
