@@ -84,19 +84,28 @@ bool RunSiteSearch(int sites, int versions)
                                   QStringLiteral("СКЛАД ЛЕН"), QStringLiteral("100123"), QStringLiteral("кор 3"),
                                   QStringLiteral("вокзал"), QString()};
     constexpr int Runs = 5;
-    std::printf("%-12s %8s %12s %12s\n", "words", "sites", "best ms", "median ms");
-    for (const QString &words : searches) {
+    // A list shows a screenful; the command line lists every match.
+    constexpr int Screenful = 100;
+    const auto time = [&index](const QString &words, int limit, qsizetype &found) {
         QList<double> times;
-        qsizetype found = 0;
         for (int run = 0; run < Runs; ++run) {
             QElapsedTimer clock;
             clock.start();
-            found = index.Search(words).size();
+            found = index.Search(words, limit).size();
             times << clock.nsecsElapsed() / 1e6;
         }
         std::sort(times.begin(), times.end());
-        std::printf("%-12s %8lld %12.1f %12.1f\n", qPrintable(words.isEmpty() ? QStringLiteral("(all)") : words),
-                    qint64(found), times.first(), times[Runs / 2]);
+        return std::pair{times.first(), times[Runs / 2]};
+    };
+    std::printf("%-14s %8s %22s %22s\n", "words", "sites", "first 100: best / med", "all: best / median ms");
+    for (const QString &words : searches) {
+        qsizetype shown = 0;
+        qsizetype found = 0;
+        const auto [screenBest, screenMedian] = time(words, Screenful, shown);
+        const auto [allBest, allMedian] = time(words, -1, found);
+        std::printf("%-14s %8lld %10.1f / %8.1f %10.1f / %8.1f\n",
+                    qPrintable(words.isEmpty() ? QStringLiteral("(all)") : words), qint64(found), screenBest,
+                    screenMedian, allBest, allMedian);
     }
     return true;
 }

@@ -16,7 +16,7 @@
 namespace kv717::cli {
 namespace {
 
-QString TimeText(const QDateTime &time) { return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString TimeText(const QDateTime &time) { return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 QJsonObject SiteJson(const SiteSummary &site)
 {
@@ -26,7 +26,7 @@ QJsonObject SiteJson(const SiteSummary &site)
     QJsonObject object{{QStringLiteral("id"), site.id},
                        {QStringLiteral("title"), site.Title()},
                        {QStringLiteral("models"), QJsonArray::fromStringList(site.models)},
-                       {QStringLiteral("lastVisit"), site.lastVisit.toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("lastVisit"), site.lastVisit.toLocalTime().toString(Qt::ISODateWithMs)},
                        {QStringLiteral("notWritten"), site.notWritten},
                        {QStringLiteral("zones"), zones}};
     for (const CardField field : CardFields)
@@ -85,7 +85,7 @@ int ListHistory(const SiteIndex &index, qint64 siteId, bool json)
         const std::optional<QStringList> changes =
             earlier == versions.cend() ? std::optional<QStringList>(QStringList()) : VersionChanges(index, *earlier, version);
         if (json) {
-            QJsonObject object{{QStringLiteral("time"), version.time.toString(Qt::ISODateWithMs)},
+            QJsonObject object{{QStringLiteral("time"), version.time.toLocalTime().toString(Qt::ISODateWithMs)},
                                {QStringLiteral("event"), version.event},
                                {QStringLiteral("model"), version.model},
                                {QStringLiteral("who"), version.who},

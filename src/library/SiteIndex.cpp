@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,6 +37,8 @@ const char *const Schema[] = {
     "CREATE TABLE sites(id INTEGER PRIMARY KEY, name TEXT NOT NULL, address TEXT NOT NULL, account TEXT NOT NULL,"
     " grp TEXT NOT NULL, phone TEXT NOT NULL DEFAULT '', installer TEXT NOT NULL DEFAULT '',"
     " notes TEXT NOT NULL DEFAULT '', zones TEXT NOT NULL DEFAULT '', card_time INTEGER NOT NULL DEFAULT -1,"
+    // What the list shows, kept here as versions come so that a search reads one row a site.
+    " models TEXT NOT NULL DEFAULT '', last_time INTEGER NOT NULL DEFAULT -1, not_written INTEGER NOT NULL DEFAULT 0,"
     " UNIQUE(name, address, account, grp))",
     // Per site and model: when last seen, the newest saved or edited image and the
     // device's newest known image, so the list needs no pass over the versions.
@@ -105,12 +108,16 @@ QString MatchQuery(const QString &words)
 
 QString UserName()
 {
-    const passwd *user = ::getpwuid(::getuid());
-    return user ? QString::fromLocal8Bit(user->pw_name) : qEnvironmentVariable("USER");
+    static const QString name = [] {
+        const passwd *user = ::getpwuid(::getuid());
+        return user ? QString::fromLocal8Bit(user->pw_name) : qEnvironmentVariable("USER");
+    }();
+    return name;
 }
 
 qint64 Stamp(const QDateTime &time) { return time.toMSecsSinceEpoch(); }
-QDateTime TimeOf(const QVariant &stamp) { return QDateTime::fromMSecsSinceEpoch(stamp.toLongLong()); }
+// In UTC: turning every listed time into local time costs more than the search.
+QDateTime TimeOf(const QVariant &stamp) { return QDateTime::fromMSecsSinceEpoch(stamp.toLongLong(), Qt::UTC); }
 
 } // namespace
 
@@ -248,45 +255,44 @@ std::optional<QString> SiteIndex::Prepare()
 {
     if (auto failed = Exec(QStringLiteral("PRAGMA journal_mode = WAL")))
         return failed;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    db.transaction();
-    for (const char *statement : Schema) {
-        if (auto failed = Exec(QString::fromLatin1(statement))) {
-            db.rollback();
-            return failed;
+    return InTransaction([this]() -> std::optional<QString> {
+        QStringList statements;
+        for (const char *statement : Schema)
+            statements << QString::fromLatin1(statement);
+        statements << QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)
+                   << QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion);
+        for (const QString &statement : std::as_const(statements)) {
+            if (auto failed = Exec(statement))
+                return failed;
         }
-    }
-    for (const QString &pragma : {QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId),
-                                  QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion)}) {
-        if (auto failed = Exec(pragma)) {
-            db.rollback();
-            return failed;
-        }
-    }
-    if (!db.commit())
-        return Fail(QStringLiteral("commit"), db.lastError());
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
 
 std::optional<QString> SiteIndex::Add(const VersionInput &input) { return AddAll({input}); }
 
-std::optional<QString> SiteIndex::AddAll(const QList<VersionInput> &inputs)
+std::optional<QString> SiteIndex::InTransaction(const std::function<std::optional<QString>()> &work)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.transaction())
         return Fail(QStringLiteral("begin"), db.lastError());
-    for (const VersionInput &input : inputs) {
-        if (auto failed = AddOne(input)) {
-            db.rollback();
-            return failed;
-        }
-    }
-    if (!db.commit()) {
-        const auto failed = Fail(QStringLiteral("commit"), db.lastError());
+    std::optional<QString> failed = work();
+    if (!failed && !db.commit())
+        failed = Fail(QStringLiteral("commit"), db.lastError());
+    if (failed)
         db.rollback();
-        return failed;
-    }
-    return std::nullopt;
+    return failed;
+}
+
+std::optional<QString> SiteIndex::AddAll(const QList<VersionInput> &inputs)
+{
+    return InTransaction([&]() -> std::optional<QString> {
+        for (const VersionInput &input : inputs) {
+            if (auto failed = AddOne(input))
+                return failed;
+        }
+        return std::nullopt;
+    });
 }
 
 std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
@@ -327,14 +333,18 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
     if (auto failed = run(QStringLiteral("INSERT OR IGNORE INTO sites(name, address, account, grp) VALUES(?, ?, ?, ?)"),
                           {name, address, account, group}))
         return failed;
-    if (auto failed = run(QStringLiteral("SELECT id, card_time FROM sites WHERE name = ? AND address = ? AND account = ? "
-                                         "AND grp = ?"),
+    if (auto failed = run(QStringLiteral("SELECT id, card_time, phone, notes, zones FROM sites WHERE name = ? AND "
+                                         "address = ? AND account = ? AND grp = ?"),
                           {name, address, account, group}))
         return failed;
     if (!query->next())
         return Fail(QStringLiteral("site"), query->lastError());
     const qint64 site = query->value(0).toLongLong();
     const qint64 cardTime = query->value(1).toLongLong();
+    const QString zones = ZonesText(card);
+    // The words are written again only when they change: most versions keep their card.
+    const bool newWords = cardTime < 0 || query->value(2).toString() != card.Field(CardField::Phone) ||
+                          query->value(3).toString() != card.Field(CardField::Notes) || query->value(4).toString() != zones;
     query->finish();
 
     if (auto failed = run(QStringLiteral("INSERT OR IGNORE INTO versions(site_id, model, time, event, place, in_journal, "
@@ -349,19 +359,20 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
     if (time >= cardTime) {
         const QStringList names = card.zoneNames.values();
         const QVariantList fields = {card.Field(CardField::Phone), card.Field(CardField::Installer),
-                                     card.Field(CardField::Notes), ZonesText(card), time, site};
+                                     card.Field(CardField::Notes), zones, time, site};
         if (auto failed = run(QStringLiteral("UPDATE sites SET phone = ?, installer = ?, notes = ?, zones = ?, card_time = ? "
                                              "WHERE id = ?"),
                               fields))
             return failed;
-        if (auto failed = run(QStringLiteral("DELETE FROM site_words WHERE rowid = ?"), {site}))
-            return failed;
-        if (auto failed = run(QStringLiteral("INSERT INTO site_words(rowid, name, address, account, phone, notes, zones) "
-                                             "VALUES(?, ?, ?, ?, ?, ?, ?)"),
-                              {site, card.Field(CardField::Name), card.Field(CardField::Address),
-                               card.Field(CardField::Account), card.Field(CardField::Phone), card.Field(CardField::Notes),
-                               names.join(QLatin1Char(' '))}))
-            return failed;
+        if (newWords) {
+            if (auto failed = run(QStringLiteral("DELETE FROM site_words WHERE rowid = ?"), {site}))
+                return failed;
+            if (auto failed = run(QStringLiteral("INSERT INTO site_words(rowid, name, address, account, phone, notes, zones) "
+                                                 "VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                                  {site, name, address, account, card.Field(CardField::Phone), card.Field(CardField::Notes),
+                                   names.join(QLatin1Char(' '))}))
+                return failed;
+        }
     }
     if (auto failed = run(QStringLiteral("INSERT INTO site_models(site_id, model, last_time) VALUES(?, ?, ?) "
                                          "ON CONFLICT DO UPDATE SET last_time = max(last_time, excluded.last_time)"),
@@ -381,6 +392,13 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
         if (auto failed = newest("device"))
             return failed;
     }
+    if (auto failed = run(QStringLiteral("UPDATE sites SET"
+                                         " models = (SELECT group_concat(model, ' ') FROM site_models WHERE site_id = ?),"
+                                         " last_time = (SELECT max(last_time) FROM site_models WHERE site_id = ?),"
+                                         " not_written = (SELECT max(edit_hash <> '' AND edit_hash <> device_hash)"
+                                         " FROM site_models WHERE site_id = ?) WHERE id = ?"),
+                          {site, site, site, site}))
+        return failed;
     if (IsFromDevice(input.event) && !input.source.isEmpty()) {
         const SiteDevice device = DeviceOf(state->CurrentDevice, input.source);
         if (auto failed = run(QStringLiteral("INSERT OR IGNORE INTO devices(site_id, model, port, version) VALUES(?, ?, ?, ?)"),
@@ -412,17 +430,16 @@ std::optional<QString> SiteIndex::AddSavedFile(const QString &path, const QDateT
     return Add({*bytes, time, SavedEvent(), place, false, {}, {}});
 }
 
-QList<SiteSummary> SiteIndex::Summaries(const QString &where, const QVariantList &values) const
+QList<SiteSummary> SiteIndex::Summaries(const QString &where, const QVariantList &values, int limit) const
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
                       "SELECT s.id, s.name, s.address, s.account, s.grp, s.phone, s.installer, s.notes, s.zones,"
-                      " group_concat(m.model, ' '), max(m.last_time),"
-                      " max(m.edit_hash <> '' AND m.edit_hash <> m.device_hash)"
-                      " FROM sites s JOIN site_models m ON m.site_id = s.id %1"
-                      " GROUP BY s.id ORDER BY s.grp, s.name, s.address, s.account")
-                      .arg(where));
+                      " s.models, s.last_time, s.not_written FROM sites s %1"
+                      " ORDER BY s.grp, s.name, s.address, s.account LIMIT %2")
+                      .arg(where)
+                      .arg(limit));
     for (const QVariant &value : values)
         query.addBindValue(value);
     QList<SiteSummary> sites;
@@ -431,13 +448,13 @@ QList<SiteSummary> SiteIndex::Summaries(const QString &where, const QVariantList
     while (query.next()) {
         SiteSummary site;
         site.id = query.value(0).toLongLong();
-        const CardField fields[] = {CardField::Name, CardField::Address, CardField::Account,
-                                    CardField::Phone, CardField::Installer, CardField::Notes};
-        for (int i = 0; i < 3; ++i)
-            site.card.SetField(fields[i], query.value(1 + i).toString());
+        site.card.SetField(CardField::Name, query.value(1).toString());
+        site.card.SetField(CardField::Address, query.value(2).toString());
+        site.card.SetField(CardField::Account, query.value(3).toString());
         site.group = query.value(4).toString();
-        for (int i = 3; i < 6; ++i)
-            site.card.SetField(fields[i], query.value(2 + i).toString());
+        site.card.SetField(CardField::Phone, query.value(5).toString());
+        site.card.SetField(CardField::Installer, query.value(6).toString());
+        site.card.SetField(CardField::Notes, query.value(7).toString());
         ReadZones(query.value(8).toString(), site.card);
         site.models = query.value(9).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         site.models.sort();
@@ -448,17 +465,17 @@ QList<SiteSummary> SiteIndex::Summaries(const QString &where, const QVariantList
     return sites;
 }
 
-QList<SiteSummary> SiteIndex::Search(const QString &words) const
+QList<SiteSummary> SiteIndex::Search(const QString &words, int limit) const
 {
     const QString match = MatchQuery(words);
     if (match.isEmpty())
-        return Summaries({}, {});
-    return Summaries(QStringLiteral("WHERE s.id IN (SELECT rowid FROM site_words WHERE site_words MATCH ?)"), {match});
+        return Summaries({}, {}, limit);
+    return Summaries(QStringLiteral("WHERE s.id IN (SELECT rowid FROM site_words WHERE site_words MATCH ?)"), {match}, limit);
 }
 
 std::optional<SiteSummary> SiteIndex::Site(qint64 id) const
 {
-    const QList<SiteSummary> sites = Summaries(QStringLiteral("WHERE s.id = ?"), {id});
+    const QList<SiteSummary> sites = Summaries(QStringLiteral("WHERE s.id = ?"), {id}, 1);
     return sites.isEmpty() ? std::nullopt : std::optional<SiteSummary>(sites.first());
 }
 
@@ -572,30 +589,20 @@ std::optional<QString> SiteIndex::Rebuild(const Journal &journal)
             inputs << VersionInput{*bytes, entry.time, entry.event, entry.path, true, entry.source, {}};
     }
 
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
-        return Fail(QStringLiteral("begin"), db.lastError());
-    for (const char *table : {"sites", "site_models", "devices", "versions", "site_words"}) {
-        if (auto failed = Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)))) {
-            db.rollback();
-            return failed;
+    return InTransaction([&]() -> std::optional<QString> {
+        for (const char *table : {"sites", "site_models", "devices", "versions", "site_words"}) {
+            if (auto failed = Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))))
+                return failed;
         }
-    }
-    for (const VersionInput &input : std::as_const(inputs)) {
-        // A file that is no configuration stays out; the rest goes in.
-        if (!LoadConfiguration(input.bytes))
-            continue;
-        if (auto failed = AddOne(input)) {
-            db.rollback();
-            return failed;
+        for (const VersionInput &input : std::as_const(inputs)) {
+            // A file that is no configuration stays out; the rest goes in.
+            if (!LoadConfiguration(input.bytes))
+                continue;
+            if (auto failed = AddOne(input))
+                return failed;
         }
-    }
-    if (!db.commit()) {
-        const auto failed = Fail(QStringLiteral("commit"), db.lastError());
-        db.rollback();
-        return failed;
-    }
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
 
 } // namespace kv717

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,7 +47,7 @@ struct SiteSummary {
     ObjectCard card;      ///< from the site's newest version
     QString group;        ///< for configurations without a named card: their model; else empty
     QStringList models;
-    QDateTime lastVisit;
+    QDateTime lastVisit;  ///< in UTC
     bool notWritten = false;
 
     /// The card's name, or NoSiteName() with the model.
@@ -58,7 +59,7 @@ struct SiteVersion {
     qint64 id = 0;
     qint64 siteId = 0;
     QString model;
-    QDateTime time;
+    QDateTime time;  ///< in UTC
     QString event;
     QString place;
     bool inJournal = false;
@@ -112,7 +113,8 @@ public:
 
     /// Sites matching every word (a prefix of any word of the name, address, account,
     /// phone, notes or zone names, in any letter case), by name; every site for no words.
-    QList<SiteSummary> Search(const QString &words) const;
+    /// No more than limit (-1: all), for a list that shows a screenful.
+    QList<SiteSummary> Search(const QString &words, int limit = -1) const;
     /// The site with this id.
     std::optional<SiteSummary> Site(qint64 id) const;
     /// A site's versions, the newest first.
@@ -137,10 +139,12 @@ private:
     struct Statements;
     QSqlQuery &Statement(const QString &sql);
     std::optional<QString> Prepare();
+    /// Runs work in one transaction: all of it stays, or none when it fails.
+    std::optional<QString> InTransaction(const std::function<std::optional<QString>()> &work);
     std::optional<QString> Exec(const QString &sql);
     std::optional<QString> AddOne(const VersionInput &input);
     std::optional<QString> Fail(const QString &what, const QSqlError &error);
-    QList<SiteSummary> Summaries(const QString &where, const QVariantList &values) const;
+    QList<SiteSummary> Summaries(const QString &where, const QVariantList &values, int limit) const;
 
     QString m_file;
     QString m_connection;
