@@ -113,14 +113,15 @@ int RunSites(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "The site library: every site whose configuration passed through the program, named by\n"
-        "its object card (configurations without a named card are listed as \"Без объекта\" by\n"
-        "model). Without options, lists the sites matching every WORD (the start of any word of\n"
-        "the name, address, account, phone, notes or zone names, in any letter case), one a\n"
-        "line: id, name, address, account, models, last visit and \"не записано в прибор\" when\n"
-        "the newest saved or edited configuration is not what the device last held. SITE is an\n"
-        "id from that list or a site's name. The index lives beside the journal and is kept as\n"
-        "configurations are read, written and saved."));
+        "The site library: every site whose configuration passed through the\n"
+        "program, named by its object card (configurations without a named card are\n"
+        "listed as \"Без объекта\" by model). Without options, lists the sites\n"
+        "matching every WORD (the start of any word of the name, address, account,\n"
+        "phone, notes or zone names, in any letter case), one a line: id, name,\n"
+        "address, account, models, last visit and \"не записано в прибор\" when the\n"
+        "newest saved or edited configuration is not what the device last held.\n"
+        "SITE is an id from that list or a site's name. The index lives beside the\n"
+        "journal and is kept as configurations are read, written and saved."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON instead of tab-separated lines."));
     const QCommandLineOption history(QStringLiteral("history"),
                                      QStringLiteral("A site's versions, newest first, each with what changed since the "
