@@ -5,6 +5,7 @@
 
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
+#include "library/SiteIndex.h"
 #include "model/ImageSettings.h"
 #include "model/ProgramState.h"
 
@@ -54,6 +55,14 @@ inline QByteArray Bytes(const ProgramState &state) { return ConfigFileBytes(stat
 inline QDateTime Day(int day, int minutes = 0)
 {
     return QDateTime(QDate(2026, 3, day), QTime(12, 0)).addSecs(minutes * 60);
+}
+
+/// Every entry the program's journals record goes into index, as the program keeps its own.
+inline void IndexEveryEntry(SiteIndex &index)
+{
+    Journal::SetRecordedHook([&index](const JournalEntry &entry) {
+        QVERIFY(!index.AddJournalEntry(entry.time, entry.event, entry.path, entry.source));
+    });
 }
 
 /// A journal whose clock gives the times handed to Record.

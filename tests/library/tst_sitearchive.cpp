@@ -116,9 +116,7 @@ void SiteArchiveTest::exportRemoveImportGivesTheSiteBack()
     {
         SiteIndex index(library);
         QVERIFY(!index.Open());
-        Journal::SetRecordedHook([&index](const JournalEntry &entry) {
-            QVERIFY(!index.AddJournalEntry(entry.time, entry.event, entry.path, entry.source));
-        });
+        IndexEveryEntry(index);
         TimedJournal journal(Path(QStringLiteral("journal")));
         const ObjectCard card = Card(QStringLiteral("Склад"), QStringLiteral("ул. Ленина, 5"), QStringLiteral("1234"),
                                      {{3, QStringLiteral("Коридор")}});

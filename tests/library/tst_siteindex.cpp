@@ -85,9 +85,7 @@ void SiteIndexTest::init()
 
 void SiteIndexTest::MakeWeek(SiteIndex &index)
 {
-    Journal::SetRecordedHook([&index](const JournalEntry &entry) {
-        QVERIFY(!index.AddJournalEntry(entry.time, entry.event, entry.path, entry.source));
-    });
+    IndexEveryEntry(index);
     TimedJournal journal(Path(QStringLiteral("journal")));
     const QString port = DeviceSource(QStringLiteral("/dev/ttyUSB0"), 3);
     const ObjectCard store = Card(QStringLiteral("Склад"), QStringLiteral("ул. Ленина, 5"), QStringLiteral("1234"),
@@ -170,9 +168,7 @@ void SiteIndexTest::historyNamesWhatChanged()
     QFETCH(QStringList, lines);
     SiteIndex index(Path(QStringLiteral("sites.sqlite")));
     QVERIFY(!index.Open());
-    Journal::SetRecordedHook([&index](const JournalEntry &entry) {
-        QVERIFY(!index.AddJournalEntry(entry.time, entry.event, entry.path, entry.source));
-    });
+    IndexEveryEntry(index);
     TimedJournal journal(Path(QStringLiteral("journal")));
     const ObjectCard before = Card(QStringLiteral("Склад"), QStringLiteral("ул. Ленина, 5"), QStringLiteral("1"),
                                    {{3, QStringLiteral("Коридор")}});
