@@ -27,4 +27,8 @@ int StartupChild(int &argc, char **argv, const QString &which);
 /// Reads through the window against the simulator, with resident memory every 100 reads.
 bool RunSoak(const QString &simProgram, int reads);
 
+/// The site library's search over sites sites holding versions versions in all: the
+/// time to index them, then each search's best and median of five.
+bool RunSiteSearch(int sites, int versions);
+
 } // namespace bench

@@ -1,5 +1,6 @@
 // progkv717-bench: the read ratio against the simulator at the real line rate, the
-// window's start-up beside an empty main window, and a soak of reads through the window.
+// window's start-up beside an empty main window, a soak of reads through the window,
+// and the site library's search over a large library.
 
 #include "BenchSupport.h"
 #include "Benchmarks.h"
@@ -15,7 +16,8 @@
 namespace {
 
 constexpr int UsageError = 2;
-const QStringList Benchmarks = {QStringLiteral("read"), QStringLiteral("startup"), QStringLiteral("soak")};
+const QStringList Benchmarks = {QStringLiteral("read"), QStringLiteral("startup"), QStringLiteral("soak"),
+                                 QStringLiteral("sites")};
 
 int PositiveValue(const QCommandLineParser &parser, const QString &name)
 {
@@ -54,14 +56,17 @@ int main(int argc, char *argv[])
         "startup: the window's start-up (time to first paint, resident memory) beside an empty\n"
         "main window with a menu bar.\n"
         "soak: reads through the window against progkv717-sim, resident memory every 100 reads.\n"
+        "sites: indexes a site library of many sites and versions, then times its searches.\n"
         "The windows are offscreen unless QT_QPA_PLATFORM names another platform."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("benchmark"), QStringLiteral("read, startup or soak (default all three)."),
+    parser.addPositionalArgument(QStringLiteral("benchmark"), QStringLiteral("read, startup, soak or sites (default all four)."),
                                  QStringLiteral("[benchmark...]"));
     parser.addOptions({
         {QStringLiteral("model"), QStringLiteral("read: model to read; may be repeated (default every model)."), QStringLiteral("ID")},
         {QStringLiteral("runs"), QStringLiteral("read: reads per model; startup: starts of each window (default 5)."), QStringLiteral("N"), QStringLiteral("5")},
         {QStringLiteral("reads"), QStringLiteral("soak: reads through the window (default 1000)."), QStringLiteral("N"), QStringLiteral("1000")},
+        {QStringLiteral("sites"), QStringLiteral("sites: sites in the library (default 10000)."), QStringLiteral("N"), QStringLiteral("10000")},
+        {QStringLiteral("versions"), QStringLiteral("sites: versions in all (default 1000000)."), QStringLiteral("N"), QStringLiteral("1000000")},
         {QStringLiteral("sim"), QStringLiteral("The simulator to run (default the one built with this program)."), QStringLiteral("PATH"), QStringLiteral(PROGKV717_SIM)},
     });
     parser.process(app);
@@ -83,6 +88,10 @@ int main(int argc, char *argv[])
     const int reads = PositiveValue(parser, QStringLiteral("reads"));
     if (reads == 0)
         return usage(QStringLiteral("--reads needs a whole number of at least 1"));
+    const int sites = PositiveValue(parser, QStringLiteral("sites"));
+    const int versions = PositiveValue(parser, QStringLiteral("versions"));
+    if (sites == 0 || versions == 0)
+        return usage(QStringLiteral("--sites and --versions need a whole number of at least 1"));
     QStringList ids = parser.values(QStringLiteral("model"));
     if (ids.isEmpty())
         ids = kv717::CatalogueIds();
@@ -98,7 +107,8 @@ int main(int argc, char *argv[])
     for (const QString &name : chosen) {
         const bool ok = name == Benchmarks[0]   ? bench::RunReadRatio(sim, models, runs)
                         : name == Benchmarks[1] ? bench::RunStartup(QCoreApplication::applicationFilePath(), runs)
-                                                : bench::RunSoak(sim, reads);
+                        : name == Benchmarks[2] ? bench::RunSoak(sim, reads)
+                                                : bench::RunSiteSearch(sites, versions);
         if (!ok)
             return bench::RunError;
     }

@@ -6,6 +6,7 @@
 #include "files/ConfigDocument.h"
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
+#include "library/IndexUpkeep.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QCoreApplication>
@@ -204,6 +205,9 @@ int WriteOutput(const QString &name, const QByteArray &bytes, const OutputRules 
         Err(QStringLiteral("%1: %2\n").arg(ShownName(name), *reason));
         return ExitFailure;
     }
+    // A name only the system's own bytes spell is not indexed: the index keeps text.
+    if (rules.configuration && QFile::encodeName(name) == NativeName(name))
+        NoteSavedFile(name);
     return ExitSuccess;
 }
 

@@ -28,5 +28,7 @@ int RunApply(const QStringList &arguments);
 int RunDetect(const QStringList &arguments);
 /// ports: the serial ports the system reports.
 int RunPorts(const QStringList &arguments);
+/// sites [WORDS] | --history SITE | --rebuild | --export SITE -o OUT | --import ARCHIVE: the site library.
+int RunSites(const QStringList &arguments);
 
 } // namespace kv717::cli

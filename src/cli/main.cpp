@@ -1,6 +1,8 @@
 #include "cli/Command.h"
 #include "cli/NativeNames.h"
 
+#include "library/IndexUpkeep.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -68,6 +70,11 @@ int main(int argc, char *argv[])
         Out(QStringLiteral("progkv717-cli %1\n").arg(QCoreApplication::applicationVersion()));
         return ExitSuccess;
     }
+    // The site library learns of every configuration recorded or saved; a library
+    // that cannot is said once and stops nothing.
+    kv717::KeepSiteIndexUpdated([](const QString &problem) {
+        Err(QStringLiteral("Site library not updated: %1\n").arg(problem));
+    });
     for (const Command &command : Commands()) {
         if (word == QLatin1String(command.name))
             return command.run(arguments);

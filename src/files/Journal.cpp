@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
 
 namespace kv717 {
 namespace {
@@ -112,6 +113,12 @@ QString ModelOfFile(const QByteArray &head)
 }
 
 QString Shown(const QByteArray &path) { return ShownPath(path); }
+
+std::function<void(const JournalEntry &)> &RecordedHook()
+{
+    static std::function<void(const JournalEntry &)> hook;
+    return hook;
+}
 
 FileFailure Failure(const QByteArray &path, int code = errno) { return {Shown(path), code != 0 ? code : EIO}; }
 
@@ -241,9 +248,9 @@ std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent 
 {
     if (auto failed = MakePrivateFolder(m_native))
         return failed;
-    PrivateFile lock(Native(LockName), PrivateAccess::Lock);
-    if (!lock.LockExclusive(LockWaitMs))
-        return Failure(Native(LockName), lock.reason());
+    auto lock = std::make_unique<PrivateFile>(Native(LockName), PrivateAccess::Lock);
+    if (!lock->LockExclusive(LockWaitMs))
+        return Failure(Native(LockName), lock->reason());
     // Opened before the entry is made: an index that cannot be used refuses the whole record.
     PrivateFile index(Native(IndexName), PrivateAccess::Append);
     if (index.fd() < 0)
@@ -265,6 +272,7 @@ std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent 
     }
 
     QByteArray name;
+    int counter = 0;
     const QDateTime now = m_clock();
     if (!failed) {
         // A stamp and counter already used, in the same millisecond or before the clock
@@ -276,7 +284,7 @@ std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent 
             return std::any_of(taken.cbegin(), taken.cend(), [&key](const QByteArray &name) { return name.startsWith(key); });
         };
         failed = Failure(m_native, EEXIST);
-        for (int counter = 0; counter < MaxCounter; ++counter) {
+        for (; counter < MaxCounter; ++counter) {
             const QByteArray key = QFile::encodeName(KeyOf(stamp, counter));
             if (used(key))
                 continue;
@@ -302,8 +310,16 @@ std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent 
         qWarning("Journal index not written: %s; the entry %s is kept without its source.",
                  qUtf8Printable(Failure(Native(IndexName), code).Text()), name.constData());
     Prune(name);
+    // Others may record while the hook works.
+    lock.reset();
+    if (RecordedHook()) {
+        const QByteArray path = Native(name.constData());
+        RecordedHook()({now, counter, modelId, JournalEventName(event), Shown(path), path, Shown(source), source, {}});
+    }
     return std::nullopt;
 }
+
+void Journal::SetRecordedHook(std::function<void(const JournalEntry &)> hook) { RecordedHook() = std::move(hook); }
 
 std::optional<FileFailure> Journal::Refusal() const
 {

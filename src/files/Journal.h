@@ -100,6 +100,11 @@ public:
     /// folder that is refused.
     QList<JournalEntry> Entries() const;
 
+    /// Called with every entry this program records, once it is made and the journal
+    /// let go of, so that the site library can index it at once (its object name left
+    /// empty). One for the whole program; none by default.
+    static void SetRecordedHook(std::function<void(const JournalEntry &)> hook);
+
 private:
     struct Found;
     std::optional<FileFailure> Record(const QString &modelId, JournalEvent event, const QByteArray &source,

@@ -533,7 +533,10 @@ void TestCliDevice::unwritableJournalStopsNothing()
     const CliRun run = Cli({"read", "--port", sim.path(), "--model", "KV717LM", "-o", file}, environment);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(ReadAll(file), GoldenFile(QStringLiteral("KV717LM")));
-    const QStringList lines = Split(run.errText()).lines;
+    QStringList lines = Split(run.errText()).lines;
+    // The site library beside the journal cannot be made either: said once, the file written all the same.
+    QCOMPARE(lines.filter(QStringLiteral("Site library not updated: ")).size(), 1);
+    lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("Site library not updated: ")); });
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines.filter(QStringLiteral("Journal not written: ")).size(), 1);
     QVERIFY2(lines.filter(QStringLiteral("Journal not written: ")).front().contains(blocked), run.err.constData());

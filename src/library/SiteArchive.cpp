@@ -1,0 +1,258 @@
+#include "library/SiteArchive.h"
+
+#include "files/Journal.h"
+#include "library/SiteHistory.h"
+#include "library/SiteIndex.h"
+#include "library/VersionBytes.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace kv717 {
+namespace {
+
+constexpr char SiteFile[] = "site.json";
+constexpr char Format[] = "progkv717-site";
+constexpr int FormatVersion = 1;
+// Far above what a site holds (a journal keeps a thousand entries), far below what
+// would fill a disk.
+constexpr int MaxEntries = 20000;
+constexpr qint64 MaxSiteFileBytes = 16 * 1024 * 1024;
+constexpr qint64 MaxTotalBytes = 256 * 1024 * 1024;
+
+struct ArchiveFree {
+    void operator()(archive *a) const { archive_free(a); }
+};
+using Archive = std::unique_ptr<archive, ArchiveFree>;
+
+QString VersionFileName(int number) { return QStringLiteral("versions/%1.cf8").arg(number, 5, 10, QLatin1Char('0')); }
+
+QJsonObject CardJson(const ObjectCard &card)
+{
+    QJsonObject object;
+    for (const CardField field : CardFields)
+        object.insert(CardFieldKey(field), card.Field(field));
+    QJsonObject zones;
+    for (auto zone = card.zoneNames.cbegin(); zone != card.zoneNames.cend(); ++zone)
+        zones.insert(QString::number(zone.key()), zone.value());
+    object.insert(QStringLiteral("zones"), zones);
+    return object;
+}
+
+la_ssize_t WriteToSaveFile(archive *, void *file, const void *buffer, size_t length)
+{
+    return static_cast<QSaveFile *>(file)->write(static_cast<const char *>(buffer), qint64(length));
+}
+
+/// A name inside the archive that could land outside the folder it is unpacked into.
+bool ClimbsOut(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) || name.contains(QLatin1Char(':')))
+        return true;
+    const QStringList parts = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    return parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral("."));
+}
+
+/// Every file of the archive by name, or why it is refused.
+std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArray> &files)
+{
+    Archive reader(archive_read_new());
+    archive_read_support_format_zip(reader.get());
+    const QByteArray native = QFile::encodeName(path);
+    const auto notZip = [&] {
+        return QStringLiteral("%1 is no zip archive, or a damaged one: %2")
+            .arg(path, QString::fromLocal8Bit(archive_error_string(reader.get())));
+    };
+    if (archive_read_open_filename(reader.get(), native.constData(), 64 * 1024) != ARCHIVE_OK)
+        return notZip();
+    qint64 total = 0;
+    archive_entry *entry = nullptr;
+    int status;
+    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        const char *rawName = archive_entry_pathname_utf8(entry);
+        const QString name = QString::fromUtf8(rawName ? rawName : "");
+        if (ClimbsOut(name))
+            return QStringLiteral("%1: the entry \"%2\" names a place outside the archive; refused.").arg(path, name);
+        if (archive_entry_filetype(entry) == AE_IFDIR)
+            continue;
+        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+            return QStringLiteral("%1: the entry \"%2\" is a link or no ordinary file; refused.").arg(path, name);
+        if (files.size() >= MaxEntries || files.contains(name))
+            return QStringLiteral("%1: too many entries, or \"%2\" twice; refused.").arg(path, name);
+        const qint64 limit = name == QLatin1String(SiteFile) ? MaxSiteFileBytes : MaxConfigurationBytes();
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limit)
+            return QStringLiteral("%1: the entry \"%2\" is too large (%3 bytes); refused.")
+                .arg(path, name)
+                .arg(archive_entry_size(entry));
+        // The size an entry claims may lie: no more than the limit is ever read.
+        QByteArray bytes;
+        char buffer[16 * 1024];
+        la_ssize_t got;
+        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
+            bytes.append(buffer, got);
+            total += got;
+            if (bytes.size() > limit || total > MaxTotalBytes)
+                return QStringLiteral("%1: the entry \"%2\" or the whole is too large; refused.").arg(path, name);
+        }
+        if (got < 0)
+            return QStringLiteral("%1: %2: %3").arg(path, name, QString::fromLocal8Bit(archive_error_string(reader.get())));
+        files.insert(name, bytes);
+    }
+    if (status != ARCHIVE_EOF)
+        return notZip();
+    return std::nullopt;
+}
+
+/// A version of the archive, checked.
+struct Imported {
+    VersionInput input;
+    QString model;
+};
+
+/// Where an imported version's file goes: a folder per site, a name per version,
+/// both made here, never taken from the archive.
+QString ImportedPlace(const QString &folder, const ObjectCard &card, const Imported &version)
+{
+    const QString key = card.Field(CardField::Name) + QLatin1Char('\n') + card.Field(CardField::Address) +
+                        QLatin1Char('\n') + card.Field(CardField::Account);
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
+    const QString stamp = version.input.time.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss.zzz"));
+    return QStringLiteral("%1/%2/%3 %4 %5 %6.cf8")
+        .arg(folder, hash, stamp, version.model, version.input.event, ContentHash(version.input.bytes).left(8));
+}
+
+} // namespace
+
+QString ImportFolder(const SiteIndex &index) { return QFileInfo(index.file()).absolutePath() + QStringLiteral("/sites"); }
+
+std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const QString &path, ArchiveOutcome &outcome)
+{
+    const std::optional<SiteSummary> site = index.Site(siteId);
+    if (!site)
+        return QStringLiteral("No site %1 in the library.").arg(siteId);
+    outcome = {};
+    QJsonArray versions;
+    QList<std::pair<QString, QByteArray>> files;
+    for (const SiteVersion &version : index.History(siteId)) {
+        const VersionContent content = ReadVersion(index, version);
+        if (content.state != VersionState::Present) {
+            ++outcome.skipped;
+            continue;
+        }
+        const QString name = VersionFileName(int(files.size()) + 1);
+        files << std::pair{name, content.bytes};
+        versions.append(QJsonObject{{QStringLiteral("file"), name},
+                                    {QStringLiteral("time"), version.time.toUTC().toString(Qt::ISODateWithMs)},
+                                    {QStringLiteral("event"), version.event},
+                                    {QStringLiteral("model"), version.model},
+                                    {QStringLiteral("who"), version.who},
+                                    {QStringLiteral("source"), version.source},
+                                    {QStringLiteral("sha256"), version.contentHash}});
+    }
+    const QJsonObject description{{QStringLiteral("format"), QLatin1String(Format)},
+                                  {QStringLiteral("version"), FormatVersion},
+                                  {QStringLiteral("group"), site->group},
+                                  {QStringLiteral("card"), CardJson(site->card)},
+                                  {QStringLiteral("versions"), versions}};
+    files.prepend({QString::fromLatin1(SiteFile), QJsonDocument(description).toJson()});
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("%1: %2").arg(path, file.errorString());
+    Archive writer(archive_write_new());
+    archive_write_set_format_zip(writer.get());
+    if (archive_write_open(writer.get(), &file, nullptr, WriteToSaveFile, nullptr) != ARCHIVE_OK)
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const auto &[name, bytes] : std::as_const(files)) {
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_perm(entry.get(), 0600);
+        archive_entry_set_size(entry.get(), bytes.size());
+        archive_entry_set_mtime(entry.get(), now, 0);
+        if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK ||
+            archive_write_data(writer.get(), bytes.constData(), size_t(bytes.size())) != bytes.size())
+            return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
+    if (!file.commit())
+        return QStringLiteral("%1: %2").arg(path, file.errorString());
+    outcome.versions = int(versions.size());
+    return std::nullopt;
+}
+
+std::optional<QString> ImportSite(SiteIndex &index, const QString &path, ArchiveOutcome &outcome)
+{
+    outcome = {};
+    QHash<QString, QByteArray> files;
+    if (auto refused = ReadArchive(path, files))
+        return refused;
+    QJsonParseError error;
+    const QJsonObject description = QJsonDocument::fromJson(files.value(QString::fromLatin1(SiteFile)), &error).object();
+    if (description.value(QStringLiteral("format")).toString() != QLatin1String(Format))
+        return QStringLiteral("%1 holds no site of this program (no %2 in it); refused.").arg(path, QLatin1String(SiteFile));
+    if (description.value(QStringLiteral("version")).toInt() > FormatVersion)
+        return QStringLiteral("%1 was made by a newer version of this program; refused.").arg(path);
+
+    static const QStringList events = [] {
+        QStringList names{SavedEvent()};
+        for (const JournalEvent event : {JournalEvent::Read, JournalEvent::Written, JournalEvent::Overwritten,
+                                         JournalEvent::Unsaved, JournalEvent::Replaced})
+            names << JournalEventName(event);
+        return names;
+    }();
+    // Everything is checked before anything is written.
+    QList<Imported> versions;
+    for (const QJsonValue &value : description.value(QStringLiteral("versions")).toArray()) {
+        const QJsonObject version = value.toObject();
+        const QString name = version.value(QStringLiteral("file")).toString();
+        const QDateTime time = QDateTime::fromString(version.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+        const QString event = version.value(QStringLiteral("event")).toString();
+        if (!files.contains(name) || !time.isValid() || !events.contains(event))
+            return QStringLiteral("%1: a version names a file it lacks, no time or an unknown event; refused.").arg(path);
+        const QByteArray bytes = files.value(name);
+        const std::optional<ProgramState> state = LoadConfiguration(bytes);
+        if (!state || ContentHash(bytes) != version.value(QStringLiteral("sha256")).toString())
+            return QStringLiteral("%1: %2 is no configuration, or not the one recorded; refused.").arg(path, name);
+        versions << Imported{{bytes, time.toLocalTime(), event, {}, false,
+                              version.value(QStringLiteral("source")).toString(),
+                              version.value(QStringLiteral("who")).toString()},
+                             state->CurrentDevice};
+    }
+
+    const QString folder = ImportFolder(index);
+    for (Imported &version : versions) {
+        if (index.Holds(ContentHash(version.input.bytes), version.input.time, version.input.event)) {
+            ++outcome.skipped;
+            continue;
+        }
+        const std::optional<ProgramState> state = LoadConfiguration(version.input.bytes);
+        version.input.place = ImportedPlace(folder, state->Card, version);
+        if (!QDir().mkpath(QFileInfo(version.input.place).absolutePath()))
+            return QStringLiteral("%1 cannot be made.").arg(QFileInfo(version.input.place).absolutePath());
+        QSaveFile file(version.input.place);
+        if (!file.open(QIODevice::WriteOnly) || file.write(version.input.bytes) != version.input.bytes.size() ||
+            !file.commit())
+            return QStringLiteral("%1: %2").arg(version.input.place, file.errorString());
+        if (auto failed = index.Add(version.input))
+            return failed;
+        ++outcome.versions;
+    }
+    return std::nullopt;
+}
+
+} // namespace kv717

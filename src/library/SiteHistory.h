@@ -1,0 +1,41 @@
+#pragma once
+
+// A site's history read back: each version's bytes, checked against the hash the
+// index keeps, and what differs between two versions as the describer names it.
+
+#include "library/SiteIndex.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <optional>
+
+namespace kv717 {
+
+/// Whether a version's bytes are still where the index says.
+enum class VersionState {
+    Present,  ///< the file holds the bytes indexed
+    Missing,  ///< nothing is there any more
+    Changed,  ///< something else is there now
+};
+
+/// A version's bytes as the index knew them.
+struct VersionContent {
+    VersionState state = VersionState::Missing;
+    QByteArray bytes;  ///< when Present
+};
+
+/// Reads a version's file and checks it is the one indexed; a file saved over since
+/// is found in any other place the index knows with the same bytes (the journal's
+/// copy of what a Save replaced).
+VersionContent ReadVersion(const SiteIndex &index, const SiteVersion &version);
+
+/// The state in English for the command line: "", "missing", "changed since".
+QString VersionStateText(VersionState state);
+
+/// What differs from earlier to later: the differing settings and card fields, each
+/// "place: name: earlier → later", or the models that differ. Nothing when either
+/// version's bytes are gone; an empty list when they are equal.
+std::optional<QStringList> VersionChanges(const SiteIndex &index, const SiteVersion &earlier, const SiteVersion &later);
+
+} // namespace kv717

@@ -1,0 +1,239 @@
+// A site's archive: export, remove the library, import back whole; archives that
+// climb out, hold links, are too large or are no archive refused with nothing written.
+
+#include "SiteFixture.h"
+
+#include "library/SiteArchive.h"
+#include "library/SiteHistory.h"
+#include "library/SiteIndex.h"
+#include "library/VersionBytes.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+using namespace kv717;
+using namespace kv717::test;
+
+namespace {
+
+enum class Kind { File, Symlink };
+
+struct Entry {
+    QString name;
+    QByteArray bytes;
+    Kind kind = Kind::File;
+};
+
+/// Writes entries into an archive of the format given (a zip unless told).
+bool WriteArchive(const QString &path, const QList<Entry> &entries, bool tar = false)
+{
+    archive *writer = archive_write_new();
+    tar ? archive_write_set_format_pax_restricted(writer) : archive_write_set_format_zip(writer);
+    bool ok = archive_write_open_filename(writer, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    for (const Entry &e : entries) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.toUtf8().constData());
+        archive_entry_set_perm(entry, 0644);
+        if (e.kind == Kind::Symlink) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, e.bytes.constData());
+        } else {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, e.bytes.size());
+        }
+        ok = ok && archive_write_header(writer, entry) == ARCHIVE_OK;
+        if (e.kind == Kind::File)
+            ok = ok && archive_write_data(writer, e.bytes.constData(), size_t(e.bytes.size())) == e.bytes.size();
+        archive_entry_free(entry);
+    }
+    ok = archive_write_close(writer) == ARCHIVE_OK && ok;
+    archive_write_free(writer);
+    return ok;
+}
+
+/// A site.json naming one version in file, with these bytes' hash unless another is given.
+QByteArray Description(const QString &file, const QByteArray &bytes, const QString &event = QStringLiteral("read"),
+                       const QString &hash = {})
+{
+    const QJsonObject version{{QStringLiteral("file"), file},
+                              {QStringLiteral("time"), QStringLiteral("2026-03-01T09:00:00.000Z")},
+                              {QStringLiteral("event"), event},
+                              {QStringLiteral("model"), QString::fromLatin1(Model)},
+                              {QStringLiteral("sha256"), hash.isEmpty() ? ContentHash(bytes) : hash}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("format"), QStringLiteral("progkv717-site")},
+                                     {QStringLiteral("version"), 1},
+                                     {QStringLiteral("versions"), QJsonArray{version}}})
+        .toJson();
+}
+
+/// What a history tells, the places left out: they differ after an import.
+QStringList Told(const SiteIndex &index, qint64 site)
+{
+    QStringList lines;
+    const QList<SiteVersion> versions = index.History(site);
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        const SiteVersion &v = versions[i];
+        lines << QStringList{v.time.toString(Qt::ISODateWithMs), v.event, v.model, v.who, v.source, v.contentHash}.join(QLatin1Char('|'));
+        if (i + 1 < versions.size())
+            lines << VersionChanges(index, versions[i + 1], v).value_or(QStringList{QStringLiteral("?")});
+    }
+    return lines;
+}
+
+} // namespace
+
+class SiteArchiveTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { Journal::SetRecordedHook({}); }
+    void exportRemoveImportGivesTheSiteBack();
+    void hostileArchiveRefused_data();
+    void hostileArchiveRefused();
+
+private:
+    QString Path(const QString &name) const { return m_dir->filePath(name); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void SiteArchiveTest::exportRemoveImportGivesTheSiteBack()
+{
+    const QString library = Path(QStringLiteral("library/sites.sqlite"));
+    QStringList before;
+    QString archive = Path(QStringLiteral("склад.zip"));
+    {
+        SiteIndex index(library);
+        QVERIFY(!index.Open());
+        IndexEveryEntry(index);
+        TimedJournal journal(Path(QStringLiteral("journal")));
+        const ObjectCard card = Card(QStringLiteral("Склад"), QStringLiteral("ул. Ленина, 5"), QStringLiteral("1234"),
+                                     {{3, QStringLiteral("Коридор")}});
+        ObjectCard renamed = card;
+        renamed.SetZoneName(3, QStringLiteral("Холл"));
+        journal.Record(Day(1), State(card), JournalEvent::Read, DeviceSource(QStringLiteral("/dev/ttyUSB0"), 3));
+        journal.Record(Day(2), State(renamed, {Zone3Type(QStringLiteral("Пожарный"))}), JournalEvent::Written,
+                       DeviceSource(QStringLiteral("/dev/ttyUSB0"), 3));
+        QFile saved(Path(QStringLiteral("склад.cf8")));
+        QVERIFY(saved.open(QIODevice::WriteOnly) && saved.write(Bytes(State(renamed))) > 0);
+        saved.close();
+        QVERIFY(!index.AddSavedFile(saved.fileName(), Day(3)));
+        // Another site stays out of the archive.
+        journal.Record(Day(4), State(Card(QStringLiteral("Дача"), {}, {})), JournalEvent::Read);
+
+        const qint64 site = index.Search(QStringLiteral("склад")).first().id;
+        before = Told(index, site);
+        QCOMPARE(index.History(site).size(), 3);
+        ArchiveOutcome outcome;
+        QVERIFY(!ExportSite(index, site, archive, outcome));
+        QCOMPARE(outcome.versions, 3);
+        QCOMPARE(outcome.skipped, 0);
+        // The library holds all of it already: nothing is added or replaced.
+        QVERIFY(!ImportSite(index, archive, outcome));
+        QCOMPARE(outcome.versions, 0);
+        QCOMPARE(outcome.skipped, 3);
+        QCOMPARE(Told(index, site), before);
+    }
+    // The library removed, and the files it pointed to.
+    QVERIFY(QDir(Path(QStringLiteral("library"))).removeRecursively());
+    QVERIFY(QDir(Path(QStringLiteral("journal"))).removeRecursively());
+    QVERIFY(QFile::remove(Path(QStringLiteral("склад.cf8"))));
+
+    SiteIndex index(library);
+    QVERIFY(!index.Open());
+    ArchiveOutcome outcome;
+    QVERIFY(!ImportSite(index, archive, outcome));
+    QCOMPARE(outcome.versions, 3);
+    const QList<SiteSummary> sites = index.Search({});
+    QCOMPARE(sites.size(), 1);
+    QCOMPARE(sites[0].card.Field(CardField::Address), QStringLiteral("ул. Ленина, 5"));
+    QCOMPARE(sites[0].card.ZoneName(3), QStringLiteral("Холл"));
+    QCOMPARE(Told(index, sites[0].id), before);
+    for (const SiteVersion &version : index.History(sites[0].id))
+        QVERIFY2(version.place.startsWith(ImportFolder(index) + QLatin1Char('/')), qPrintable(version.place));
+    QCOMPARE(index.Devices(sites[0].id).size(), 1);
+    // Twice is once.
+    QVERIFY(!ImportSite(index, archive, outcome));
+    QCOMPARE(outcome.versions, 0);
+    QCOMPARE(outcome.skipped, 3);
+}
+
+void SiteArchiveTest::hostileArchiveRefused_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a path that climbs out") << QStringLiteral("climb") << QStringLiteral("outside the archive");
+    QTest::newRow("an absolute path") << QStringLiteral("absolute") << QStringLiteral("outside the archive");
+    QTest::newRow("a link") << QStringLiteral("symlink") << QStringLiteral("link");
+    QTest::newRow("an entry too large") << QStringLiteral("huge") << QStringLiteral("too large");
+    QTest::newRow("a text file") << QStringLiteral("text") << QStringLiteral("no zip archive");
+    QTest::newRow("an empty file") << QStringLiteral("empty") << QStringLiteral("no zip archive");
+    QTest::newRow("a tar archive") << QStringLiteral("tar") << QStringLiteral("no zip archive");
+    QTest::newRow("a zip without a site") << QStringLiteral("nosite") << QStringLiteral("no site");
+    QTest::newRow("bytes other than recorded") << QStringLiteral("hash") << QStringLiteral("not the one recorded");
+    QTest::newRow("an event unknown") << QStringLiteral("event") << QStringLiteral("unknown event");
+}
+
+void SiteArchiveTest::hostileArchiveRefused()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, reason);
+    const QString archive = Path(QStringLiteral("site.zip"));
+    const QByteArray bytes = Bytes(State(Card(QStringLiteral("Склад"), {}, {})));
+    const QString escape = Path(QStringLiteral("escape.cf8"));
+    const QString inside = QStringLiteral("versions/00001.cf8");
+    const auto withSite = [&](const QString &name, const QByteArray &data, Kind kind = Kind::File) {
+        return WriteArchive(archive, {{QStringLiteral("site.json"), Description(name, bytes)}, {name, data, kind}});
+    };
+    QFile file(archive);
+    if (content == QLatin1String("climb"))
+        QVERIFY(withSite(QStringLiteral("library/../../escape.cf8"), bytes));
+    else if (content == QLatin1String("absolute"))
+        QVERIFY(withSite(escape, bytes));
+    else if (content == QLatin1String("symlink"))
+        QVERIFY(withSite(inside, escape.toUtf8(), Kind::Symlink));
+    else if (content == QLatin1String("huge"))
+        QVERIFY(withSite(inside, QByteArray(MaxConfigurationBytes() * 4, '\0')));
+    else if (content == QLatin1String("text"))
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("Объект: название: Склад\n") > 0);
+    else if (content == QLatin1String("empty"))
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    else if (content == QLatin1String("tar"))
+        QVERIFY(WriteArchive(archive, {{QStringLiteral("site.json"), Description(inside, bytes)}, {inside, bytes}}, true));
+    else if (content == QLatin1String("nosite"))
+        QVERIFY(WriteArchive(archive, {{inside, bytes}}));
+    else if (content == QLatin1String("hash"))
+        QVERIFY(WriteArchive(archive, {{QStringLiteral("site.json"), Description(inside, bytes, QStringLiteral("read"),
+                                                                                 QString(64, QLatin1Char('0')))},
+                                       {inside, bytes}}));
+    else
+        QVERIFY(WriteArchive(archive, {{QStringLiteral("site.json"), Description(inside, bytes, QStringLiteral("deleted"))},
+                                       {inside, bytes}}));
+    file.close();
+
+    SiteIndex index(Path(QStringLiteral("library/sites.sqlite")));
+    QVERIFY(!index.Open());
+    ArchiveOutcome outcome;
+    const std::optional<QString> refused = ImportSite(index, archive, outcome);
+    QVERIFY(refused);
+    QVERIFY2(refused->contains(reason), qPrintable(*refused));
+    QCOMPARE(outcome.versions, 0);
+    QVERIFY(index.Search({}).isEmpty());
+    QVERIFY(!QFileInfo::exists(ImportFolder(index)));
+    QVERIFY(!QFileInfo::exists(escape));
+    QVERIFY(!QFileInfo::exists(Path(QStringLiteral("library/../../escape.cf8"))));
+}
+
+QTEST_GUILESS_MAIN(SiteArchiveTest)
+#include "tst_sitearchive.moc"
