@@ -1,5 +1,6 @@
 #include "files/CardDocument.h"
 
+#include "files/DocumentHtml.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ImageSettings.h"
 #include "model/Zones.h"
@@ -16,75 +17,19 @@
 namespace kv717 {
 namespace {
 
+using namespace document;
+
 constexpr char Title[] = "Карточка объекта";
 constexpr char NoValue[] = "—";
 
-// Both QTextDocument (print, PDF) and browsers read this: borders are given as
-// table attributes too, for the former's sake.
-constexpr char Style[] = R"(body { font-family: sans-serif; font-size: 9pt; }
-h1 { font-size: 16pt; margin-bottom: 6pt; }
-h2 { font-size: 12pt; margin-top: 10pt; margin-bottom: 0; }
-table { border-collapse: collapse; }
-table.grid th, table.grid td { border: 1px solid #808080; padding: 2px 5px; vertical-align: top; }
-table.grid th { background-color: #e0e0e0; text-align: left; }
-table.grid th.caption { background-color: #b8b8b8; font-size: 11pt; }
-table.grid { margin-top: 6pt; }
-table.fields td { padding: 1px 8px 1px 0; vertical-align: top; }
-table.fields td.label { font-weight: bold; }
-p.note { font-style: italic; }
-table.signatures td { padding-top: 24pt; padding-right: 24pt; }
-)";
-
 QString U(const char *text) { return QString::fromUtf8(text); }
 
-/// Text as HTML: markup characters escaped, line breaks kept. The page is written
-/// well-formed as XML too, so that any tool can read it back.
-QString Html(const QString &text)
-{
-    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>"));
-}
-
-QString Capitalised(const QString &text) { return text.left(1).toUpper() + text.mid(1); }
-
 QString TwoDigits(int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
-
-/// A column of a table: its header and its share of the page's width in per cent.
-struct Column {
-    const char *header;
-    int width;
-};
 
 constexpr std::array<Column, 6> LoopColumns = {
     {{"Зона", 7}, {"Шлейф", 10}, {"Тип", 17}, {"Событие", 30}, {"Сброс питания", 12}, {"Название", 24}}};
 constexpr std::array<Column, 3> NameColumns = {{{"Зона", 10}, {"Шлейф", 10}, {"Название", 80}}};
 constexpr std::array<Column, 2> SettingColumns = {{{"Параметр", 50}, {"Значение", 50}}};
-
-/// A row of cells; each takes its column's width, so that tables of one kind align.
-QString Row(const QStringList &cells, std::span<const Column> columns)
-{
-    QString row = QStringLiteral("<tr>");
-    for (qsizetype i = 0; i < cells.size(); ++i)
-        row += QStringLiteral("<td width=\"%1%\">%2</td>").arg(columns[std::size_t(i)].width).arg(cells[i]);
-    return row + QStringLiteral("</tr>\n");
-}
-
-/// A table with its caption (and its columns' heads) at its head, which every page
-/// it runs on repeats.
-QString GridTable(const QString &caption, std::span<const Column> columns, const QString &rows, bool heads = true)
-{
-    QString head = QStringLiteral("<tr><th class=\"caption\" colspan=\"%1\">%2</th></tr>\n")
-                       .arg(columns.size())
-                       .arg(Html(caption));
-    if (heads) {
-        head += QStringLiteral("<tr>");
-        for (const Column &column : columns)
-            head += QStringLiteral("<th width=\"%1%\">%2</th>").arg(column.width).arg(U(column.header));
-        head += QStringLiteral("</tr>\n");
-    }
-    return QStringLiteral("<table class=\"grid\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n"
-                          "<thead>")
-           + head + QStringLiteral("</thead>\n<tbody>\n") + rows + QStringLiteral("</tbody></table>\n");
-}
 
 /// The describer's settings by place, each place's in the describer's order.
 class SettingsByPlace {
@@ -247,15 +192,17 @@ QString CardDocumentTitle(const ObjectCard &card)
     return name.isEmpty() ? U(Title) : U(Title) + QStringLiteral(": ") + name;
 }
 
-QString CardDocumentHtml(const CardDocumentSource &source)
+QString CardDocumentBody(const CardDocumentSource &source)
 {
     // What the installer can see and set; the rest means nothing to a customer or a monitoring station.
     const SettingsByPlace settings(WindowSettings(*source.model, source.image));
-    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>")
-           + Html(CardDocumentTitle(source.card)) + QStringLiteral("</title>\n<style>\n") + U(Style)
-           + QStringLiteral("</style>\n</head>\n<body>\n<h1>") + U(Title) + QStringLiteral("</h1>\n")
-           + FieldsTable(source) + ZonesSection(source, settings) + SettingsSection(settings, ZonesOf(*source.model))
-           + Signatures() + QStringLiteral("</body>\n</html>\n");
+    return FieldsTable(source) + ZonesSection(source, settings) + SettingsSection(settings, ZonesOf(*source.model));
+}
+
+QString CardDocumentHtml(const CardDocumentSource &source)
+{
+    return Page(CardDocumentTitle(source.card), QStringLiteral("<h1>") + U(Title) + QStringLiteral("</h1>\n")
+                                                    + CardDocumentBody(source) + Signatures());
 }
 
 } // namespace kv717

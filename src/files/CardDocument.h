@@ -29,6 +29,11 @@ struct CardDocumentSource {
 /// with the object's name when it has one.
 QString CardDocumentTitle(const ObjectCard &card);
 
+/// The card's part of a page (HTML): the object fields, the date, the model and the
+/// version when known, the table of zones, then the device's other settings that the
+/// window sets (WindowSettings). Every value is the describer's; every text is escaped.
+QString CardDocumentBody(const CardDocumentSource &source);
+
 /// The card as a whole HTML page (UTF-8 when written out): the object fields,
 /// the date, the model and the version when known, the table of zones, then the
 /// device's other settings that the window sets (WindowSettings). Every value is the

@@ -6,6 +6,7 @@
 #include "model/ImageLayout.h"
 #include "sim/EndlessStream.h"
 #include "sim/LinePacer.h"
+#include "sim/PlugSchedule.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/ReplyDelivery.h"
 #include "sim/SimulatedDevice.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -36,6 +38,8 @@ struct SimSettings {
     DeliveryShape shape;
     bool endless = false;
     std::optional<quint8> endlessByte;  ///< nothing: random bytes
+    std::optional<QPair<int, int>> replugMs;  ///< answering and unplugged times; nothing: never unplugged
+    QList<PluggedDevice> next;                ///< the devices plugged in after the first
 };
 
 [[noreturn]] void FailUsage(const QString &message)
@@ -96,6 +100,8 @@ SimSettings Parse(const QCoreApplication &app)
         {QStringLiteral("hang-up-after"), QStringLiteral("Send only the first N bytes of the first reply, then close the line and end, like a device unplugged mid-reply."), QStringLiteral("N")},
         {QStringLiteral("silent-on-write"), QStringLiteral("Store every write but answer none, like a device whose echo is lost.")},
         {QStringLiteral("answer-from"), QStringLiteral("Answer nothing before the Nth request (counting from 1), then answer as usual."), QStringLiteral("N"), QStringLiteral("1")},
+        {QStringLiteral("replug"), QStringLiteral("Be unplugged and plugged in again, over and over: answer for ON seconds, stay silent for OFF seconds, then be a fresh device with its model's factory settings and the next version."), QStringLiteral("ON,OFF")},
+        {QStringLiteral("next"), QStringLiteral("With --replug: the models of the devices plugged in after the first, in turn, comma-separated, each optionally with ':silent-on-write' (then the first device's model again)."), QStringLiteral("IDS")},
     });
     if (!parser.parse(app.arguments()))
         FailUsage(parser.errorText());
@@ -148,7 +154,34 @@ SimSettings Parse(const QCoreApplication &app)
         if (parser.value(QStringLiteral("endless")) != QLatin1String("random"))
             settings.endlessByte = quint8(NumberOption(parser, QStringLiteral("endless"), 255));
     }
+    if (parser.isSet(QStringLiteral("replug"))) {
+        settings.replugMs = ParseReplugTimes(parser.value(QStringLiteral("replug")));
+        if (!settings.replugMs)
+            FailUsage(QStringLiteral("--replug needs two times in seconds such as 2.0,1.0, not '%1'").arg(parser.value(QStringLiteral("replug"))));
+    }
+    if (parser.isSet(QStringLiteral("next"))) {
+        if (!settings.replugMs)
+            FailUsage(QStringLiteral("--next needs --replug"));
+        const auto next = ParsePluggedDevices(parser.value(QStringLiteral("next")));
+        if (!next)
+            FailUsage(QStringLiteral("--next needs models such as KV717LD,KV717ZH8:silent-on-write; choose of %1, not '%2'")
+                          .arg(CatalogueIds().join(QStringLiteral(", ")), parser.value(QStringLiteral("next"))));
+        settings.next = *next;
+    }
     return settings;
+}
+
+/// The device plugged in as number (2 and on): a fresh one of its model, from the factory.
+std::unique_ptr<SimulatedDevice> FreshDevice(const SimSettings &settings, int number)
+{
+    const qsizetype turn = number - 2;
+    const PluggedDevice plugged = turn < settings.next.size() ? settings.next[turn] : PluggedDevice{settings.model, false};
+    auto device = std::make_unique<SimulatedDevice>(*plugged.model, quint8(qMax(0, plugged.model->deviceKind)),
+                                                    quint8(settings.version + number - 1));
+    Misbehaviour misbehaviour = settings.misbehaviour;
+    misbehaviour.silentOnWrite = misbehaviour.silentOnWrite || plugged.silentOnWrite;
+    device->setMisbehaviour(misbehaviour);
+    return device;
 }
 
 } // namespace
@@ -159,10 +192,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("progkv717-sim"));
     const SimSettings settings = Parse(app);
 
-    SimulatedDevice device(*settings.model, settings.kind, settings.version);
+    auto device = std::make_unique<SimulatedDevice>(*settings.model, settings.kind, settings.version);
     if (!settings.image.isEmpty())
-        device.setImage(settings.image);
-    device.setMisbehaviour(settings.misbehaviour);
+        device->setImage(settings.image);
+    device->setMisbehaviour(settings.misbehaviour);
 
     PseudoTerminal line;
     if (!line.open()) {
@@ -182,8 +215,19 @@ int main(int argc, char *argv[])
         Log(QStringLiteral("hanging up in the middle of a reply"));
         QCoreApplication::exit(0);
     });
+    PlugSchedule schedule(settings.replugMs ? settings.replugMs->first : 1, settings.replugMs ? settings.replugMs->second : 1);
+    QObject::connect(&schedule, &PlugSchedule::unplugged, &app, [](int number) {
+        Log(QStringLiteral("device %1 unplugged").arg(number));
+    });
+    QObject::connect(&schedule, &PlugSchedule::pluggedIn, &app, [&](int number) {
+        device = FreshDevice(settings, number);
+        Log(QStringLiteral("device %1 plugged in: %2").arg(number).arg(device->model().Id()));
+    });
     QObject::connect(&incoming, &LinePacer::released, &app, [&](const QByteArray &bytes) {
-        for (const Answer &answer : device.receive(bytes)) {
+        // Bytes sent while no device is on the line reach nobody.
+        if (settings.replugMs && !schedule.plugged())
+            return;
+        for (const Answer &answer : device->receive(bytes)) {
             const char *what = answer.command == frame::WriteCommand ? "write" : "read";
             if (settings.endless) {
                 Log(QStringLiteral("%1 request, answering with an endless stream").arg(QLatin1String(what)));
@@ -202,5 +246,7 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qPrintable(line.slavePath()));
     std::fflush(stdout);
     Log(QStringLiteral("%1 ready").arg(settings.model->Id()));
+    if (settings.replugMs)
+        schedule.start();
     return app.exec();
 }
