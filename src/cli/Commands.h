@@ -28,5 +28,7 @@ int RunApply(const QStringList &arguments);
 int RunDetect(const QStringList &arguments);
 /// ports: the serial ports the system reports.
 int RunPorts(const QStringList &arguments);
+/// series FILE --port PORT...: a configuration file written into one device after another.
+int RunSeries(const QStringList &arguments);
 
 } // namespace kv717::cli
