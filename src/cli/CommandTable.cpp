@@ -20,7 +20,7 @@ constexpr std::array<Command, 13> Table = {{
     {"journal", "List the configurations read, written, overwritten or left unsaved.", RunJournal},
     {"detect", "Ask serial ports for a device and print the model found on each.", RunDetect},
     {"ports", "List the serial ports the system reports.", RunPorts},
-    {"series", "Write a configuration file into one device after another, each verified.", RunSeries, true},
+    {"series", "Write a configuration file into one device after another.", RunSeries, true},
 }};
 
 } // namespace
