@@ -72,13 +72,14 @@ int RunSeries(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the settings of FILE into one device after another on PORT (or on several\n"
-        "ports at once): waits for a device, reads it and keeps what it held in the journal\n"
-        "(\"replaced\"), refuses one of another model, writes, checks the echo and keeps it\n"
-        "(\"written\"), then waits until the device is unplugged before the next. Prints a\n"
-        "line per device on stdout as it passes, progress on stderr, and keeps the record\n"
-        "in the journal's folder. Ctrl+C stops after the running exchange. Exit 0 only\n"
-        "when every device of the count was written and verified."));
+        "Writes the settings of FILE into one device after another on PORT (or on\n"
+        "several ports at once): waits for a device, reads it and keeps what it held\n"
+        "in the journal (\"replaced\"), refuses one of another model, writes, checks\n"
+        "the echo and keeps it (\"written\"), then waits until the device is unplugged\n"
+        "before the next. Prints a line per device on stdout as it passes, progress\n"
+        "on stderr, and keeps the record in the journal's folder. Ctrl+C stops after\n"
+        "the running exchange. Exit 0 only when every device of the count was written\n"
+        "and verified."));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("A serial port to write on, as write takes it; give it again for more ports."),
                                   QStringLiteral("PORT"));
