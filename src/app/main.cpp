@@ -1,9 +1,9 @@
-#include "app/desktop/QuitSignals.h"
 #include "app/desktop/ToolkitTranslation.h"
 #include "app/desktop/WindowArguments.h"
 #include "app/shell/AppTitle.h"
 #include "app/shell/Form1.h"
 #include "app/widgets/ProgramIcon.h"
+#include "files/QuitSignals.h"
 
 #include <QApplication>
 
@@ -43,8 +43,8 @@ int main(int argc, char *argv[])
     Form1.SetCommandLineArguments(files);
     // The system ending the program closes the window the normal way, without questions,
     // and ends the event loop even where a dialog runs one of its own.
-    auto *quit = new kv717app::QuitSignals(&Form1);
-    QObject::connect(quit, &kv717app::QuitSignals::received, &Form1, [&Form1] {
+    auto *quit = new kv717::QuitSignals(&Form1);
+    QObject::connect(quit, &kv717::QuitSignals::received, &Form1, [&Form1] {
         Form1.CloseWithoutQuestions();
         QCoreApplication::exit(0);
     });

@@ -1,29 +1,13 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
+#include "cli/DocumentOutput.h"
 #include "cli/NativeNames.h"
 
 #include "files/CardDocument.h"
-#include "print/PagedDocument.h"
 
 #include <QDate>
 
 namespace kv717::cli {
-namespace {
-
-enum class CardFormat { Pdf, Html };
-
-std::optional<CardFormat> FormatOf(const QString &outputName)
-{
-    if (outputName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        return CardFormat::Pdf;
-    if (outputName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)
-        || outputName.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive))
-        return CardFormat::Html;
-    return std::nullopt;
-}
-
-} // namespace
-
 int RunCard(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -45,7 +29,7 @@ int RunCard(const QStringList &arguments)
     QString outputName;
     if (const auto stop = TakeOutput(parser, output, true, outputName, {fileName}))
         return *stop;
-    const std::optional<CardFormat> format = FormatOf(outputName);
+    const std::optional<DocumentFormat> format = DocumentFormatOf(outputName);
     if (!format)
         return UsageError(parser, QStringLiteral("-o %1 ends neither in .pdf nor in .html.").arg(ShownName(outputName)));
 
@@ -54,9 +38,8 @@ int RunCard(const QStringList &arguments)
         return ExitFailure;
     // A file does not know the device's version: only a Read in the window does.
     const QString html = CardDocumentHtml({state.Model(), state.ConfigImage(), state.Card, QDate::currentDate(), {}});
-    const QByteArray bytes =
-        *format == CardFormat::Pdf ? DocumentPdf(html, CardDocumentTitle(state.Card)) : html.toUtf8();
-    return WriteOutput(outputName, bytes, {.force = parser.isSet(force)});
+    return WriteOutput(outputName, DocumentBytes(*format, html, CardDocumentTitle(state.Card)),
+                       {.force = parser.isSet(force)});
 }
 
 } // namespace kv717::cli

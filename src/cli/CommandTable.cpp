@@ -7,7 +7,7 @@
 namespace kv717::cli {
 namespace {
 
-constexpr std::array<Command, 13> Table = {{
+constexpr std::array<Command, 14> Table = {{
     {"new", "Write a configuration file holding a model's factory settings.", RunNew},
     {"show", "Print the settings a configuration file holds.", RunShow},
     {"report", "Write the loop list of a configuration file.", RunReport},
@@ -20,6 +20,7 @@ constexpr std::array<Command, 13> Table = {{
     {"journal", "List the configurations read, written, overwritten or left unsaved.", RunJournal},
     {"detect", "Ask serial ports for a device and print the model found on each.", RunDetect},
     {"ports", "List the serial ports the system reports.", RunPorts},
+    {"series", "Write a configuration file into one device after another.", RunSeries, true},
     {"sites", "Find sites programmed, with their history; export or import one.", RunSites},
 }};
 

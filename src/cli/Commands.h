@@ -28,6 +28,8 @@ int RunApply(const QStringList &arguments);
 int RunDetect(const QStringList &arguments);
 /// ports: the serial ports the system reports.
 int RunPorts(const QStringList &arguments);
+/// series FILE --port PORT...: a configuration file written into one device after another.
+int RunSeries(const QStringList &arguments);
 /// sites [WORDS] | --history SITE | --rebuild | --export SITE -o OUT | --import ARCHIVE: the site library.
 int RunSites(const QStringList &arguments);
 

@@ -309,6 +309,7 @@ std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent 
     if (const int code = index.AppendLine(IndexLineBytes({name, source, now})))
         qWarning("Journal index not written: %s; the entry %s is kept without its source.",
                  qUtf8Printable(Failure(Native(IndexName), code).Text()), name.constData());
+    m_lastEntry = QFile::decodeName(Native(name.constData()));
     Prune(name);
     // Others may record while the hook works.
     lock.reset();

@@ -95,6 +95,9 @@ public:
     /// As RecordOverwritten, for a file named by the system's own bytes.
     std::optional<FileFailure> RecordOverwrittenNative(const QByteArray &fileName, const QByteArray &newBytes);
 
+    /// The file of the entry this object recorded last; empty before its first.
+    QString lastEntry() const { return m_lastEntry; }
+
     /// Every entry, the latest recorded first, each with the object's name its card
     /// gives. An entry the index lacks is placed by its file's time. Nothing from a
     /// folder that is refused.
@@ -119,6 +122,7 @@ private:
     QByteArray m_native;  // the folder under the system's bytes
     QString m_folder;
     std::function<QDateTime()> m_clock;
+    QString m_lastEntry;
 };
 
 } // namespace kv717

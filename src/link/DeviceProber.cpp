@@ -19,18 +19,23 @@ bool SameForm(const DeviceModel &a, const DeviceModel &b)
     return a.imageSize == b.imageSize && a.replyForm == b.replyForm;
 }
 
-/// One model per reply form, firstModel's form first.
-QList<const DeviceModel *> ProbeOrder(const QString &firstModel)
+/// One model per reply form, firstModel's form first; only that one with firstFormOnly.
+QList<const DeviceModel *> ProbeOrder(const QString &firstModel, bool firstFormOnly)
 {
     QList<const DeviceModel *> order;
     if (const DeviceModel *first = FindModel(firstModel))
         order << first;
+    if (firstFormOnly && !order.isEmpty())
+        return order;
     for (const DeviceModel &model : DeviceCatalogue()) {
         if (std::none_of(order.begin(), order.end(), [&](const DeviceModel *m) { return SameForm(*m, model); }))
             order << &model;
     }
     return order;
 }
+
+/// Milliseconds that bytes take on the line: 9600 bit/s, 10 bits a byte.
+int WireMs(int bytes) { return (bytes * 10 * 1000 + 9599) / 9600; }
 
 } // namespace
 
@@ -55,9 +60,9 @@ QString ProbeResult::Text() const
 /// Asks one port, one reply form after another.
 class PortProbe : public QObject {
 public:
-    PortProbe(const QString &port, const QString &firstModel, const ProbeTimings &timings,
+    PortProbe(const QString &port, const QString &firstModel, bool firstFormOnly, const ProbeTimings &timings,
               std::function<void(const ProbeResult &)> done)
-        : m_order(ProbeOrder(firstModel)), m_timings(timings), m_done(std::move(done))
+        : m_order(ProbeOrder(firstModel, firstFormOnly)), m_timings(timings), m_done(std::move(done))
     {
         m_result.port = port;
         m_port.setPortName(port);
@@ -96,7 +101,7 @@ private:
         m_waiting = true;
         m_port.flush();
         m_port.send(QByteArray(reinterpret_cast<const char *>(state.TxFrame.data()), length));
-        m_timer.start(m_timings.answer);
+        m_timer.start(m_timings.margin > 0 ? WireMs(length + ReplyLength(model)) + m_timings.margin : m_timings.answer);
     }
 
     void onData(const QByteArray &bytes)
@@ -176,7 +181,7 @@ DeviceProber::DeviceProber(QObject *parent) : QObject(parent) {}
 
 DeviceProber::~DeviceProber() = default;
 
-void DeviceProber::start(const QStringList &ports, const QString &firstModel)
+void DeviceProber::start(const QStringList &ports, const QString &firstModel, bool firstFormOnly)
 {
     if (isRunning())
         return;
@@ -187,7 +192,7 @@ void DeviceProber::start(const QStringList &ports, const QString &firstModel)
         return;
     }
     for (int i = 0; i < ports.size(); ++i) {
-        m_probes.push_back(std::make_unique<PortProbe>(ports[i], firstModel, m_timings,
+        m_probes.push_back(std::make_unique<PortProbe>(ports[i], firstModel, firstFormOnly, m_timings,
                                                        [this, i](const ProbeResult &result) { onPortDone(i, result); }));
     }
     for (const auto &probe : m_probes)

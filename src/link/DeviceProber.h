@@ -46,6 +46,9 @@ struct ProbeResult {
 struct ProbeTimings {
     int answer = 1500;  ///< how long one request waits for its reply, as a read attempt does
     int pause = 100;    ///< between two requests, so a device drops a partial frame
+    /// Above 0: each request waits for its own and its reply's time on the line plus
+    /// this, instead of answer, so that asking every form stays quick.
+    int margin = 0;
 };
 
 class PortProbe;
@@ -60,9 +63,9 @@ public:
 
     void setTimings(const ProbeTimings &timings) { m_timings = timings; }
 
-    /// Starts probing ports; firstModel's reply form is asked first. Does nothing
-    /// while a probing runs.
-    void start(const QStringList &ports, const QString &firstModel);
+    /// Starts probing ports; firstModel's reply form is asked first, or alone with
+    /// firstFormOnly (is that device still there?). Does nothing while a probing runs.
+    void start(const QStringList &ports, const QString &firstModel, bool firstFormOnly = false);
     /// Stops asking and closes every port; finished follows with what was found so far.
     void cancel();
     bool isRunning() const { return !m_probes.empty(); }

@@ -156,6 +156,10 @@ void DeviceSession::Record(JournalEvent event, const DeviceImage &image)
                                               int(image.image.size()), event, source, m_state.Card);
     if (failed)
         emit journalFailed(*failed);
+    else if (event == JournalEvent::Replaced)
+        m_result.replacedEntry = m_journal.lastEntry();
+    else if (event == JournalEvent::Written)
+        m_result.writtenEntry = m_journal.lastEntry();
 }
 
 void DeviceSession::End(SessionOutcome outcome)

@@ -58,6 +58,9 @@ struct SessionResult {
     std::optional<DeviceImage> replaced;
     /// What the device echoed after the write, kept as "written".
     std::optional<DeviceImage> written;
+    /// The journal's files of those two; empty where none was kept.
+    QString replacedEntry;
+    QString writtenEntry;
     /// Echo differs: the image sent against the echo. Compared: the state's image against the device's.
     ImageComparison differences;
     /// Differing bytes of the echo.

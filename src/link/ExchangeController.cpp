@@ -14,8 +14,6 @@
 namespace kv717 {
 
 namespace {
-/// Transmissions after the first before the exchange gives up.
-constexpr int MaxRetransmissions = 2;
 /// Blink steps: green once on success, red twice when the device does not answer.
 constexpr int SuccessBlinkSteps = 1;
 constexpr int NoAnswerBlinkSteps = 3;
@@ -144,7 +142,7 @@ void ExchangeController::Attempt()
 {
     m_attemptDue = false;
     m_rxTimer.stop();
-    if (AttemptCount >= MaxRetransmissions) {
+    if (AttemptCount >= (m_write ? m_timings.writeRetransmissions : m_timings.readRetransmissions)) {
         GiveUp();
         return;
     }

@@ -29,6 +29,11 @@ struct ExchangeTimings {
     int readAttempt = 1500;   ///< one read transmission waits this long for its reply
     int collect = 600;        ///< collection window opened by the first bytes of a reply
     int blinkStep = 400;      ///< one step of the status bar blink
+    int readRetransmissions = 2;   ///< transmissions of a read after the first before it gives up
+    /// Transmissions of a write after the first. A series sends each write once: a
+    /// device unplugged in the middle of its write must not pass its retransmission on
+    /// to the next device plugged into the same port.
+    int writeRetransmissions = 2;
 };
 
 /// Carries one Read or Write from the button press to its result: opens the port,

@@ -6,7 +6,7 @@
 #include "ExchangeTestData.h"
 #include "FakePort.h"
 
-#include "app/desktop/QuitSignals.h"
+#include "files/QuitSignals.h"
 #include "app/desktop/UnsavedFiles.h"
 #include "files/Journal.h"
 
@@ -204,8 +204,8 @@ void WindowEndsTest::quitSignalsReachTheEventLoop_data()
 void WindowEndsTest::quitSignalsReachTheEventLoop()
 {
     QFETCH(int, signalNumber);
-    kv717app::QuitSignals quit;
-    QSignalSpy received(&quit, &kv717app::QuitSignals::received);
+    kv717::QuitSignals quit;
+    QSignalSpy received(&quit, &kv717::QuitSignals::received);
     QCOMPARE(::raise(signalNumber), 0);
     QTRY_COMPARE(received.size(), 1);
     QCOMPARE(received.front().front().toInt(), signalNumber);

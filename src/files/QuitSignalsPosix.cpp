@@ -1,5 +1,4 @@
-#include "app/desktop/QuitSignals.h"
-
+#include "files/QuitSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -12,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace kv717app {
+namespace kv717 {
 namespace {
 
 constexpr std::array<int, 3> Caught{SIGTERM, SIGHUP, SIGINT};
@@ -66,4 +65,4 @@ void QuitSignals::Drain()
         emit received(int(byte));
 }
 
-} // namespace kv717app
+} // namespace kv717

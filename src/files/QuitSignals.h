@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-namespace kv717app {
+namespace kv717 {
 
 /// Turns the signals by which the system or a terminal ends a program (SIGTERM, SIGHUP,
 /// SIGINT) into a Qt signal of the event loop: the handler only writes the signal's number
@@ -26,4 +26,4 @@ private:
     QSocketNotifier *m_notifier = nullptr;
 };
 
-} // namespace kv717app
+} // namespace kv717

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "files/SeriesRecord.h"
+#include "link/DeviceProber.h"
+#include "link/DeviceSession.h"
+#include "link/ExchangeController.h"
+#include "link/SystemSerialPort.h"
+#include "model/ProgramState.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kv717 {
+
+class Journal;
+
+/// Where one port of a series stands.
+enum class SeriesLineState {
+    WaitingForDevice,  ///< asking about once a second until a device answers
+    Writing,           ///< reading what the device holds, writing, comparing the echo
+    Written,           ///< written and verified: waiting until it is unplugged
+    NotWritten,        ///< its turn ended without a verified write: waiting until it is unplugged
+    OtherModel,        ///< a device of another model: waiting until it is unplugged
+    StaysPlugged,      ///< a device whose turn ended still answers after a minute; it is not written again
+    PortProblem,       ///< the port does not open or went away; asked again about once a second
+    Done,              ///< the series needs no more devices, or was stopped
+};
+
+/// The state in the window's words (Russian), with detail (a model, a reason) where it has one.
+QString SeriesLineText(SeriesLineState state, const QString &detail);
+/// The state in the command line's words (English).
+QString SeriesLineLine(SeriesLineState state, const QString &detail);
+
+/// How often a series asks and how long it waits.
+struct SeriesTimings {
+    int pollMs = 1000;          ///< between two questions to a port, from the start of one to the next
+    int stayReportMs = 60'000;  ///< a device still answering this long after its turn is reported once
+    ProbeTimings probe{.answer = 700, .pause = 50, .margin = 150};
+    ExchangeTimings exchange{.writeRetransmissions = 0};
+};
+
+/// A device's turn: its number in the series and the settings it gets.
+struct SeriesTurn {
+    int number = 0;
+    ProgramState state;
+};
+
+/// One port of a series: waits for a device, writes it through a device session
+/// (which reads and journals what it held first, refuses another model, compares the
+/// echo and journals it), then waits until it is unplugged before it waits for the next,
+/// so that no device is written twice. A stop never cuts an exchange: it takes effect
+/// when the running one has ended.
+class SeriesLine : public QObject {
+    Q_OBJECT
+public:
+    /// takeTurn hands out the next turn (with the next values row when the device is to
+    /// be written), or nothing when the series needs no more devices.
+    SeriesLine(const QString &portName, const QString &modelId, Journal &journal,
+               std::function<std::optional<SeriesTurn>(bool write)> takeTurn, const SeriesTimings &timings,
+               QObject *parent = nullptr);
+
+    const QString &portName() const { return m_portName; }
+    SeriesLineState state() const { return m_state; }
+
+    void start();
+    /// Ends the line after the running exchange; at once when none runs.
+    void stop();
+
+signals:
+    void stateChanged(kv717::SeriesLineState state, const QString &detail);
+    /// A device's turn ended (devicePassed comes before the state that follows it).
+    void devicePassed(const kv717::SeriesDevice &device);
+    /// The journal could not keep an image; the series goes on.
+    void journalFailed(const QString &reason);
+    void done();
+
+private:
+    void SetState(SeriesLineState state, const QString &detail = {});
+    void Ask();
+    void AskLater();
+    void Answered(const QList<ProbeResult> &results);
+    void BeginWrite();
+    void WriteEnded(const SessionResult &result);
+    void Pass(const SeriesDevice &device, SeriesLineState next, const QString &detail);
+    void Finish();
+    SeriesDevice DeviceOf(int number) const;
+
+    QString m_portName;
+    QString m_modelId;
+    Journal &m_journal;
+    std::function<std::optional<SeriesTurn>(bool write)> m_takeTurn;
+    SeriesTimings m_timings;
+
+    SeriesLineState m_state = SeriesLineState::WaitingForDevice;
+    bool m_stopping = false;
+    DeviceProber m_prober;
+    QTimer m_pollTimer;
+    QElapsedTimer m_sinceAsked;
+    QElapsedTimer m_sinceTurn;  // since the last turn on this port ended
+    bool m_stayReported = false;
+    std::optional<ProbeResult> m_found;  // the answer that began the running turn
+    QString m_lastModel;                 // the model the last device answered as
+
+    std::optional<SeriesTurn> m_turn;
+    SystemSerialPort m_port;
+    std::unique_ptr<DeviceSession> m_session;
+};
+
+} // namespace kv717

@@ -1,0 +1,119 @@
+#include "link/SeriesRun.h"
+
+#include "files/Journal.h"
+#include "model/DeviceCatalogue.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
+
+namespace kv717 {
+
+SeriesRun::SeriesRun(SeriesPlan plan, Journal &journal, QObject *parent)
+    : QObject(parent), m_plan(std::move(plan)), m_journal(journal)
+{
+}
+
+SeriesRun::~SeriesRun() = default;
+
+int SeriesRun::count() const { return m_plan.count > 0 ? m_plan.count : int(m_plan.values.size()); }
+
+std::optional<QString> SeriesRun::Check() const
+{
+    const DeviceModel *model = FindModel(m_plan.modelId);
+    if (!model)
+        return QStringLiteral("unknown model '%1'").arg(m_plan.modelId);
+    if (m_plan.image.size() != model->imageSize)
+        return QStringLiteral("the configuration holds %1 bytes, %2 needs %3").arg(m_plan.image.size()).arg(model->Id()).arg(model->imageSize);
+    if (m_plan.ports.isEmpty())
+        return QStringLiteral("no port to write on");
+    if (QSet<QString>(m_plan.ports.cbegin(), m_plan.ports.cend()).size() != m_plan.ports.size())
+        return QStringLiteral("a port is named twice; one port takes one device at a time");
+    if (m_plan.count < 0)
+        return QStringLiteral("the count cannot be negative");
+    if (!m_plan.values.isEmpty() && m_plan.count > m_plan.values.size())
+        return QStringLiteral("the values file has %1 rows for %2 devices").arg(m_plan.values.size()).arg(m_plan.count);
+    if (const auto refused = CheckSeriesValues(*model, reinterpret_cast<const quint8 *>(m_plan.image.constData()),
+                                               m_plan.card, m_plan.values))
+        return QStringLiteral("values line %1: %2").arg(refused->line).arg(refused->problem);
+    if (const auto refused = m_journal.Refusal())
+        return QStringLiteral("the journal cannot be written: %1").arg(refused->Text());
+    return std::nullopt;
+}
+
+std::optional<QString> SeriesRun::start()
+{
+    if (m_running)
+        return QStringLiteral("the series runs already");
+    if (auto refused = Check())
+        return refused;
+    // The record is what the installer hands in: without it the series does not start.
+    if (auto failed = m_record.Create(m_journal.folder(), QDateTime::currentDateTime()))
+        return QStringLiteral("the record cannot be made: %1").arg(*failed);
+    m_running = true;
+    for (const QString &port : m_plan.ports) {
+        auto line = std::make_unique<SeriesLine>(port, m_plan.modelId, m_journal, [this](bool write) { return TakeTurn(write); }, m_timings);
+        connect(line.get(), &SeriesLine::stateChanged, this,
+                [this, port](SeriesLineState state, const QString &detail) { emit lineChanged(port, state, detail); });
+        connect(line.get(), &SeriesLine::devicePassed, this, &SeriesRun::Passed);
+        connect(line.get(), &SeriesLine::journalFailed, this, &SeriesRun::keepingFailed);
+        connect(line.get(), &SeriesLine::done, this, &SeriesRun::LineDone);
+        m_lines.push_back(std::move(line));
+    }
+    for (const auto &line : m_lines)
+        line->start();
+    return std::nullopt;
+}
+
+void SeriesRun::stop()
+{
+    for (const auto &line : m_lines)
+        line->stop();
+}
+
+bool SeriesRun::AllWritten() const
+{
+    const auto written = std::count_if(m_devices.cbegin(), m_devices.cend(),
+                                       [](const SeriesDevice &device) { return device.outcome == SeriesOutcome::Written; });
+    return !m_devices.isEmpty() && written == m_devices.size() && (count() == 0 || written == count());
+}
+
+std::optional<SeriesTurn> SeriesRun::TakeTurn(bool write)
+{
+    if (count() > 0 && m_turnsTaken >= count())
+        return std::nullopt;
+    SeriesTurn turn;
+    turn.number = ++m_turnsTaken;
+    LoadDefaultImage(turn.state, m_plan.modelId);
+    std::copy(m_plan.image.cbegin(), m_plan.image.cend(), turn.state.ConfigImage());
+    turn.state.Card = m_plan.card;
+    // Rows go to the devices written, in turn: a device of another model takes none.
+    if (write && m_rowsTaken < m_plan.values.size()) {
+        // Checked before the start: a row cannot be refused here.
+        ApplySeriesValues(*turn.state.Model(), turn.state.ConfigImage(), turn.state.Card, m_plan.values[m_rowsTaken++]);
+    }
+    return turn;
+}
+
+void SeriesRun::Passed(const SeriesDevice &device)
+{
+    m_devices << device;
+    if (auto failed = m_record.Append(device))
+        emit keepingFailed(*failed);
+    emit devicePassed(device);
+    // The last device of the count has passed: lines still waiting for one stop.
+    if (count() > 0 && m_devices.size() >= count())
+        stop();
+}
+
+void SeriesRun::LineDone()
+{
+    if (!m_running || std::any_of(m_lines.cbegin(), m_lines.cend(),
+                                  [](const auto &line) { return line->state() != SeriesLineState::Done; }))
+        return;
+    m_running = false;
+    emit finished();
+}
+
+} // namespace kv717

@@ -1,0 +1,95 @@
+// progkv717-cli series end to end: two benches of devices plugged in one after
+// another, a values file, the lines on stdout, the record and the report; Ctrl+C.
+
+#include "CliTestSupport.h"
+#include "SerialSimProcess.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace kv717::test;
+
+namespace {
+
+bool WriteFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestCliSeries : public QObject {
+    Q_OBJECT
+private slots:
+    void twoPortsWithValues();
+    void interruptKeepsRecordAndReport();
+};
+
+void TestCliSeries::twoPortsWithValues()
+{
+    SerialSimProcess first, second;
+    for (SerialSimProcess *sim : {&first, &second})
+        QVERIFY(sim->start({QStringLiteral("--model"), QStringLiteral("KV717LD"), QStringLiteral("--replug"), QStringLiteral("1.5,0.8")}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ld.cf8"));
+    QCOMPARE(Cli({QStringLiteral("new"), QStringLiteral("KV717LD"), QStringLiteral("-o"), file}).exitCode, 0);
+    const QString values = dir.filePath(QStringLiteral("values.csv"));
+    QVERIFY(WriteFile(values, QStringLiteral("Радиоканал: число посылок по тревоге;Объект: название\n"
+                                             "3;Склад 1\n4;Склад 2\n5;Склад 3\n6;Склад 4\n").toUtf8()));
+    const QString report = dir.filePath(QStringLiteral("series.pdf"));
+    const CliRun run = Cli({QStringLiteral("series"), file, QStringLiteral("--port"), first.path(), QStringLiteral("--port"),
+                            second.path(), QStringLiteral("--count"), QStringLiteral("4"), QStringLiteral("--values"), values,
+                            QStringLiteral("--report"), report, QStringLiteral("--json")});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QSet<QString> ports;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject device = QJsonDocument::fromJson(lines[i]).object();
+        QCOMPARE(device.value(QStringLiteral("number")).toInt(), int(i + 1));
+        QCOMPARE(device.value(QStringLiteral("result")).toString(), QStringLiteral("written"));
+        QVERIFY(device.value(QStringLiteral("written")).toString().endsWith(QStringLiteral("KV717LD written.cf8")));
+        ports << device.value(QStringLiteral("port")).toString();
+    }
+    // Both benches took devices, each kept apart by its port.
+    QCOMPARE(ports, (QSet<QString>{first.path(), second.path()}));
+    QVERIFY(run.errText().contains(QStringLiteral("waiting for a device")));
+    QFile pdf(report);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+}
+
+void TestCliSeries::interruptKeepsRecordAndReport()
+{
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717LD"), QStringLiteral("--silent")}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ld.cf8"));
+    QCOMPARE(Cli({QStringLiteral("new"), QStringLiteral("KV717LD"), QStringLiteral("-o"), file}).exitCode, 0);
+    const QString report = dir.filePath(QStringLiteral("series.html"));
+    QProcess process;
+    process.start(QStringLiteral(PROGKV717_CLI),
+                  {QStringLiteral("series"), file, QStringLiteral("--port"), sim.path(), QStringLiteral("--report"), report});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("waiting for a device"), 5000);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);  // no device written
+    QFile html(report);
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    QVERIFY(html.readAll().contains("Записано и проверено: 0 из 0."));
+}
+
+QTEST_GUILESS_MAIN(TestCliSeries)
+#include "tst_cli_series.moc"
