@@ -4,7 +4,7 @@
 #include "WindowFixture.h"
 
 #include "ExchangeTestData.h"
-#include "FakePort.h"
+#include "WindowBench.h"
 
 #include "files/QuitSignals.h"
 #include "app/desktop/UnsavedFiles.h"
@@ -28,20 +28,12 @@ namespace {
 
 
 /// A shown, active window on ZH8 that exchanges through a scripted port.
-struct Bench {
-    FakePort port;  // outlives the window
-    std::unique_ptr<TForm1> window;
-
-    Bench()
+struct Bench : WindowBench {
+    Bench() : WindowBench(ZH8)
     {
-        window = StartWindow({{QStringLiteral("devicetype"), ZH8}});
-        window->SetCommPort(&port);
-        window->Exchange().setTimings(Shortened);
         window->show();
         window->activateWindow();
     }
-    QWidget *widget(const char *name) const { return Find<QWidget>(window.get(), QString::fromLatin1(name)); }
-    bool idle() const { return !window->Exchange().isBusy() && !window->Exchange().isBlinking(); }
 };
 
 /// The journal and the settings earlier windows left behind are gone.

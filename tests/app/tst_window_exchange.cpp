@@ -7,7 +7,7 @@
 #include "app/dialogs/CompareDialog.h"
 
 #include "ExchangeTestData.h"
-#include "FakePort.h"
+#include "WindowBench.h"
 #include "SerialSimProcess.h"
 
 #include "files/ConfigFile.h"
@@ -107,22 +107,11 @@ struct BarRecorder {
 };
 
 /// A window on a model, exchanging through a scripted port with shortened timings.
-struct Bench {
-    FakePort port;  // outlives the window
-    std::unique_ptr<TForm1> window;
+struct Bench : WindowBench {
     BarRecorder bar;
     MessageCatcher boxes;
 
-    explicit Bench(const QString &model)
-    {
-        window = StartWindow({{QStringLiteral("devicetype"), model}});
-        window->SetCommPort(&port);
-        window->Exchange().setTimings(Shortened);
-        bar.watch(*window);
-    }
-
-    bool press(const char *button) { return Click(Find<QPushButton>(window.get(), button)); }
-    bool idle() const { return !window->Exchange().isBusy() && !window->Exchange().isBlinking(); }
+    explicit Bench(const QString &model) : WindowBench(model) { bar.watch(*window); }
 };
 
 /// Replaces the text of the port box key by key, as the user types it.

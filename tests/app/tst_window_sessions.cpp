@@ -5,7 +5,7 @@
 #include "WindowFixture.h"
 
 #include "ExchangeTestData.h"
-#include "FakePort.h"
+#include "WindowBench.h"
 
 #include "app/dialogs/FileDialogs.h"
 #include "app/desktop/UnsavedFiles.h"
@@ -33,20 +33,10 @@ namespace {
 
 
 /// A window on a model, exchanging through a scripted port with shortened timings.
-struct Bench {
-    FakePort port;  // outlives the window
-    std::unique_ptr<TForm1> window;
+struct Bench : WindowBench {
     MessageCatcher boxes;
 
-    explicit Bench(const QString &model)
-    {
-        window = StartWindow({{QStringLiteral("devicetype"), model}});
-        window->SetCommPort(&port);
-        window->Exchange().setTimings(Shortened);
-    }
-    bool press(const char *button) { return Click(Find<QPushButton>(window.get(), button)); }
-    bool idle() const { return !window->Exchange().isBusy() && !window->Exchange().isBlinking(); }
-    void trigger(const char *action) { Find<QAction>(window.get(), QString::fromLatin1(action))->trigger(); }
+    using WindowBench::WindowBench;
     /// Answers the read a Write starts with as a device holding image.
     void answerReadBeforeWrite(const QByteArray &image)
     {
