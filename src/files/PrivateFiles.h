@@ -74,6 +74,18 @@ QString ShownPath(const QByteArray &path);
 /// or -1 with errno set.
 int CreateUniqueFile(QByteArray &pathTemplate, int mode);
 
+/// Makes the file at path, never replacing nor following what is there (EEXIST when
+/// the name is taken), with mode's permissions. Returns its descriptor, open to read
+/// and write, or -1 with errno set.
+int CreateNewFile(const QByteArray &path, int mode);
+
+/// Takes fd's exclusive lock when no other holder has it, without waiting. The
+/// system frees it when the descriptor closes, however the program ends.
+bool TryLockExclusive(int fd);
+
+/// Replaces everything in fd with bytes and hands them to the disk: 0, or the error number.
+int Rewrite(int fd, const QByteArray &bytes);
+
 /// Writes all bytes to the descriptor; a write that takes fewer is a failure
 /// with the system's reason in errno (no room left when the system names none).
 bool WriteAll(int fd, const char *data, qint64 size);

@@ -224,6 +224,29 @@ int CreateUniqueFile(QByteArray &pathTemplate, int mode)
     return fd;
 }
 
+int CreateNewFile(const QByteArray &path, int mode)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    // The umask may have narrowed the mode, never widened it; it is set exactly.
+    if (fd >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(path.constData());
+        errno = code;
+        return -1;
+    }
+    return fd;
+}
+
+bool TryLockExclusive(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+int Rewrite(int fd, const QByteArray &bytes)
+{
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0 || !WriteAll(fd, bytes.constData(), bytes.size()))
+        return errno;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 bool WriteAll(int fd, const char *data, qint64 size)
 {
     while (size > 0) {

@@ -212,9 +212,7 @@ bool PrivateFile::LockExclusive(int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
     while (m_fd >= 0) {
-        OVERLAPPED whole{};
-        // The system lets go of the lock when the handle closes, however the program ends.
-        if (LockFileEx(HandleOf(m_fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
+        if (TryLockExclusive(m_fd))
             return true;
         if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
             m_reason = LastErrno();
@@ -335,6 +333,36 @@ int CreateUniqueFile(QByteArray &pathTemplate, int)
     }
     errno = EEXIST;
     return -1;
+}
+
+int CreateNewFile(const QByteArray &path, int)
+{
+    // Deleting stays possible while it is open, so that its holder can drop it before closing.
+    const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = LastErrno();
+        return -1;
+    }
+    return DescriptorOf(handle, _O_RDWR);
+}
+
+bool TryLockExclusive(int fd)
+{
+    // The first byte stands for the whole file; the system lets go of it when the handle closes.
+    OVERLAPPED first{};
+    return LockFileEx(HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first);
+}
+
+int Rewrite(int fd, const QByteArray &bytes)
+{
+    const HANDLE handle = HandleOf(fd);
+    if (!Truncate(handle, 0))
+        return LastErrno();
+    if (!WriteAllHandle(handle, bytes.constData(), bytes.size()))
+        return errno;
+    return FlushFileBuffers(handle) ? 0 : LastErrno();
 }
 
 bool WriteAll(int fd, const char *data, qint64 size) { return WriteAllHandle(HandleOf(fd), data, size); }

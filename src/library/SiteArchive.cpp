@@ -1,6 +1,7 @@
 #include "library/SiteArchive.h"
 
 #include "files/Journal.h"
+#include "files/PrivateFiles.h"
 #include "library/SiteHistory.h"
 #include "library/SiteIndex.h"
 #include "library/VersionBytes.h"
@@ -242,8 +243,11 @@ std::optional<QString> ImportSite(SiteIndex &index, const QString &path, Archive
         }
         const std::optional<ProgramState> state = LoadConfiguration(version.input.bytes);
         version.input.place = ImportedPlace(folder, state->Card, version);
-        if (!QDir().mkpath(QFileInfo(version.input.place).absolutePath()))
-            return QStringLiteral("%1 cannot be made.").arg(QFileInfo(version.input.place).absolutePath());
+        // Private as the journal is, and never through a link planted in the library.
+        for (const QString &made : {folder, QFileInfo(version.input.place).absolutePath()}) {
+            if (const std::optional<FileFailure> failed = MakePrivateFolder(NativePath(made)))
+                return failed->Text();
+        }
         QSaveFile file(version.input.place);
         if (!file.open(QIODevice::WriteOnly) || file.write(version.input.bytes) != version.input.bytes.size() ||
             !file.commit())

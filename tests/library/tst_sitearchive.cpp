@@ -102,6 +102,7 @@ private slots:
     void exportRemoveImportGivesTheSiteBack();
     void hostileArchiveRefused_data();
     void hostileArchiveRefused();
+    void linkedImportFolderRefused();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -163,6 +164,7 @@ void SiteArchiveTest::exportRemoveImportGivesTheSiteBack()
     for (const SiteVersion &version : index.History(sites[0].id))
         QVERIFY2(version.place.startsWith(ImportFolder(index) + QLatin1Char('/')), qPrintable(version.place));
     QCOMPARE(index.Devices(sites[0].id).size(), 1);
+    QCOMPARE(QFile::permissions(ImportFolder(index)) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     // Twice is once.
     QVERIFY(!ImportSite(index, archive, outcome));
     QCOMPARE(outcome.versions, 0);
@@ -233,6 +235,28 @@ void SiteArchiveTest::hostileArchiveRefused()
     QVERIFY(!QFileInfo::exists(ImportFolder(index)));
     QVERIFY(!QFileInfo::exists(escape));
     QVERIFY(!QFileInfo::exists(Path(QStringLiteral("library/../../escape.cf8"))));
+}
+
+void SiteArchiveTest::linkedImportFolderRefused()
+{
+    // A link planted where the library keeps imported sites is never written through.
+    const QString archive = Path(QStringLiteral("site.zip"));
+    const QString inside = QStringLiteral("versions/00001.cf8");
+    const QByteArray bytes = Bytes(State(Card(QStringLiteral("Склад"), {}, {})));
+    QVERIFY(WriteArchive(archive, {{QStringLiteral("site.json"), Description(inside, bytes)}, {inside, bytes}}));
+    SiteIndex index(Path(QStringLiteral("library/sites.sqlite")));
+    QVERIFY(!index.Open());
+    const QString elsewhere = Path(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QFile::link(elsewhere, ImportFolder(index)));
+
+    ArchiveOutcome outcome;
+    const std::optional<QString> refused = ImportSite(index, archive, outcome);
+    QVERIFY(refused);
+    QVERIFY2(refused->contains(QStringLiteral("link")), qPrintable(*refused));
+    QCOMPARE(outcome.versions, 0);
+    QVERIFY(QDir(elsewhere).isEmpty());
+    QVERIFY(index.Search({}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(SiteArchiveTest)

@@ -1,56 +1,23 @@
 #include "app/desktop/UnsavedFiles.h"
 
 #include "files/Journal.h"
+#include "files/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kv717app {
 namespace {
 
 constexpr char KeptSuffix[] = " unsaved.cf8";
 constexpr char OfferedSuffix[] = " offered.cf8";
-constexpr mode_t FolderMode = 0700;
-constexpr mode_t FileMode = 0600;
+constexpr int FileMode = 0600;
 // Windows started in one second take the next numbers; the bound only ends the search.
 constexpr int NamesPerSecond = 1000;
-
-/// Makes the folder when it is missing; errno when it is not a private folder of the user's own.
-std::optional<int> PrivateFolder(const QString &folder)
-{
-    QDir().mkpath(QFileInfo(folder).absolutePath());
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), FolderMode) != 0 && errno != EEXIST)
-        return errno;
-    struct stat status {};
-    if (::lstat(path.constData(), &status) != 0)
-        return errno;
-    if (!S_ISDIR(status.st_mode))
-        return ENOTDIR;
-    if (status.st_uid != ::getuid())
-        return EACCES;
-    if ((status.st_mode & 07777) != FolderMode && ::chmod(path.constData(), FolderMode) != 0)
-        return errno;
-    return std::nullopt;
-}
-
-/// Replaces the whole content of the open file, down to the disk.
-bool Rewrite(int fd, const QByteArray &bytes)
-{
-    QFile file;
-    return file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) && file.resize(0) && file.seek(0)
-           && file.write(bytes) == bytes.size() && file.flush() && ::fsync(fd) == 0;
-}
 
 /// The name with its n-th number: the first has none.
 QString Numbered(const QString &stem, int n, const char *suffix)
@@ -74,27 +41,26 @@ std::optional<int> UnsavedFiles::Keep(const QByteArray &bytes)
 {
     int failed = ENOENT;
     for (auto folder = m_folders.cbegin(); m_fd < 0 && folder != m_folders.cend(); ++folder) {
-        if (const std::optional<int> refused = PrivateFolder(*folder)) {
-            failed = *refused;
+        if (const auto refused = kv717::MakePrivateFolder(kv717::NativePath(*folder))) {
+            failed = refused->code;
             continue;
         }
         const QString stem = QDir(*folder).filePath(
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
         for (int n = 1; n <= NamesPerSecond; ++n) {
             const QString name = Numbered(stem, n, KeptSuffix);
-            const int fd = ::open(QFile::encodeName(name).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode);
+            const QByteArray path = kv717::NativePath(name);
+            const int fd = kv717::CreateNewFile(path, FileMode);
             if (fd < 0 && errno == EEXIST)
                 continue;
             if (fd < 0) {
                 failed = errno;
                 break;
             }
-            // The mode asked for may have been narrowed, never widened; it is set exactly.
-            if (::fchmod(fd, FileMode) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                failed = errno;
-                ::unlink(QFile::encodeName(name).constData());
-                ::close(fd);
+            if (!kv717::TryLockExclusive(fd)) {
+                failed = errno != 0 ? errno : EWOULDBLOCK;
+                kv717::RemoveFile(path);
+                kv717::CloseFile(fd);
                 break;
             }
             m_fd = fd;
@@ -104,9 +70,8 @@ std::optional<int> UnsavedFiles::Keep(const QByteArray &bytes)
     }
     if (m_fd < 0)
         return failed;
-    errno = 0;
-    if (!Rewrite(m_fd, bytes))
-        return errno != 0 ? errno : EIO;
+    if (const int code = kv717::Rewrite(m_fd, bytes))
+        return code;
     return std::nullopt;
 }
 
@@ -114,14 +79,15 @@ void UnsavedFiles::Drop()
 {
     if (m_fd < 0)
         return;
-    ::unlink(QFile::encodeName(m_fileName).constData());
+    // Removed before it is let go, so that no other window claims it in between.
+    kv717::RemoveFile(kv717::NativePath(m_fileName));
     Leave();
 }
 
 void UnsavedFiles::Leave()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        kv717::CloseFile(m_fd);
     m_fd = -1;
     m_fileName.clear();
 }
@@ -138,31 +104,32 @@ QString UnsavedFiles::ClaimLeftBehind()
     std::sort(found.begin(), found.end(),
               [](const QString &a, const QString &b) { return QFileInfo(a).fileName() > QFileInfo(b).fileName(); });
     for (const QString &fileName : found) {
-        const QByteArray path = QFile::encodeName(fileName);
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const QByteArray path = kv717::NativePath(fileName);
+        const int fd = kv717::OpenToRead(path, true);
         if (fd < 0)
             continue;
-        struct stat status {};
+        const std::optional<kv717::OpenedFile> opened = kv717::Inspect(fd);
         // Locked: its window still runs.
-        const bool ended = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const bool ended = opened && opened->regular && kv717::TryLockExclusive(fd);
         QString claimed;
-        if (ended && status.st_size == 0) {
+        if (ended && opened->size == 0) {
             // Cut off before anything was kept in it.
-            ::unlink(path.constData());
+            kv717::RemoveFile(path);
         } else if (ended) {
             const QString stem = fileName.chopped(int(qstrlen(KeptSuffix)));
             for (int n = 1; n <= NamesPerSecond && claimed.isEmpty(); ++n) {
                 const QString offered = Numbered(stem, n, OfferedSuffix);
-                // A link never replaces a name: an earlier offer keeps its file.
-                if (::link(path.constData(), QFile::encodeName(offered).constData()) == 0)
+                // A new name never replaces one: an earlier offer keeps its file.
+                const int linked = kv717::LinkNew(path, kv717::NativePath(offered));
+                if (linked == 0)
                     claimed = offered;
-                else if (errno != EEXIST)
+                else if (linked != EEXIST)
                     break;
             }
             if (!claimed.isEmpty())
-                ::unlink(path.constData());
+                kv717::RemoveFile(path);
         }
-        ::close(fd);
+        kv717::CloseFile(fd);
         if (!claimed.isEmpty())
             return claimed;
     }
