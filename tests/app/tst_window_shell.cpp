@@ -74,6 +74,7 @@ private slots:
     void pickingAnotherModelDiscardsEdits();
     void windowShape();
     void groupFramesLeaveTheirControlsClear();
+    void captionsShownWhole_data();
     void captionsShownWhole();
     void loopRowsAsLaidOut();
     void eventTextsShownWhole();
@@ -277,14 +278,28 @@ void WindowShellTest::groupFramesLeaveTheirControlsClear()
     }
 }
 
-void WindowShellTest::captionsShownWhole()
+void WindowShellTest::captionsShownWhole_data()
 {
-    // Every caption can be read whole: no label runs out of the page or group it stands in.
-    auto window = StartWindow();
-    window->show();
-    for (QLabel *label : window->findChildren<QLabel *>()) {
+    QTest::addColumn<QString>("model");
+    for (const kv717::DeviceModel &model : kv717::DeviceCatalogue())
+        QTest::newRow(qPrintable(model.id)) << model.id;
+}
+
+namespace {
+
+/// Checks the captions the window shows now: none runs out of its place or is cut.
+void CheckShownCaptions(const TForm1 &window)
+{
+    for (QGroupBox *group : window.findChildren<QGroupBox *>()) {
+        if (!group->isVisibleTo(&window))
+            continue;
+        // The title with a blank and a stub of the frame on either side.
+        const int title = group->fontMetrics().horizontalAdvance(QStringLiteral("  %1  ").arg(group->title()));
+        QVERIFY2(group->width() >= title, qPrintable(QStringLiteral("%1 needs %2").arg(group->objectName()).arg(title)));
+    }
+    for (QLabel *label : window.findChildren<QLabel *>()) {
         const QWidget *place = label->parentWidget();
-        if (label->objectName().isEmpty() || !place || place == window->statusBar())
+        if (label->objectName().isEmpty() || !place || place == window.statusBar() || !label->isVisibleTo(&window))
             continue;
         QVERIFY2(place->rect().contains(label->geometry()),
                  qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6 of %7x%8")
@@ -299,10 +314,31 @@ void WindowShellTest::captionsShownWhole()
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
     }
     // The loop-type boxes show their longest type name whole, picture included.
-    for (int r = 1; r <= 8; ++r) {
-        auto *box = Find<QComboBox>(window.get(), "FShlfType", r);
+    for (QComboBox *box : window.findChildren<QComboBox *>()) {
+        if (!box->objectName().startsWith(QLatin1String("FShlfType")) || !box->isVisibleTo(&window))
+            continue;
         QVERIFY2(box->width() >= box->sizeHint().width(),
                  qPrintable(QStringLiteral("%1 needs %2").arg(box->objectName()).arg(box->sizeHint().width())));
+    }
+}
+
+} // namespace
+
+void WindowShellTest::captionsShownWhole()
+{
+    // Every page of every model, each as it is shown.
+    QFETCH(QString, model);
+    auto window = StartWindow({{QStringLiteral("devicetype"), model}});
+    window->show();
+    auto *pages = window->findChild<QTabWidget *>();
+    QVERIFY(pages);
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!pages->isTabVisible(i))
+            continue;
+        pages->setCurrentIndex(i);
+        CheckShownCaptions(*window);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("on the page %1").arg(pages->tabText(i))));
     }
 }
 

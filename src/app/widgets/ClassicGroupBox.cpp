@@ -29,6 +29,11 @@ public:
 
 ClassicGroupBox::ClassicGroupBox(const QString &title, QWidget *parent) : QGroupBox(title, parent) {}
 
+int ClassicGroupBox::TitleWidth() const
+{
+    return 2 * TitleLeft + fontMetrics().horizontalAdvance(title()) + 2 * TitlePadding;
+}
+
 void ClassicGroupBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

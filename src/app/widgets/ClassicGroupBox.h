@@ -14,6 +14,9 @@ class ClassicGroupBox : public QGroupBox {
 public:
     ClassicGroupBox(const QString &title, QWidget *parent);
 
+    /// The width its title needs, frame corners included.
+    int TitleWidth() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace kv717app {
 
 QString Numbered(const char *prefix, int number) { return QString::fromLatin1(prefix) + QString::number(number); }
@@ -25,7 +27,9 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const char *text, int left,
 
 QGroupBox *MakeGroup(QWidget *parent, const char *name, const char *title, int left, int top, int width, int height)
 {
-    return Place(new ClassicGroupBox(QString::fromUtf8(title), parent), QString::fromLatin1(name), left, top, width, height);
+    auto *box = new ClassicGroupBox(QString::fromUtf8(title), parent);
+    // A font wider than the one the places were drawn for still shows the title whole.
+    return Place(box, QString::fromLatin1(name), left, top, std::max(width, box->TitleWidth()), height);
 }
 
 } // namespace kv717app
