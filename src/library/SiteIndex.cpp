@@ -1,6 +1,7 @@
 #include "library/SiteIndex.h"
 
 #include "files/Journal.h"
+#include "files/SystemUser.h"
 #include "library/SiteHistory.h"
 #include "library/VersionBytes.h"
 
@@ -16,8 +17,6 @@
 
 #include <map>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace kv717 {
 namespace {
@@ -104,15 +103,6 @@ QString MatchQuery(const QString &words)
     for (const QString &word : words.split(separators, Qt::SkipEmptyParts))
         terms << QStringLiteral("\"%1\"*").arg(word);
     return terms.join(QLatin1Char(' '));
-}
-
-QString UserName()
-{
-    static const QString name = [] {
-        const passwd *user = ::getpwuid(::getuid());
-        return user ? QString::fromLocal8Bit(user->pw_name) : qEnvironmentVariable("USER");
-    }();
-    return name;
 }
 
 qint64 Stamp(const QDateTime &time) { return time.toMSecsSinceEpoch(); }
@@ -314,7 +304,7 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
     const QString imageHash = ImageHash(*state);
     const QString who = !input.who.isEmpty() ? input.who
                         : !card.Field(CardField::Installer).isEmpty() ? card.Field(CardField::Installer)
-                                                                       : UserName();
+                                                                       : LoginName();
 
     QSqlQuery *query = nullptr;
     const auto run = [&](const QString &sql, const QVariantList &values) -> std::optional<QString> {

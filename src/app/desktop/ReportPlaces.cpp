@@ -4,33 +4,19 @@
 #include "files/SaveWhole.h"
 #include "files/ShlfList.h"
 #include "files/SystemReason.h"
+#include "files/SystemUser.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include <unistd.h>
-
 namespace kv717app {
 namespace {
-
-/// Where installed programs live; a user's file has no place there.
-constexpr const char *SystemFolders[] = {"/usr", "/opt"};
 
 QString &ProgramFolderOverride()
 {
     static QString folder;
     return folder;
-}
-
-bool InSystemFolder(const QString &canonical)
-{
-    for (const char *system : SystemFolders) {
-        const QString root = QString::fromLatin1(system);
-        if (canonical == root || canonical.startsWith(root + QLatin1Char('/')))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -39,11 +25,9 @@ bool ProgramFolderTakesReport(const QString &folder)
 {
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty() || !info.isDir() || InSystemFolder(canonical))
+    if (canonical.isEmpty() || !info.isDir() || kv717::InProgramFolder(canonical))
         return false;
-    // A folder others may write into (a shared 1777 folder) lets them plant a file there.
-    const QFileDevice::Permissions others = QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return info.ownerId() == ::geteuid() && !(info.permissions() & others);
+    return kv717::UsersOwnAlone(canonical);
 }
 
 QStringList ReportFolders()
