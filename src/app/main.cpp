@@ -6,6 +6,7 @@
 #include "files/QuitSignals.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <cstdio>
 
@@ -48,6 +49,9 @@ int main(int argc, char *argv[])
         Form1.CloseWithoutQuestions();
         QCoreApplication::exit(0);
     });
+    // Windows ends a session (log-off, shut-down) through the session manager, not a signal.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &Form1,
+                     [&Form1](QSessionManager &) { Form1.CloseWithoutQuestions(); });
     Form1.show();
     return app.exec();
 }

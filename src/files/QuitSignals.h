@@ -2,14 +2,12 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 namespace kv717 {
 
-/// Turns the signals by which the system or a terminal ends a program (SIGTERM, SIGHUP,
-/// SIGINT) into a Qt signal of the event loop: the handler only writes the signal's number
-/// into a socket pair, which a notifier reads. One instance at a time; the destructor
-/// gives the signals their default handling back.
+/// Turns the ways the system or a terminal ends a program (SIGTERM, SIGHUP, SIGINT; on
+/// Windows the console's Ctrl+C, its closing, log-off and shut-down) into a Qt signal of
+/// the event loop. One instance at a time; the destructor gives the system its default
+/// handling back.
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
@@ -22,8 +20,8 @@ signals:
     void received(int signalNumber);
 
 private:
-    void Drain();
-    QSocketNotifier *m_notifier = nullptr;
+    /// What wakes the event loop; null when the system's ends could not be taken.
+    QObject *m_notifier = nullptr;
 };
 
 } // namespace kv717

@@ -36,8 +36,14 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
         qWarning("The program cannot take its end from signals: %s", g_pair[0] >= 0 ? "already taken" : strerror(errno));
         return;
     }
-    m_notifier = new QSocketNotifier(g_pair[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::Drain);
+    // The handler only writes the signal's number into the pair; this reads it.
+    auto *notifier = new QSocketNotifier(g_pair[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        while (::read(g_pair[1], &byte, 1) == 1)
+            emit received(int(byte));
+    });
+    m_notifier = notifier;
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -56,13 +62,6 @@ QuitSignals::~QuitSignals()
     ::close(g_pair[0]);
     ::close(g_pair[1]);
     g_pair[0] = g_pair[1] = -1;
-}
-
-void QuitSignals::Drain()
-{
-    char byte = 0;
-    while (::read(g_pair[1], &byte, 1) == 1)
-        emit received(int(byte));
 }
 
 } // namespace kv717
