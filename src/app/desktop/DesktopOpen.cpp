@@ -1,8 +1,8 @@
 #include "app/desktop/DesktopOpen.h"
 
-#include <QDesktopServices>
-#include <QProcess>
-#include <QUrl>
+#include "app/desktop/SystemDesktop.h"
+
+#include <QFileInfo>
 
 namespace kv717app {
 namespace {
@@ -13,57 +13,29 @@ DesktopOpenHook &Hook()
     return hook;
 }
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-/// What the exit codes of xdg-open mean.
-QString OpenerFailure(int exitCode)
+/// Hands the file to the hook when one is installed; true when it took it.
+bool Hooked(const QString &fileName, const DesktopOpenFailed &failed)
 {
-    switch (exitCode) {
-    case 2:
-        return QStringLiteral("файл не найден");
-    case 3:
-        return QStringLiteral("нет программы для просмотра файлов этого типа");
-    case 4:
-        return QStringLiteral("программа просмотра не смогла открыть файл");
-    default:
-        return QStringLiteral("xdg-open завершился с кодом %1").arg(exitCode);
-    }
+    if (!Hook())
+        return false;
+    const QString reason = Hook()(fileName);
+    if (!reason.isEmpty())
+        failed(reason);
+    return true;
 }
-#endif
 
 } // namespace
 
 void OpenWithDesktop(const QString &fileName, QObject *owner, DesktopOpenFailed failed)
 {
-    if (Hook()) {
-        const QString reason = Hook()(fileName);
-        if (!reason.isEmpty())
-            failed(reason);
-        return;
-    }
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // xdg-open itself, not the toolkit's fire-and-forget call of it: only its exit code
-    // tells that no viewer could be started. A viewer it starts is its child and runs on
-    // when the program ends.
-    auto *opener = new QProcess(owner);
-    opener->setStandardOutputFile(QProcess::nullDevice());
-    opener->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            failed(QStringLiteral("не удалось запустить xdg-open (пакет xdg-utils)"));
-            opener->deleteLater();
-        }
-    });
-    QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int exitCode, QProcess::ExitStatus status) {
-        if (status == QProcess::NormalExit && exitCode != 0)
-            failed(OpenerFailure(exitCode));
-        opener->deleteLater();
-    });
-    opener->start(QStringLiteral("xdg-open"), {fileName});
-#else
-    Q_UNUSED(owner);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
-        failed(QStringLiteral("нет программы для просмотра файлов этого типа"));
-#endif
+    if (!Hooked(fileName, failed))
+        SystemOpen(fileName, owner, std::move(failed));
+}
+
+void ShowInFolder(const QString &fileName, QObject *owner, DesktopOpenFailed failed)
+{
+    if (!Hooked(QFileInfo(fileName).absolutePath(), failed))
+        SystemShowInFolder(fileName, owner, std::move(failed));
 }
 
 void SetDesktopOpenHook(DesktopOpenHook hook) { Hook() = std::move(hook); }

@@ -21,6 +21,10 @@ using DesktopOpenHook = std::function<QString(const QString &fileName)>;
 /// loop, as long as owner lives.
 void OpenWithDesktop(const QString &fileName, QObject *owner, DesktopOpenFailed failed);
 
+/// Shows the folder holding fileName in the file manager, the file chosen where the
+/// file manager can be asked to (Explorer). The hook, when installed, is given the folder.
+void ShowInFolder(const QString &fileName, QObject *owner, DesktopOpenFailed failed);
+
 /// Installs a hook that replaces the desktop; an empty hook restores it.
 void SetDesktopOpenHook(DesktopOpenHook hook);
 

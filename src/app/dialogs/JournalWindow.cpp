@@ -276,9 +276,9 @@ void JournalWindow::OpenSelected()
 
 void JournalWindow::ShowInFileManager()
 {
-    // The desktop shows a folder in its file manager; the entries' names sort by time there.
+    // The entries' names sort by time in the file manager too.
     const QString folder = QFileInfo(SelectedPath()).absolutePath();
-    OpenWithDesktop(folder, this, [this, folder](const QString &reason) {
+    ShowInFolder(SelectedPath(), this, [this, folder](const QString &reason) {
         ShowMessage(this, {QStringLiteral("Папку журнала\r\n%1\r\nпоказать не удалось: %2.")
                                .arg(QDir::toNativeSeparators(folder), reason),
                            QStringLiteral("Журнал"), kv717::MessageIcon::None});
