@@ -5,12 +5,15 @@
 #include "app/shell/AppTitle.h"
 #include "app/dialogs/DialogListModel.h"
 #include "app/widgets/LoopTypeIcons.h"
+#include "app/widgets/ProgramIcon.h"
 #include "app/desktop/ToolkitTranslation.h"
 #include "link/SerialPort.h"
 #include "link/SerialPortList.h"
 #include "model/EventCatalogue.h"
 
 #include <QAbstractItemView>
+#include <QBuffer>
+#include <QImageReader>
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
@@ -82,6 +85,7 @@ private slots:
     void windowFitsTheScreen();
     void messageBoxCaptionShownWhole();
     void loopTypePictures();
+    void iconFileForWindows();
     void menu_data();
     void menu();
     void mnemonicsUniquePerLevel();
@@ -467,6 +471,24 @@ void WindowShellTest::messageBoxCaptionShownWhole()
     QCOMPARE(informative, message.detail);
     // Cyrillic, as every other text of the box: the toolkit's own is the Latin "OK".
     QCOMPARE(buttons, QStringList{QStringLiteral("ОК")});
+}
+
+void WindowShellTest::iconFileForWindows()
+{
+    // Read back by the toolkit's own .ico reader: every size there, drawn, not blank.
+    QByteArray bytes = kv717app::ProgramIconFile();
+    QBuffer file(&bytes);
+    QImageReader reader(&file, "ico");
+    QList<int> sizes;
+    do {
+        const QImage picture = reader.read();
+        QVERIFY2(!picture.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(picture.width(), picture.height());
+        sizes << picture.width();
+        const QRgb middle = picture.pixel(picture.width() / 2, picture.height() / 2);
+        QVERIFY(qAlpha(middle) > 0);
+    } while (reader.jumpToNextImage());
+    QCOMPARE(sizes, (QList<int>{16, 24, 32, 48, 64, 256}));
 }
 
 void WindowShellTest::loopTypePictures()

@@ -1,6 +1,8 @@
 #include "app/widgets/ProgramIcon.h"
 
+#include <QBuffer>
 #include <QPainter>
+#include <QtEndian>
 #include <QPixmap>
 
 namespace kv717app {
@@ -9,6 +11,17 @@ namespace {
 /// The drawing's own size; the pictures are scaled from it.
 constexpr int DesignSize = 64;
 constexpr int PictureSizes[] = {16, 32, 64, 128};
+// The sizes Windows picks from: lists, the taskbar, tiles.
+constexpr int IconFileSizes[] = {16, 24, 32, 48, 64, 256};
+constexpr quint32 IconHeaderBytes = 6;
+constexpr quint32 IconEntryBytes = 16;
+
+template <class T>
+void Put(QByteArray &out, T value)
+{
+    const T little = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&little), sizeof little);
+}
 
 QPixmap Draw(int size)
 {
@@ -52,6 +65,35 @@ QIcon ProgramIcon()
     for (int size : PictureSizes)
         drawn.addPixmap(Draw(size));
     return drawn;
+}
+
+QByteArray ProgramIconFile()
+{
+    QList<QByteArray> pictures;
+    for (int size : IconFileSizes) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        Draw(size).save(&buffer, "PNG");
+        pictures << buffer.data();
+    }
+    QByteArray out;
+    Put<quint16>(out, 0);  // reserved
+    Put<quint16>(out, 1);  // an icon, not a cursor
+    Put<quint16>(out, quint16(pictures.size()));
+    quint32 offset = IconHeaderBytes + IconEntryBytes * quint32(pictures.size());
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        // The width and height are one byte each: 256 is written as 0.
+        const auto side = char(IconFileSizes[i] % 256);
+        out.append(side).append(side).append(char(0)).append(char(0));
+        Put<quint16>(out, 1);   // colour planes
+        Put<quint16>(out, 32);  // bits per pixel
+        Put<quint32>(out, quint32(pictures[i].size()));
+        Put<quint32>(out, offset);
+        offset += quint32(pictures[i].size());
+    }
+    for (const QByteArray &picture : pictures)
+        out += picture;
+    return out;
 }
 
 } // namespace kv717app
