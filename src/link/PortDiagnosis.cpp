@@ -201,13 +201,6 @@ QString PortFailureLine(const QString &systemDevice, QSerialPort::SerialPortErro
     return PortReasonLine(systemDevice, EnglishReason(Classify(systemDevice, error), error));
 }
 
-QString NoSuchPortText(const QString &boxText)
-{
-    return PortReasonLine(boxText, QStringLiteral("такого порта нет")) + QLatin1Char('\n')
-           + QStringLiteral("Введите COM1…COM16 или путь к устройству, например /dev/ttyUSB0.") + QLatin1Char('\n')
-           + ExistingPortsText();
-}
-
 QString AccessHint(const QString &systemDevice, const QString &group, bool userGroup)
 {
     if (!userGroup) {

@@ -28,9 +28,6 @@ QString PortFailureText(const QString &systemDevice, QSerialPort::SerialPortErro
 /// Why systemDevice did not open, in one English line for the command line's reports.
 QString PortFailureLine(const QString &systemDevice, QSerialPort::SerialPortError error);
 
-/// The lines for a port box text that forms no port name.
-QString NoSuchPortText(const QString &boxText);
-
 /// The hint for a port whose group denies access: joining the group when that is a
 /// group made for devices; otherwise (the superuser's group, a user's own group)
 /// joining it would be unsafe and not help, and a udev rule that gives the port

@@ -1,5 +1,7 @@
 #include "link/SerialPortList.h"
 
+#include "link/PortFailure.h"
+
 #include <QStringList>
 
 namespace kv717 {
@@ -26,6 +28,12 @@ QString ExistingPortsText()
     if (paths.isEmpty())
         return QStringLiteral("Система не сообщает ни об одном последовательном порте.");
     return QStringLiteral("Порты, которые есть сейчас: ") + paths.join(QStringLiteral(", "));
+}
+
+QString NoSuchPortText(const QString &boxText)
+{
+    return PortReasonLine(boxText, QStringLiteral("такого порта нет")) + QLatin1Char('\n') + PortNamingHint()
+           + QLatin1Char('\n') + ExistingPortsText();
 }
 
 } // namespace kv717

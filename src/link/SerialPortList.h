@@ -26,4 +26,10 @@ QList<SerialPortEntry> SerialPortList();
 /// The device paths of SerialPortList(), joined for a message; a note when there are none.
 QString ExistingPortsText();
 
+/// How a port is named on this system, for the user who typed a name that forms none.
+QString PortNamingHint();
+
+/// The lines for a port box text that forms no port name.
+QString NoSuchPortText(const QString &boxText);
+
 } // namespace kv717

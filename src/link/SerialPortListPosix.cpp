@@ -41,4 +41,6 @@ QList<SerialPortEntry> SerialPortList()
     return ports;
 }
 
+QString PortNamingHint() { return QStringLiteral("Введите COM1…COM16 или путь к устройству, например /dev/ttyUSB0."); }
+
 } // namespace kv717

@@ -118,4 +118,6 @@ QList<SerialPortEntry> SerialPortList()
     return ports;
 }
 
+QString PortNamingHint() { return QStringLiteral("Введите COM1…COM16 или имя порта из списка, например COM5."); }
+
 } // namespace kv717

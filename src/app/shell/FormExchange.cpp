@@ -12,9 +12,9 @@
 
 #include "link/ExchangeTexts.h"
 #include "model/DeviceCatalogue.h"
-#include "link/PortDiagnosis.h"
 #include "link/PortName.h"
-#include "link/QtSerialPortAdapter.h"
+#include "link/SerialPortList.h"
+#include "link/SystemSerialPort.h"
 #include "files/SystemReason.h"
 
 #include <QAction>
@@ -74,7 +74,7 @@ kv717::UserMessage PortVanishedMessage(const QString &portName, bool write)
 
 void TForm1::BuildExchange()
 {
-    m_ownPort = std::make_unique<kv717::QtSerialPortAdapter>();
+    m_ownPort = std::make_unique<kv717::SystemSerialPort>();
     connect(ButtonRead, &QPushButton::clicked, this, &TForm1::ButtonReadClick);
     connect(ButtonWrite, &QPushButton::clicked, this, &TForm1::ButtonWriteClick);
     SetCommPort(nullptr);
