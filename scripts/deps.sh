@@ -38,5 +38,6 @@ kv717_fuzz_toolchain_ready() {
 # tclsh and make for SQLite's one-file source.
 kv717_windows_qt_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev tcl make xz-utils)
 
-# What scripts/windows needs besides: Wine to run the Windows programs here.
-kv717_windows_packages=(wine64 wine)
+# What scripts/windows needs besides: NSIS and zip for the setup program and the
+# portable copy, Wine to run the Windows programs here.
+kv717_windows_packages=(nsis zip wine64 wine)
