@@ -43,11 +43,11 @@ public:
     /// Why the plan cannot run (an unknown model, an image of another size, no port or
     /// one named twice, fewer values rows than the count, a row refused, a journal that
     /// cannot be written); nothing when it can.
-    std::optional<QString> Check() const;
+    std::optional<SeriesReason> Check() const;
 
     /// Checks the plan, makes the record in the journal's folder and starts every line.
     /// Returns why it did not start; then nothing was asked and nothing written.
-    std::optional<QString> start();
+    std::optional<SeriesReason> start();
     /// Ends the series after the running exchanges; finished follows.
     void stop();
     bool isRunning() const { return m_running; }
@@ -62,10 +62,12 @@ public:
     bool AllWritten() const;
 
 signals:
-    void lineChanged(const QString &port, kv717::SeriesLineState state, const QString &detail);
+    /// detail in the window's words, detailLine in the command line's.
+    void lineChanged(const QString &port, kv717::SeriesLineState state, const QString &detail, const QString &detailLine);
     void devicePassed(const kv717::SeriesDevice &device);
-    /// The journal or the record could not be written; the series goes on.
-    void keepingFailed(const QString &reason);
+    /// The journal or the record could not be written; the series goes on. reason in
+    /// the window's words, reasonLine in the command line's.
+    void keepingFailed(const QString &reason, const QString &reasonLine);
     void finished();
 
 private:

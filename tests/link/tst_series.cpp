@@ -81,13 +81,18 @@ void TestSeries::refusesPlans_data()
     QTest::addColumn<QList<int>>("values");
     QTest::addColumn<bool>("blockJournal");
     QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("text");  // the window's words
     const QStringList one{QStringLiteral("/dev/ttyUSB0")};
-    QTest::newRow("unknown model") << "KV717XX" << one << 1 << QList<int>{} << false << "unknown model";
-    QTest::newRow("no port") << LD << QStringList{} << 1 << QList<int>{} << false << "no port";
-    QTest::newRow("a port twice") << LD << (one + one) << 1 << QList<int>{} << false << "named twice";
-    QTest::newRow("fewer rows than devices") << LD << one << 3 << QList<int>{3, 4} << false << "2 rows for 3 devices";
-    QTest::newRow("a row refused") << LD << one << 2 << QList<int>{3, 300} << false << "values line 3";
-    QTest::newRow("journal blocked") << LD << one << 1 << QList<int>{} << true << "journal cannot be written";
+    QTest::newRow("unknown model") << "KV717XX" << one << 1 << QList<int>{} << false << "unknown model"
+                                   << "неизвестный тип прибора «KV717XX»";
+    QTest::newRow("no port") << LD << QStringList{} << 1 << QList<int>{} << false << "no port" << "не выбран ни один порт";
+    QTest::newRow("a port twice") << LD << (one + one) << 1 << QList<int>{} << false << "named twice" << "порт назван дважды";
+    QTest::newRow("fewer rows than devices") << LD << one << 3 << QList<int>{3, 4} << false << "2 rows for 3 devices"
+                                             << "(строк: 2, приборов: 3)";
+    QTest::newRow("a row refused") << LD << one << 2 << QList<int>{3, 300} << false << "values line 3"
+                                   << "файл значений, строка 3: значение не подходит";
+    QTest::newRow("journal blocked") << LD << one << 1 << QList<int>{} << true << "journal cannot be written"
+                                     << "журнал не записывается: ";
 }
 
 void TestSeries::refusesPlans()
@@ -98,6 +103,7 @@ void TestSeries::refusesPlans()
     QFETCH(QList<int>, values);
     QFETCH(bool, blockJournal);
     QFETCH(QString, problem);
+    QFETCH(QString, text);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("journal"));
     if (blockJournal)
@@ -106,9 +112,10 @@ void TestSeries::refusesPlans()
     SeriesRun run({model, FindModelByName(LD) ? FactoryImage(LD) : QByteArray(), {}, ports, count,
                    values.isEmpty() ? QList<SeriesValueRow>{} : AlarmCounts(values)},
                   journal);
-    const std::optional<QString> refused = run.start();
+    const std::optional<SeriesReason> refused = run.start();
     QVERIFY(refused);
-    QVERIFY2(refused->contains(problem), qPrintable(*refused));
+    QVERIFY2(refused->Line().contains(problem), qPrintable(refused->Line()));
+    QVERIFY2(refused->Text().contains(text), qPrintable(refused->Text()));
     QVERIFY(!run.isRunning());
     QVERIFY(run.recordFile().isEmpty());
 }
