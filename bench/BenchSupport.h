@@ -6,6 +6,9 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace bench {
 
@@ -23,9 +26,13 @@ public:
     /// Starts the simulator, at the real line's pace or as fast as it can answer, and
     /// returns its terminal's path, or an empty string.
     QString start(const QString &program, const QString &model, bool paced);
+    /// Starts it with these arguments and hands each line it logs to onLog as it comes;
+    /// returns its terminal's path, or an empty string.
+    QString start(const QString &program, const QStringList &arguments, std::function<void(const QByteArray &)> onLog);
 
 private:
     QProcess m_process;
+    QByteArray m_log;  // a line of the log not yet whole
 };
 
 /// The middle value (the mean of the two middle ones for an even count).
