@@ -84,7 +84,7 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
     auto *choices = new QFormLayout;
     m_ports = new QListWidget(this);
     m_ports->setObjectName(QStringLiteral("SeriesPorts"));
-    m_ports->setMaximumHeight(m_ports->fontMetrics().height() * 6);
+    m_ports->setMaximumHeight(m_ports->fontMetrics().height() * 5);
     auto *portsLabel = new QLabel(QStringLiteral("&Порты:"), this);
     portsLabel->setBuddy(m_ports);
     choices->addRow(portsLabel, m_ports);
@@ -137,7 +137,10 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The short columns as wide as their texts; the details and the entries share the rest.
+    for (int column = 0; column < Columns; ++column)
+        m_table->horizontalHeader()->setSectionResizeMode(
+            column, column == Details || column == Entries ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     m_table->setWordWrap(true);
     layout->addWidget(m_table, 1);
 
@@ -182,7 +185,7 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
     connect(m_stop, &QPushButton::clicked, this, &SeriesDialog::stop);
     connect(m_report, &QPushButton::clicked, this, &SeriesDialog::SaveReport);
     connect(m_close, &QPushButton::clicked, this, &SeriesDialog::close);
-    resize(760, 560);
+    resize(900, 600);
 }
 
 SeriesDialog::~SeriesDialog() = default;
