@@ -31,7 +31,7 @@ enum class SeriesProblem {
     RecordNotMade,       ///< %1: the system's words
     Running,
     PortExchanging,      ///< %1: the port, which the window's own read or write holds
-    PortInSeries,        ///< %1: the port, which another series of the window holds
+    PortInSeries,        ///< %1: the port, which another series holds
 };
 
 /// A refusal: its code and its particulars, filled into either language's words.

@@ -2,6 +2,7 @@
 
 #include "files/Journal.h"
 #include "files/SystemReason.h"
+#include "link/PortName.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QDateTime>
@@ -11,6 +12,21 @@
 #include <algorithm>
 
 namespace kv717 {
+namespace {
+
+/// The lock a series holds on a port, shared by every program of the user: the port's
+/// own exclusive open does not keep a second series off it everywhere (not for root).
+QString PortLockPath(const QString &port)
+{
+    QString device = SystemDeviceOf(port);
+    for (QChar &c : device) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('.'))
+            c = QLatin1Char('_');
+    }
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("progkv717-series-%1.lock").arg(device));
+}
+
+} // namespace
 
 SeriesRun::SeriesRun(SeriesPlan plan, Journal &journal, QObject *parent)
     : QObject(parent), m_plan(std::move(plan)), m_journal(journal)
@@ -54,10 +70,20 @@ std::optional<SeriesReason> SeriesRun::start()
         return SeriesReason{SeriesProblem::Running, {}};
     if (auto refused = Check())
         return refused;
+    std::vector<std::unique_ptr<QLockFile>> locks;
+    for (const QString &port : m_plan.ports) {
+        auto lock = std::make_unique<QLockFile>(PortLockPath(port));
+        // Stale only when the program holding it has gone, however long a series runs.
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock())
+            return SeriesReason{SeriesProblem::PortInSeries, {SystemDeviceOf(port)}};
+        locks.push_back(std::move(lock));
+    }
     // The record is what the installer hands in: without it the series does not start.
     if (auto failed = m_record.Create(m_journal.folder(), QDateTime::currentDateTime()))
         return SeriesReason{SeriesProblem::RecordNotMade, {*failed}};
     m_running = true;
+    m_portLocks = std::move(locks);
     for (const QString &port : m_plan.ports) {
         auto line = std::make_unique<SeriesLine>(port, m_plan.modelId, m_journal, [this](bool write) { return TakeTurn(write); }, m_timings);
         connect(line.get(), &SeriesLine::stateChanged, this,
@@ -123,6 +149,7 @@ void SeriesRun::LineDone()
                                   [](const auto &line) { return line->state() != SeriesLineState::Done; }))
         return;
     m_running = false;
+    m_portLocks.clear();
     emit finished();
 }
 

@@ -9,6 +9,7 @@
 #include "model/ObjectCard.h"
 
 #include <QByteArray>
+#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 
@@ -45,8 +46,9 @@ public:
     /// cannot be written); nothing when it can.
     std::optional<SeriesReason> Check() const;
 
-    /// Checks the plan, makes the record in the journal's folder and starts every line.
-    /// Returns why it did not start; then nothing was asked and nothing written.
+    /// Checks the plan, takes every port from other series (of this program or another
+    /// of the user's programs), makes the record in the journal's folder and starts every
+    /// line. Returns why it did not start; then nothing was asked and nothing written.
     std::optional<SeriesReason> start();
     /// Ends the series after the running exchanges; finished follows.
     void stop();
@@ -80,6 +82,7 @@ private:
     SeriesTimings m_timings;
     SeriesRecord m_record;
     std::vector<std::unique_ptr<SeriesLine>> m_lines;
+    std::vector<std::unique_ptr<QLockFile>> m_portLocks;  // held while the series runs
     QList<SeriesDevice> m_devices;
     int m_turnsTaken = 0;
     qsizetype m_rowsTaken = 0;

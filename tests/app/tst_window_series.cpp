@@ -1,6 +1,7 @@
 // "Сервис" → "Серия...": a series run from the window against the simulator's bench
 // of devices, the report saved from it, and the plans the dialog refuses in Russian.
 
+#include "FakePort.h"
 #include "SerialSimProcess.h"
 #include "WindowFixture.h"
 
@@ -98,6 +99,7 @@ private slots:
     void refusesPlans_data();
     void refusesPlans();
     void onePortOneSeries();
+    void notOnTheWindowsExchange();
 };
 
 void WindowSeriesTest::menuPlacesTheItem()
@@ -132,7 +134,6 @@ void WindowSeriesTest::benchOfDevices()
     StateWatch states(dialog);
     QVERIFY(Click(Find<QPushButton>(dialog, "SeriesStart")));
     QVERIFY(dialog->isRunning());
-    QCOMPARE(dialog->runningPorts(), QStringList{sim.path()});
     QVERIFY(!Find<QPushButton>(dialog, "SeriesStart")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isRunning(), 25'000);
 
@@ -268,6 +269,25 @@ void WindowSeriesTest::onePortOneSeries()
     QVERIFY(second->isRunning());
     second->stop();
     QTRY_VERIFY_WITH_TIMEOUT(!second->isRunning(), 3000);
+}
+
+void WindowSeriesTest::notOnTheWindowsExchange()
+{
+    FakePort port;  // outlives the window; it never answers, so the Read goes on
+    QTemporaryDir dir;
+    const QString portPath = dir.filePath(QStringLiteral("ttyUSB3"));
+    const auto window = StartWindow();
+    QVERIFY(ChooseModel(*window, LD));
+    window->SetCommPort(&port);
+    Find<kv717app::PortBox>(window.get(), "PortNameBox")->setEditText(portPath);
+    QVERIFY(Click(Find<QPushButton>(window.get(), "ButtonRead")));
+    kv717app::SeriesDialog *dialog = OpenSeries(*window);
+    QVERIFY(dialog);
+    MessageCatcher boxes;
+    QVERIFY(Click(Find<QPushButton>(dialog, "SeriesStart")));
+    QVERIFY(!dialog->isRunning());
+    QCOMPARE(boxes.messages.size(), size_t(1));
+    QCOMPARE(boxes.messages[0].detail, QStringLiteral("порт %1 занят: окно читает или записывает прибор").arg(portPath));
 }
 
 QTEST_MAIN(WindowSeriesTest)

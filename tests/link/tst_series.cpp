@@ -71,6 +71,7 @@ private slots:
     void refusesPlans();
     void benchOfDevices();
     void stopsWhileWaiting();
+    void onePortOneSeries();
 };
 
 void TestSeries::refusesPlans_data()
@@ -183,6 +184,32 @@ void TestSeries::stopsWhileWaiting()
     QVERIFY(run.devices().isEmpty());
     QVERIFY(!run.AllWritten());
     QVERIFY(QFile::exists(run.recordFile()));
+}
+
+void TestSeries::onePortOneSeries()
+{
+    // No device on the port: the first series waits there while the second is refused,
+    // in both languages, until the first has ended.
+    QTemporaryDir dir;
+    const QString port = dir.filePath(QStringLiteral("ttyUSB5"));
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    const SeriesPlan plan{LD, FactoryImage(LD), {}, {port}, 0, {}};
+    SeriesRun first(plan, journal);
+    first.setTimings(Quick());
+    QCOMPARE(first.start(), std::nullopt);
+    SeriesRun second(plan, journal);
+    second.setTimings(Quick());
+    const std::optional<SeriesReason> refused = second.start();
+    QVERIFY(refused);
+    QCOMPARE(refused->Line(), QStringLiteral("%1 is in use by another series").arg(port));
+    QCOMPARE(refused->Text(), QStringLiteral("порт %1 занят другой серией").arg(port));
+    QVERIFY(second.recordFile().isEmpty());
+
+    QSignalSpy finished(&first, &SeriesRun::finished);
+    first.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    QCOMPARE(second.start(), std::nullopt);
+    second.stop();
 }
 
 QTEST_GUILESS_MAIN(TestSeries)

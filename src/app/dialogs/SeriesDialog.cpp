@@ -190,18 +190,6 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
 
 SeriesDialog::~SeriesDialog() = default;
 
-QStringList SeriesDialog::runningPorts() const
-{
-    QStringList ports;
-    if (!isRunning())
-        return ports;
-    for (int row = 0; row < m_lines->rowCount(); ++row) {
-        if (const auto *label = qobject_cast<QLabel *>(m_lines->itemAt(row, QFormLayout::FieldRole)->widget()))
-            ports << label->property("port").toString();
-    }
-    return ports;
-}
-
 void SeriesDialog::stop()
 {
     if (!isRunning())

@@ -39,8 +39,8 @@ struct SeriesSource {
     QString portBoxText;  ///< the window's port, checked in the list
 };
 
-/// Why a port cannot take a series now (the window's own read or write, another
-/// series of the window); nothing when it can.
+/// Why a port cannot take a series now (the window's own read or write on it);
+/// nothing when it can. Another series on it is refused by the series itself.
 using PortRefusal = std::function<std::optional<kv717::SeriesReason>(const QString &portName)>;
 
 class SeriesDialog : public QDialog {
@@ -52,8 +52,6 @@ public:
     /// How often the series asks and how long it waits; for tests.
     void setTimings(const kv717::SeriesTimings &timings) { m_timings = timings; }
     bool isRunning() const { return m_run && m_run->isRunning(); }
-    /// The ports (as port names) of the running series; empty when none runs.
-    QStringList runningPorts() const;
     /// Ends the series after the running exchanges.
     void stop();
 

@@ -228,7 +228,7 @@ private:
     // Series of devices (FormSeries.cpp)
     /// Opens a series dialog with the window's configuration; the window's image stays as it is.
     void SeriesItemClick();
-    /// Why a series cannot take this port now: the window's read or write, or another series.
+    /// Why a series cannot take this port now: the window's read or write on it.
     std::optional<kv717::SeriesReason> SeriesPortRefusal(const QString &portName) const;
     bool SeriesRunning() const;
     /// True when no series runs; otherwise asks to stop them (stops them at once on a quiet

@@ -1,5 +1,6 @@
-// "Сервис" → "Серия...": series dialogs with the window's configuration, each on
-// ports no exchange of the window holds; the window does not end under a running one.
+// "Сервис" → "Серия...": series dialogs with the window's configuration, none on the
+// port of the window's running exchange (the series keep one another off their ports
+// themselves); the window does not end under a running one.
 
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/SeriesDialog.h"
@@ -33,14 +34,6 @@ std::optional<kv717::SeriesReason> TForm1::SeriesPortRefusal(const QString &port
     const QString device = kv717::SystemDeviceOf(portName);
     if (m_exchange->isBusy() && kv717::SystemDeviceOf(m_portName) == device)
         return kv717::SeriesReason{kv717::SeriesProblem::PortExchanging, {device}};
-    for (const QPointer<kv717app::SeriesDialog> &dialog : m_seriesDialogs) {
-        if (!dialog)
-            continue;
-        for (const QString &held : dialog->runningPorts()) {
-            if (kv717::SystemDeviceOf(held) == device)
-                return kv717::SeriesReason{kv717::SeriesProblem::PortInSeries, {device}};
-        }
-    }
     return std::nullopt;
 }
 
