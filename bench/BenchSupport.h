@@ -35,6 +35,12 @@ private:
     QByteArray m_log;  // a line of the log not yet whole
 };
 
+/// The ratio to the wire time that the line's benchmarks aim at, at most.
+inline constexpr double WireRatioTarget = 1.1;
+
+/// The time bytes take on the line at 9600 bit/s, 10 bits a byte, in milliseconds.
+constexpr double WireMs(int bytes) { return bytes * 10 * 1000.0 / 9600; }
+
 /// The middle value (the mean of the two middle ones for an even count).
 double Median(QList<double> values);
 

@@ -25,14 +25,9 @@ namespace {
 
 using namespace kv717;
 
-constexpr double BitsPerByte = 10;  // start bit, 8 data bits, stop bit
-constexpr double BitsPerSecond = 9600;
-constexpr double Target = 1.1;
 constexpr int OnMs = 2500;   // long enough for a device's whole turn
 constexpr int OffMs = 1000;  // the installer's hand between two devices
 constexpr int SlackMs = 10'000;
-
-double WireMs(int bytes) { return bytes * BitsPerByte * 1000 / BitsPerSecond; }
 
 QString Seconds(int ms) { return QString::number(ms / 1000.0, 'f', 1); }
 
@@ -108,7 +103,7 @@ bool RunSeriesPace(const QString &simProgram, int devices)
     }
     const double median = Median(ratios);
     std::printf("  median ratio %.3f (devices 2 to %d), target at most %.1f: %s; median time per device %.1f ms\n", median,
-                devices, Target, median <= Target ? "met" : "missed", median * (wireMs + OffMs));
+                devices, WireRatioTarget, median <= WireRatioTarget ? "met" : "missed", median * (wireMs + OffMs));
     return true;
 }
 

@@ -2,6 +2,7 @@
 // of devices, the report saved from it, and the plans the dialog refuses in Russian.
 
 #include "FakePort.h"
+#include "QuickSeries.h"
 #include "SerialSimProcess.h"
 #include "WindowFixture.h"
 
@@ -30,19 +31,6 @@ using namespace kv717::test;
 namespace {
 
 const QString LD = QStringLiteral("KV717LD");
-
-/// Quick enough for a bench whose devices stay a second.
-kv717::SeriesTimings Quick()
-{
-    kv717::SeriesTimings timings;
-    timings.pollMs = 200;
-    timings.probe = {.answer = 400, .pause = 20, .margin = 100};
-    timings.exchange.writeAttempt = 500;
-    timings.exchange.readAttempt = 400;
-    timings.exchange.collect = 150;
-    timings.exchange.blinkStep = 20;
-    return timings;
-}
 
 /// The series dialog the window's menu item opens.
 kv717app::SeriesDialog *OpenSeries(TForm1 &window)
@@ -124,7 +112,7 @@ void WindowSeriesTest::benchOfDevices()
 
     kv717app::SeriesDialog *dialog = OpenSeries(*window);
     QVERIFY(dialog);
-    dialog->setTimings(Quick());
+    dialog->setTimings(QuickSeries());
     // The window's port comes checked.
     auto *ports = Find<QListWidget>(dialog, "SeriesPorts");
     QCOMPARE(ports->item(0)->text(), sim.path());
@@ -246,7 +234,7 @@ void WindowSeriesTest::onePortOneSeries()
     Find<kv717app::PortBox>(window.get(), "PortNameBox")->setEditText(port);
     kv717app::SeriesDialog *first = OpenSeries(*window);
     QVERIFY(first);
-    first->setTimings(Quick());
+    first->setTimings(QuickSeries());
     QVERIFY(Click(Find<QPushButton>(first, "SeriesStart")));
     QVERIFY(first->isRunning());
 

@@ -2,6 +2,7 @@
 // each device read first, written, verified and recorded; another model, a device
 // silent in its write and the values rows handled as an installer needs.
 
+#include "QuickSeries.h"
 #include "SerialSimProcess.h"
 
 #include "files/ConfigFile.h"
@@ -23,19 +24,6 @@ using namespace kv717::test;
 namespace {
 
 const QString LD = QStringLiteral("KV717LD");
-
-/// Quick enough for a bench whose devices stay a second.
-SeriesTimings Quick()
-{
-    SeriesTimings timings;
-    timings.pollMs = 200;
-    timings.probe = {.answer = 400, .pause = 20, .margin = 100};
-    timings.exchange.writeAttempt = 500;
-    timings.exchange.readAttempt = 400;
-    timings.exchange.collect = 150;
-    timings.exchange.blinkStep = 20;
-    return timings;
-}
 
 QByteArray FactoryImage(const QString &id)
 {
@@ -129,7 +117,7 @@ void TestSeries::benchOfDevices()
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
     SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 4, AlarmCounts({3, 4, 5, 6})}, journal);
-    run.setTimings(Quick());
+    run.setTimings(QuickSeries());
     QSignalSpy finished(&run, &SeriesRun::finished);
     QCOMPARE(run.start(), std::nullopt);
     QVERIFY(finished.wait(20'000));
@@ -172,7 +160,7 @@ void TestSeries::stopsWhileWaiting()
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
     SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 0, {}}, journal);
-    run.setTimings(Quick());
+    run.setTimings(QuickSeries());
     QList<SeriesLineState> states;
     connect(&run, &SeriesRun::lineChanged, this, [&](const QString &, SeriesLineState state) { states << state; });
     QSignalSpy finished(&run, &SeriesRun::finished);
@@ -195,10 +183,10 @@ void TestSeries::onePortOneSeries()
     Journal journal(dir.filePath(QStringLiteral("journal")));
     const SeriesPlan plan{LD, FactoryImage(LD), {}, {port}, 0, {}};
     SeriesRun first(plan, journal);
-    first.setTimings(Quick());
+    first.setTimings(QuickSeries());
     QCOMPARE(first.start(), std::nullopt);
     SeriesRun second(plan, journal);
-    second.setTimings(Quick());
+    second.setTimings(QuickSeries());
     const std::optional<SeriesReason> refused = second.start();
     QVERIFY(refused);
     QCOMPARE(refused->Line(), QStringLiteral("%1 is in use by another series").arg(port));
