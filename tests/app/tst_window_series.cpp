@@ -167,6 +167,12 @@ void WindowSeriesTest::benchOfDevices()
     QCOMPARE(boxes.messages.size(), size_t(2));
     QCOMPARE(boxes.messages[0].text, QStringLiteral("Отчёт сохраняется в PDF или HTML."));
     QVERIFY(boxes.messages[1].text.startsWith(QStringLiteral("Невозможно сохранить отчёт о серии")));
+
+    // An ended series closes without a question.
+    QVERIFY(dialog->isVisible());
+    QVERIFY(Click(Find<QPushButton>(dialog, "SeriesClose")));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(boxes.messages.size(), size_t(2));
 }
 
 void WindowSeriesTest::refusesPlans_data()
@@ -246,10 +252,13 @@ void WindowSeriesTest::onePortOneSeries()
     QCOMPARE(boxes.messages.size(), size_t(1));
     QCOMPARE(boxes.messages[0].detail, QStringLiteral("порт %1 занят другой серией").arg(port));
 
-    // The window does not end under a running series: asked, and "Отмена" keeps both.
+    // Neither the dialog nor the window ends under a running series: asked, and "Отмена" keeps it.
     QuestionCloser cancel(boxes);
     QVERIFY(!window->close());
-    QVERIFY(first->isRunning());
+    QVERIFY(Click(Find<QPushButton>(first, "SeriesClose")));
+    QTest::keyClick(first, Qt::Key_Escape);
+    QCOMPARE(boxes.messages.size(), size_t(4));
+    QVERIFY(first->isRunning() && first->isVisible());
     first->stop();
     QTRY_VERIFY_WITH_TIMEOUT(!first->isRunning(), 3000);
     // Once it ended the port is free again.

@@ -205,8 +205,22 @@ void SeriesDialog::closeEvent(QCloseEvent *event)
         QDialog::closeEvent(event);
         return;
     }
-    // A write is never cut: the dialog closes once the running exchange has ended.
     event->ignore();
+    AskToStop();
+}
+
+void SeriesDialog::reject()
+{
+    // Escape and the title bar's button close as "Закрыть" does: with the question while a series runs.
+    if (isRunning())
+        AskToStop();
+    else
+        QDialog::reject();
+}
+
+void SeriesDialog::AskToStop()
+{
+    // A write is never cut: the dialog closes once the running exchange has ended.
     if (m_closeWhenDone)
         return;
     const kv717::UserMessage question{QStringLiteral("Серия ещё идёт. Остановить её?"), CaptionText(),
@@ -216,12 +230,6 @@ void SeriesDialog::closeEvent(QCloseEvent *event)
         return;
     m_closeWhenDone = true;
     stop();
-}
-
-void SeriesDialog::reject()
-{
-    // Escape closes as "Закрыть" does: with the question while a series runs.
-    close();
 }
 
 void SeriesDialog::AddPort(const QString &text, bool checked)

@@ -63,6 +63,8 @@ protected:
     void reject() override;
 
 private:
+    /// Asks whether to stop the running series; when so, stops it and closes once it has ended.
+    void AskToStop();
     void AddPort(const QString &text, bool checked);
     void AddTypedPort();
     void BrowseValues();

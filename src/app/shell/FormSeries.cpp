@@ -25,6 +25,8 @@ void TForm1::SeriesItemClick()
         if (!running && m_closeAfterSeries && !SeriesRunning())
             close();
     });
+    // Dialogs closed since are gone from the list.
+    m_seriesDialogs.removeIf([](const QPointer<kv717app::SeriesDialog> &open) { return open.isNull(); });
     m_seriesDialogs << dialog;
     dialog->show();
 }
