@@ -138,8 +138,9 @@ void WindowSeriesTest::benchOfDevices()
 
     for (const QString &state : {QStringLiteral("Подключите прибор"), QStringLiteral("Запись..."),
                                  QStringLiteral("Записан — отключите прибор"), QStringLiteral("Другой тип прибора: KV717ZH8"),
-                                 QStringLiteral("Не записан (нет ответа) — отключите прибор"), QStringLiteral("Готово")})
+                                 QStringLiteral("Не записан (нет ответа) — отключите прибор")})
         QVERIFY2(states.texts.contains(state), qPrintable(states.texts.join(QLatin1String(" | "))));
+    QCOMPARE(Find<QLabel>(dialog, "PortState")->text(), QStringLiteral("Готово"));
     QVERIFY(Find<QLabel>(dialog, "SeriesSummary")->text().contains(QStringLiteral("записано и проверено приборов — 2 из 4")));
     // The series wrote copies: the window's image is the one it had.
     QCOMPARE(ImageBytes(*window), image);
