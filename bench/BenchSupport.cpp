@@ -14,7 +14,7 @@ constexpr int SimStartMs = 5000;
 
 } // namespace
 
-Simulator::Simulator() { m_process.setStandardErrorFile(QProcess::nullDevice()); }
+Simulator::Simulator() = default;
 
 Simulator::~Simulator()
 {
@@ -27,6 +27,22 @@ QString Simulator::start(const QString &program, const QString &model, bool pace
     QStringList arguments{QStringLiteral("--model"), model};
     if (paced)
         arguments << QStringLiteral("--pace");
+    return start(program, arguments, {});
+}
+
+QString Simulator::start(const QString &program, const QStringList &arguments, std::function<void(const QByteArray &)> onLog)
+{
+    if (onLog) {
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process, [this, onLog] {
+            m_log += m_process.readAllStandardError();
+            for (qsizetype end = m_log.indexOf('\n'); end >= 0; end = m_log.indexOf('\n')) {
+                onLog(m_log.left(end));
+                m_log.remove(0, end + 1);
+            }
+        });
+    } else {
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+    }
     m_process.start(program, arguments);
     if (!m_process.waitForStarted(SimStartMs))
         return {};

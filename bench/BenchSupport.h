@@ -6,6 +6,9 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace bench {
 
@@ -23,10 +26,20 @@ public:
     /// Starts the simulator, at the real line's pace or as fast as it can answer, and
     /// returns its terminal's path, or an empty string.
     QString start(const QString &program, const QString &model, bool paced);
+    /// Starts it with these arguments and hands each line it logs to onLog as it comes;
+    /// returns its terminal's path, or an empty string.
+    QString start(const QString &program, const QStringList &arguments, std::function<void(const QByteArray &)> onLog);
 
 private:
     QProcess m_process;
+    QByteArray m_log;  // a line of the log not yet whole
 };
+
+/// The ratio to the wire time that the line's benchmarks aim at, at most.
+inline constexpr double WireRatioTarget = 1.1;
+
+/// The time bytes take on the line at 9600 bit/s, 10 bits a byte, in milliseconds.
+constexpr double WireMs(int bytes) { return bytes * 10 * 1000.0 / 9600; }
 
 /// The middle value (the mean of the two middle ones for an even count).
 double Median(QList<double> values);

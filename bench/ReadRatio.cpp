@@ -23,12 +23,7 @@ namespace {
 
 using namespace kv717;
 
-constexpr double BitsPerByte = 10;  // start bit, 8 data bits, stop bit
-constexpr double BitsPerSecond = 9600;
-constexpr double Target = 1.1;
 constexpr int ReadTimeoutMs = 10'000;
-
-double WireMs(int bytes) { return bytes * BitsPerByte * 1000 / BitsPerSecond; }
 
 /// The times of one read, in milliseconds.
 struct ReadTimes {
@@ -103,7 +98,7 @@ bool Measure(const QString &simProgram, const DeviceModel &model, int runs)
     // also the least a read can take; the port's opening comes on top of it.
     const double median = Median(ratios);
     std::printf("  median ratio %.3f, target at most %.1f: %s (median opening %.1f ms, exchange ratio %.3f)\n", median,
-                Target, median <= Target ? "met" : "missed", Median(openMs), Median(exchangeRatios));
+                WireRatioTarget, median <= WireRatioTarget ? "met" : "missed", Median(openMs), Median(exchangeRatios));
     return true;
 }
 

@@ -1,5 +1,5 @@
-// progkv717-bench: the read ratio against the simulator at the real line rate, the
-// window's start-up beside an empty main window, a soak of reads through the window,
+// progkv717-bench: the read ratio against the simulator at the real line rate, a series
+// of devices through the replugging simulator, the window's start-up beside an empty main window, a soak of reads through the window,
 // and the site library's search over a large library.
 
 #include "BenchSupport.h"
@@ -17,7 +17,8 @@ namespace {
 
 constexpr int UsageError = 2;
 const QStringList Benchmarks = {QStringLiteral("read"), QStringLiteral("startup"), QStringLiteral("soak"),
-                                 QStringLiteral("sites")};
+                                 QStringLiteral("sites"), QStringLiteral("series")};
+constexpr int SeriesDevices = 10;
 
 int PositiveValue(const QCommandLineParser &parser, const QString &name)
 {
@@ -53,13 +54,15 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "read: times reads from SendData to the result against progkv717-sim pacing its line at\n"
         "9600 bit/s, each as a ratio to the wire time of request plus reply.\n"
+        "series: ten KV717LD devices through progkv717-sim replugging at 9600 bit/s, each from the\n"
+        "previous one leaving to its verified write, as a ratio to the gap plus a read's and a write's wire time.\n"
         "startup: the window's start-up (time to first paint, resident memory) beside an empty\n"
         "main window with a menu bar.\n"
         "soak: reads through the window against progkv717-sim, resident memory every 100 reads.\n"
         "sites: indexes a site library of many sites and versions, then times its searches.\n"
         "The windows are offscreen unless QT_QPA_PLATFORM names another platform."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("benchmark"), QStringLiteral("read, startup, soak or sites (default all four)."),
+    parser.addPositionalArgument(QStringLiteral("benchmark"), QStringLiteral("read, startup, soak, sites or series (default all five)."),
                                  QStringLiteral("[benchmark...]"));
     parser.addOptions({
         {QStringLiteral("model"), QStringLiteral("read: model to read; may be repeated (default every model)."), QStringLiteral("ID")},
@@ -108,7 +111,8 @@ int main(int argc, char *argv[])
         const bool ok = name == Benchmarks[0]   ? bench::RunReadRatio(sim, models, runs)
                         : name == Benchmarks[1] ? bench::RunStartup(QCoreApplication::applicationFilePath(), runs)
                         : name == Benchmarks[2] ? bench::RunSoak(sim, reads)
-                                                : bench::RunSiteSearch(sites, versions);
+                        : name == Benchmarks[3] ? bench::RunSiteSearch(sites, versions)
+                                                : bench::RunSeriesPace(sim, SeriesDevices);
         if (!ok)
             return bench::RunError;
     }

@@ -1,6 +1,6 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
-#include "cli/DocumentOutput.h"
+#include "print/DocumentFormat.h"
 #include "cli/NativeNames.h"
 
 #include "files/CardDocument.h"

@@ -1,6 +1,6 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
-#include "cli/DocumentOutput.h"
+#include "print/DocumentFormat.h"
 #include "cli/NativeNames.h"
 
 #include "files/Journal.h"
@@ -37,8 +37,8 @@ std::optional<QList<SeriesValueRow>> ReadValues(const QString &name)
     }
     const auto read = ReadSeriesValues(bytes);
     if (const auto *error = std::get_if<SeriesValuesError>(&read)) {
-        Err(error->line > 0 ? QStringLiteral("%1: line %2: %3\n").arg(ShownName(name)).arg(error->line).arg(error->problem)
-                            : QStringLiteral("%1: %2\n").arg(ShownName(name), error->problem));
+        Err(error->line > 0 ? QStringLiteral("%1: line %2: %3\n").arg(ShownName(name)).arg(error->line).arg(error->reason.Line())
+                            : QStringLiteral("%1: %2\n").arg(ShownName(name), error->reason.Line()));
         return std::nullopt;
     }
     return std::get<QList<SeriesValueRow>>(read);
@@ -141,19 +141,21 @@ int RunSeries(const QStringList &arguments)
     Journal journal;
     SeriesRun run(plan, journal);
     const bool asJson = parser.isSet(json);
-    QObject::connect(&run, &SeriesRun::lineChanged, [](const QString &port, SeriesLineState lineState, const QString &detail) {
-        Err(QStringLiteral("%1: %2\n").arg(SystemDeviceOf(port), SeriesLineLine(lineState, detail)));
-    });
+    QObject::connect(&run, &SeriesRun::lineChanged,
+                     [](const QString &port, SeriesLineState lineState, const QString &, const QString &detailLine) {
+                         Err(QStringLiteral("%1: %2\n").arg(SystemDeviceOf(port), SeriesLineLine(lineState, detailLine)));
+                     });
     QObject::connect(&run, &SeriesRun::devicePassed, [asJson](const SeriesDevice &device) { Out(DeviceLine(device, asJson)); });
-    QObject::connect(&run, &SeriesRun::keepingFailed, [](const QString &reason) { Err(QStringLiteral("Not kept: %1\n").arg(reason)); });
+    QObject::connect(&run, &SeriesRun::keepingFailed,
+                     [](const QString &, const QString &reasonLine) { Err(QStringLiteral("Not kept: %1\n").arg(reasonLine)); });
     QObject::connect(&run, &SeriesRun::finished, QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     QuitSignals quit;
     QObject::connect(&quit, &QuitSignals::received, [&run] {
         Err(QStringLiteral("Stopping after the running exchange...\n"));
         run.stop();
     });
-    if (const std::optional<QString> refused = run.start()) {
-        Err(QStringLiteral("The series does not start: %1\n").arg(*refused));
+    if (const std::optional<SeriesReason> refused = run.start()) {
+        Err(QStringLiteral("The series does not start: %1\n").arg(refused->Line()));
         return ExitFailure;
     }
     Err(QStringLiteral("Record: %1\n").arg(run.recordFile()));

@@ -15,22 +15,31 @@ bool IsBlank(const CsvRecord &record)
     return std::all_of(record.cells.cbegin(), record.cells.cend(), [](const QString &cell) { return cell.isEmpty(); });
 }
 
+/// "place: name" of a cell's line "place: name: value".
+QString SettingOfCell(const QString &cell)
+{
+    const QString separator = QStringLiteral(": ");
+    const qsizetype name = cell.indexOf(separator);
+    const qsizetype value = name < 0 ? -1 : cell.indexOf(separator, name + separator.size());
+    return value < 0 ? cell : cell.left(value);
+}
+
 } // namespace
 
 std::variant<QList<SeriesValueRow>, SeriesValuesError> ReadSeriesValues(const QByteArray &csv)
 {
     if (csv.size() > MaxSeriesValuesSize)
-        return SeriesValuesError{0, QStringLiteral("the file is larger than %1 bytes").arg(MaxSeriesValuesSize)};
+        return SeriesValuesError{0, {SeriesProblem::FileTooLarge, {QString::number(MaxSeriesValuesSize)}}};
     QByteArray bytes = csv;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() != bytes)
-        return SeriesValuesError{0, QStringLiteral("the file is not UTF-8 text")};
+        return SeriesValuesError{0, {SeriesProblem::NotUtf8, {}}};
     int openLine = 0;
     const std::optional<QList<CsvRecord>> records = ReadCsv(text, CsvSeparatorOf(text), &openLine);
     if (!records)
-        return SeriesValuesError{openLine, QStringLiteral("a quote is not closed")};
+        return SeriesValuesError{openLine, {SeriesProblem::QuoteNotClosed, {}}};
 
     QList<CsvRecord> rows;
     for (const CsvRecord &record : *records) {
@@ -38,24 +47,23 @@ std::variant<QList<SeriesValueRow>, SeriesValuesError> ReadSeriesValues(const QB
             rows << record;
     }
     if (rows.isEmpty())
-        return SeriesValuesError{0, QStringLiteral("the file has no header")};
+        return SeriesValuesError{0, {SeriesProblem::NoHeader, {}}};
     const CsvRecord header = rows.takeFirst();
     for (qsizetype column = 0; column < header.cells.size(); ++column) {
         const QString &name = header.cells[column];
         if (name.count(QLatin1Char(':')) < 1 || name.endsWith(QLatin1Char(':')))
-            return SeriesValuesError{header.line, QStringLiteral("column %1 '%2' names no setting as show prints it "
-                                                                 "(\"place: name\")").arg(column + 1).arg(name)};
+            return SeriesValuesError{header.line, {SeriesProblem::ColumnNamesNothing, {QString::number(column + 1), name}}};
         if (header.cells.indexOf(name) != column)
-            return SeriesValuesError{header.line, QStringLiteral("column '%1' comes twice").arg(name)};
+            return SeriesValuesError{header.line, {SeriesProblem::ColumnTwice, {name}}};
     }
     if (rows.isEmpty())
-        return SeriesValuesError{0, QStringLiteral("the file has no rows of values")};
+        return SeriesValuesError{0, {SeriesProblem::NoRows, {}}};
 
     QList<SeriesValueRow> values;
     for (const CsvRecord &row : rows) {
         if (row.cells.size() > header.cells.size())
-            return SeriesValuesError{row.line, QStringLiteral("%1 cells, the header names %2")
-                                                   .arg(row.cells.size()).arg(header.cells.size())};
+            return SeriesValuesError{row.line, {SeriesProblem::TooManyCells, {QString::number(row.cells.size()),
+                                                                              QString::number(header.cells.size())}}};
         QString lines;
         for (qsizetype column = 0; column < row.cells.size(); ++column) {
             if (!row.cells[column].isEmpty())
@@ -73,8 +81,10 @@ std::optional<SeriesValuesError> ApplySeriesValues(const DeviceModel &model, qui
     if (!error)
         return std::nullopt;
     // The row's text has a line per cell; the file's line is the row's.
-    return SeriesValuesError{row.line, error->text.isEmpty() ? error->problem
-                                                             : QStringLiteral("%1 (%2)").arg(error->problem, error->text)};
+    const QString problem = error->text.isEmpty() ? error->problem : QStringLiteral("%1 (%2)").arg(error->problem, error->text);
+    if (error->unknown)
+        return SeriesValuesError{row.line, {SeriesProblem::UnknownSetting, {problem, SettingOfCell(error->text), model.Id()}}};
+    return SeriesValuesError{row.line, {SeriesProblem::ValueRefused, {problem, error->text}}};
 }
 
 std::optional<SeriesValuesError> CheckSeriesValues(const DeviceModel &model, const quint8 *image,

@@ -5,6 +5,7 @@
 // whose every row, in order, is set in one device's image the way `apply` sets a
 // settings text.
 
+#include "files/SeriesReason.h"
 #include "model/ObjectCard.h"
 
 #include <QByteArray>
@@ -32,7 +33,7 @@ struct SeriesValueRow {
 /// Why a values file or one of its rows was refused; line 0: the file as a whole.
 struct SeriesValuesError {
     int line = 0;
-    QString problem;
+    SeriesReason reason;
 };
 
 /// Reads a values file: the header, then one row per device (blank lines skipped).

@@ -81,10 +81,10 @@ void SeriesLine::stop()
         Finish();
 }
 
-void SeriesLine::SetState(SeriesLineState state, const QString &detail)
+void SeriesLine::SetState(SeriesLineState state, const QString &detail, const QString &detailLine)
 {
     m_state = state;
-    emit stateChanged(state, detail);
+    emit stateChanged(state, detail, detailLine);
 }
 
 void SeriesLine::Ask()
@@ -116,7 +116,7 @@ void SeriesLine::Answered(const QList<ProbeResult> &results)
     case SeriesLineState::PortProblem:
         if (portFailed) {
             if (m_state != SeriesLineState::PortProblem)
-                SetState(SeriesLineState::PortProblem, result.reason);
+                SetState(SeriesLineState::PortProblem, result.reason, result.reasonLine);
         } else if (answered) {
             m_found = result;
             return BeginWrite();
@@ -159,14 +159,14 @@ void SeriesLine::BeginWrite()
                                   : m_found->models.join(QStringLiteral(" / "));
         device.model = m_found->models.value(0);
         device.details = {model};
-        return Pass(device, SeriesLineState::OtherModel, model);
+        return Pass(device, SeriesLineState::OtherModel, model, model);
     }
     SetState(SeriesLineState::Writing);
     m_session = std::make_unique<DeviceSession>(m_turn->state, m_port, m_journal);
     m_session->exchange().setTimings(m_timings.exchange);
     connect(m_session.get(), &DeviceSession::finished, this, &SeriesLine::WriteEnded);
     connect(m_session.get(), &DeviceSession::journalFailed, this,
-            [this](const FileFailure &failure) { emit journalFailed(failure.Text()); });
+            [this](const FileFailure &failure) { emit journalFailed(failure); });
     m_session->start(SessionKind::Write);
 }
 
@@ -212,10 +212,13 @@ void SeriesLine::WriteEnded(const SessionResult &result)
     }
     // The session is done with the port; it goes once its signal has returned.
     m_session.release()->deleteLater();
-    Pass(device, next, next == SeriesLineState::OtherModel ? device.details.value(0) : SeriesOutcomeText(device.outcome));
+    if (next == SeriesLineState::OtherModel)
+        Pass(device, next, device.details.value(0), device.details.value(0));
+    else
+        Pass(device, next, SeriesOutcomeText(device.outcome), SeriesOutcomeWord(device.outcome));
 }
 
-void SeriesLine::Pass(const SeriesDevice &device, SeriesLineState next, const QString &detail)
+void SeriesLine::Pass(const SeriesDevice &device, SeriesLineState next, const QString &detail, const QString &detailLine)
 {
     m_lastModel = m_found && !m_found->models.isEmpty() ? m_found->models.front() : m_modelId;
     m_turn.reset();
@@ -226,7 +229,7 @@ void SeriesLine::Pass(const SeriesDevice &device, SeriesLineState next, const QS
     emit devicePassed(passed);
     if (m_stopping)
         return Finish();
-    SetState(next, detail);
+    SetState(next, detail, detailLine);
     AskLater();
 }
 

@@ -72,21 +72,22 @@ public:
     void stop();
 
 signals:
-    void stateChanged(kv717::SeriesLineState state, const QString &detail);
+    /// detail in the window's words (for SeriesLineText), detailLine in the command line's.
+    void stateChanged(kv717::SeriesLineState state, const QString &detail, const QString &detailLine);
     /// A device's turn ended (devicePassed comes before the state that follows it).
     void devicePassed(const kv717::SeriesDevice &device);
     /// The journal could not keep an image; the series goes on.
-    void journalFailed(const QString &reason);
+    void journalFailed(const kv717::FileFailure &failure);
     void done();
 
 private:
-    void SetState(SeriesLineState state, const QString &detail = {});
+    void SetState(SeriesLineState state, const QString &detail = {}, const QString &detailLine = {});
     void Ask();
     void AskLater();
     void Answered(const QList<ProbeResult> &results);
     void BeginWrite();
     void WriteEnded(const SessionResult &result);
-    void Pass(const SeriesDevice &device, SeriesLineState next, const QString &detail);
+    void Pass(const SeriesDevice &device, SeriesLineState next, const QString &detail, const QString &detailLine);
     void Finish();
     SeriesDevice DeviceOf(int number) const;
 

@@ -1,14 +1,32 @@
 #include "link/SeriesRun.h"
 
 #include "files/Journal.h"
+#include "files/SystemReason.h"
+#include "link/PortName.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QSet>
 
 #include <algorithm>
 
 namespace kv717 {
+namespace {
+
+/// The lock a series holds on a port, shared by every program of the user: the port's
+/// own exclusive open does not keep a second series off it everywhere (not for root).
+QString PortLockPath(const QString &port)
+{
+    QString device = SystemDeviceOf(port);
+    for (QChar &c : device) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('.'))
+            c = QLatin1Char('_');
+    }
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("progkv717-series-%1.lock").arg(device));
+}
+
+} // namespace
 
 SeriesRun::SeriesRun(SeriesPlan plan, Journal &journal, QObject *parent)
     : QObject(parent), m_plan(std::move(plan)), m_journal(journal)
@@ -19,45 +37,63 @@ SeriesRun::~SeriesRun() = default;
 
 int SeriesRun::count() const { return m_plan.count > 0 ? m_plan.count : int(m_plan.values.size()); }
 
-std::optional<QString> SeriesRun::Check() const
+std::optional<SeriesReason> SeriesRun::Check() const
 {
     const DeviceModel *model = FindModel(m_plan.modelId);
     if (!model)
-        return QStringLiteral("unknown model '%1'").arg(m_plan.modelId);
+        return SeriesReason{SeriesProblem::UnknownModel, {m_plan.modelId}};
     if (m_plan.image.size() != model->imageSize)
-        return QStringLiteral("the configuration holds %1 bytes, %2 needs %3").arg(m_plan.image.size()).arg(model->Id()).arg(model->imageSize);
+        return SeriesReason{SeriesProblem::ImageSize, {QString::number(m_plan.image.size()), model->Id(),
+                                                       QString::number(model->imageSize)}};
     if (m_plan.ports.isEmpty())
-        return QStringLiteral("no port to write on");
+        return SeriesReason{SeriesProblem::NoPort, {}};
     if (QSet<QString>(m_plan.ports.cbegin(), m_plan.ports.cend()).size() != m_plan.ports.size())
-        return QStringLiteral("a port is named twice; one port takes one device at a time");
+        return SeriesReason{SeriesProblem::PortTwice, {}};
     if (m_plan.count < 0)
-        return QStringLiteral("the count cannot be negative");
+        return SeriesReason{SeriesProblem::NegativeCount, {}};
     if (!m_plan.values.isEmpty() && m_plan.count > m_plan.values.size())
-        return QStringLiteral("the values file has %1 rows for %2 devices").arg(m_plan.values.size()).arg(m_plan.count);
-    if (const auto refused = CheckSeriesValues(*model, reinterpret_cast<const quint8 *>(m_plan.image.constData()),
-                                               m_plan.card, m_plan.values))
-        return QStringLiteral("values line %1: %2").arg(refused->line).arg(refused->problem);
+        return SeriesReason{SeriesProblem::FewerRows, {QString::number(m_plan.values.size()), QString::number(m_plan.count)}};
+    if (auto refused = CheckSeriesValues(*model, reinterpret_cast<const quint8 *>(m_plan.image.constData()),
+                                         m_plan.card, m_plan.values)) {
+        refused->reason.valuesLine = refused->line;
+        return refused->reason;
+    }
     if (const auto refused = m_journal.Refusal())
-        return QStringLiteral("the journal cannot be written: %1").arg(refused->Text());
+        return SeriesReason{SeriesProblem::JournalRefused,
+                            {refused->Text(), refused->path + QStringLiteral(": ") + SystemReasonRussian(refused->code)}};
     return std::nullopt;
 }
 
-std::optional<QString> SeriesRun::start()
+std::optional<SeriesReason> SeriesRun::start()
 {
     if (m_running)
-        return QStringLiteral("the series runs already");
+        return SeriesReason{SeriesProblem::Running, {}};
     if (auto refused = Check())
         return refused;
+    std::vector<std::unique_ptr<QLockFile>> locks;
+    for (const QString &port : m_plan.ports) {
+        auto lock = std::make_unique<QLockFile>(PortLockPath(port));
+        // Stale only when the program holding it has gone, however long a series runs.
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock())
+            return SeriesReason{SeriesProblem::PortInSeries, {SystemDeviceOf(port)}};
+        locks.push_back(std::move(lock));
+    }
     // The record is what the installer hands in: without it the series does not start.
     if (auto failed = m_record.Create(m_journal.folder(), QDateTime::currentDateTime()))
-        return QStringLiteral("the record cannot be made: %1").arg(*failed);
+        return SeriesReason{SeriesProblem::RecordNotMade, {*failed}};
     m_running = true;
+    m_portLocks = std::move(locks);
     for (const QString &port : m_plan.ports) {
         auto line = std::make_unique<SeriesLine>(port, m_plan.modelId, m_journal, [this](bool write) { return TakeTurn(write); }, m_timings);
         connect(line.get(), &SeriesLine::stateChanged, this,
-                [this, port](SeriesLineState state, const QString &detail) { emit lineChanged(port, state, detail); });
+                [this, port](SeriesLineState state, const QString &detail, const QString &detailLine) {
+                    emit lineChanged(port, state, detail, detailLine);
+                });
         connect(line.get(), &SeriesLine::devicePassed, this, &SeriesRun::Passed);
-        connect(line.get(), &SeriesLine::journalFailed, this, &SeriesRun::keepingFailed);
+        connect(line.get(), &SeriesLine::journalFailed, this, [this](const FileFailure &failure) {
+            emit keepingFailed(failure.path + QStringLiteral(": ") + SystemReasonRussian(failure.code), failure.Text());
+        });
         connect(line.get(), &SeriesLine::done, this, &SeriesRun::LineDone);
         m_lines.push_back(std::move(line));
     }
@@ -100,7 +136,7 @@ void SeriesRun::Passed(const SeriesDevice &device)
 {
     m_devices << device;
     if (auto failed = m_record.Append(device))
-        emit keepingFailed(*failed);
+        emit keepingFailed(QStringLiteral("%1: строка не дописана").arg(QDir::toNativeSeparators(m_record.fileName())), *failed);
     emit devicePassed(device);
     // The last device of the count has passed: lines still waiting for one stop.
     if (count() > 0 && m_devices.size() >= count())
@@ -113,6 +149,7 @@ void SeriesRun::LineDone()
                                   [](const auto &line) { return line->state() != SeriesLineState::Done; }))
         return;
     m_running = false;
+    m_portLocks.clear();
     emit finished();
 }
 

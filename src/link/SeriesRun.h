@@ -9,6 +9,7 @@
 #include "model/ObjectCard.h"
 
 #include <QByteArray>
+#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 
@@ -43,11 +44,12 @@ public:
     /// Why the plan cannot run (an unknown model, an image of another size, no port or
     /// one named twice, fewer values rows than the count, a row refused, a journal that
     /// cannot be written); nothing when it can.
-    std::optional<QString> Check() const;
+    std::optional<SeriesReason> Check() const;
 
-    /// Checks the plan, makes the record in the journal's folder and starts every line.
-    /// Returns why it did not start; then nothing was asked and nothing written.
-    std::optional<QString> start();
+    /// Checks the plan, takes every port from other series (of this program or another
+    /// of the user's programs), makes the record in the journal's folder and starts every
+    /// line. Returns why it did not start; then nothing was asked and nothing written.
+    std::optional<SeriesReason> start();
     /// Ends the series after the running exchanges; finished follows.
     void stop();
     bool isRunning() const { return m_running; }
@@ -62,10 +64,12 @@ public:
     bool AllWritten() const;
 
 signals:
-    void lineChanged(const QString &port, kv717::SeriesLineState state, const QString &detail);
+    /// detail in the window's words, detailLine in the command line's.
+    void lineChanged(const QString &port, kv717::SeriesLineState state, const QString &detail, const QString &detailLine);
     void devicePassed(const kv717::SeriesDevice &device);
-    /// The journal or the record could not be written; the series goes on.
-    void keepingFailed(const QString &reason);
+    /// The journal or the record could not be written; the series goes on. reason in
+    /// the window's words, reasonLine in the command line's.
+    void keepingFailed(const QString &reason, const QString &reasonLine);
     void finished();
 
 private:
@@ -78,6 +82,7 @@ private:
     SeriesTimings m_timings;
     SeriesRecord m_record;
     std::vector<std::unique_ptr<SeriesLine>> m_lines;
+    std::vector<std::unique_ptr<QLockFile>> m_portLocks;  // held while the series runs
     QList<SeriesDevice> m_devices;
     int m_turnsTaken = 0;
     qsizetype m_rowsTaken = 0;

@@ -39,29 +39,31 @@ std::optional<int> ZoneAt(const DeviceModel &model, const QString &place)
     return std::nullopt;
 }
 
-/// Writes one setting into the card, or says why not.
-std::optional<QString> WriteCardSetting(const DeviceModel &model, ObjectCard &card, const SettingInput &input)
+/// Writes one setting into the card, or says why not (index left to the caller).
+std::optional<SettingRefusal> WriteCardSetting(const DeviceModel &model, ObjectCard &card, const SettingInput &input)
 {
+    const auto refused = [](const QString &problem, bool unknown = false) { return SettingRefusal{0, problem, unknown}; };
     if (!input.offsets.isEmpty() || !input.raw.isEmpty())
-        return QStringLiteral("the object card has no bytes: give its value alone");
+        return refused(QStringLiteral("the object card has no bytes: give its value alone"));
     const std::optional<QString> value = UnescapeCardValue(input.value);
     if (!value)
-        return QStringLiteral("a '\\' in a value stands before '\\' or 'n' only (\"\\\\\" is a '\\', \"\\n\" a line break)");
+        return refused(QStringLiteral("a '\\' in a value stands before '\\' or 'n' only (\"\\\\\" is a '\\', \"\\n\" a line break)"));
     if (input.place == CardPlace()) {
         const std::optional<CardField> field = FieldLabelled(input.name);
         if (!field)
-            return QStringLiteral("the object card has no \"%1\"; its fields are: %2")
-                .arg(input.name, FieldLabels().join(QStringLiteral(", ")));
+            return refused(QStringLiteral("the object card has no \"%1\"; its fields are: %2")
+                               .arg(input.name, FieldLabels().join(QStringLiteral(", "))),
+                           true);
         if (const std::optional<QString> problem = CardFieldProblem(*field, *value))
-            return QStringLiteral("the value %1").arg(*problem);
+            return refused(QStringLiteral("the value %1").arg(*problem));
         card.SetField(*field, *value);
         return std::nullopt;
     }
     const std::optional<int> zone = ZoneAt(model, input.place);
     if (!zone)
-        return QStringLiteral("%1 has no zone \"%2\"").arg(model.Id(), input.place);
+        return refused(QStringLiteral("%1 has no zone \"%2\"").arg(model.Id(), input.place), true);
     if (const std::optional<QString> problem = ZoneNameProblem(*value))
-        return QStringLiteral("the name %1").arg(*problem);
+        return refused(QStringLiteral("the name %1").arg(*problem));
     card.SetZoneName(*zone, *value);
     return std::nullopt;
 }
@@ -96,8 +98,10 @@ std::optional<SettingRefusal> WriteCardSettings(const DeviceModel &model, Object
 {
     ObjectCard written = card;
     for (qsizetype i = 0; i < inputs.size(); ++i) {
-        if (const std::optional<QString> problem = WriteCardSetting(model, written, inputs[i]))
-            return SettingRefusal{i, *problem};
+        if (std::optional<SettingRefusal> refusal = WriteCardSetting(model, written, inputs[i])) {
+            refusal->index = i;
+            return refusal;
+        }
     }
     card = written;
     return std::nullopt;

@@ -490,7 +490,7 @@ std::optional<SettingRefusal> WriteSettings(const DeviceModel &model, quint8 *im
             return f.place == input.place && f.name == input.name;
         });
         if (field == table.end())
-            return SettingRefusal{i, QStringLiteral("%1 has no setting \"%2: %3\"").arg(model.Id(), input.place, input.name)};
+            return SettingRefusal{i, QStringLiteral("%1 has no setting \"%2: %3\"").arg(model.Id(), input.place, input.name), true};
         ValueSpace values(*field, edited);
         const QString problem = input.raw.isEmpty() ? values.Set(input.value) : values.SetRaw(input.offsets, input.raw);
         if (!problem.isEmpty())

@@ -65,6 +65,7 @@ struct SettingInput {
 struct SettingRefusal {
     qsizetype index;  ///< position in the inputs
     QString problem;  ///< what is wrong, with the values the setting takes
+    bool unknown = false;  ///< the model has no such setting (rather than a value refused)
 };
 
 /// Writes settings into an image of this model, in order. A value is taken as

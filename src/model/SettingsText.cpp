@@ -175,18 +175,18 @@ std::optional<SettingsTextError> ApplySettingsText(const DeviceModel &model, qui
     QByteArray newImage(reinterpret_cast<const char *>(image), model.imageSize);
     ObjectCard newCard = card;
     // The refusal told is the one of the earliest line.
-    std::optional<std::pair<qsizetype, QString>> first;
-    const auto note = [&first](qsizetype at, const QString &problem) {
-        if (!first || at < first->first)
-            first = std::pair(at, problem);
+    std::optional<SettingRefusal> first;
+    const auto note = [&first](qsizetype at, SettingRefusal refusal) {
+        if (!first || at < first->index)
+            first = SettingRefusal{at, refusal.problem, refusal.unknown};
     };
     if (const auto refusal = WriteSettings(model, reinterpret_cast<quint8 *>(newImage.data()), imageInputs))
-        note(imageAt[refusal->index], refusal->problem);
+        note(imageAt[refusal->index], *refusal);
     if (const auto refusal = WriteCardSettings(model, newCard, cardInputs))
-        note(cardAt[refusal->index], refusal->problem);
+        note(cardAt[refusal->index], *refusal);
     if (first) {
-        const Located &item = located[first->first];
-        return SettingsTextError{item.where, item.text, first->second};
+        const Located &item = located[first->index];
+        return SettingsTextError{item.where, item.text, first->problem, first->unknown};
     }
     std::copy(newImage.cbegin(), newImage.cend(), image);
     card = newCard;

@@ -24,6 +24,7 @@ struct SettingsTextError {
     QString where;    ///< "line N" of the text, or "entry N" of the JSON array; empty for the whole input
     QString text;     ///< that line or entry as given
     QString problem;  ///< what is wrong with it
+    bool unknown = false;  ///< it names a setting the model does not have
 };
 
 /// Writes the settings that text (UTF-8) names into image, an image of model, and

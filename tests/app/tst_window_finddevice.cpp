@@ -143,7 +143,9 @@ void WindowFindDeviceTest::windowTakesPortAndModel()
     QTimer::singleShot(0, this, answer);
     auto *item = Find<QAction>(window.get(), "FindDeviceItem");
     QCOMPARE(item->text(), QStringLiteral("&Найти прибор..."));
-    QCOMPARE(Find<QMenu>(window.get(), "N9")->actions().last(), item);
+    // After the specified items of "Сервис" ("Серия..." follows it).
+    const QList<QAction *> service = Find<QMenu>(window.get(), "N9")->actions();
+    QCOMPARE(service.indexOf(item), service.indexOf(Find<QAction>(window.get(), "CompareDeviceItem")) + 1);
     item->trigger();
 
     QVERIFY(chose);

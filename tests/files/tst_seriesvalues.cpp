@@ -63,7 +63,7 @@ void TestSeriesValues::readsRows()
     QFETCH(Rows, rows);
     const auto read = ReadSeriesValues(csv);
     if (const auto *error = std::get_if<SeriesValuesError>(&read))
-        QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(error->line).arg(error->problem)));
+        QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(error->line).arg(error->reason.Line())));
     Rows got;
     for (const SeriesValueRow &row : std::get<QList<SeriesValueRow>>(read))
         got << qMakePair(row.line, row.text);
@@ -95,7 +95,7 @@ void TestSeriesValues::refusesFiles()
     QVERIFY(std::holds_alternative<SeriesValuesError>(read));
     const SeriesValuesError error = std::get<SeriesValuesError>(read);
     QCOMPARE(error.line, line);
-    QVERIFY2(error.problem.contains(problem), qPrintable(error.problem));
+    QVERIFY2(error.reason.Line().contains(problem), qPrintable(error.reason.Line()));
 }
 
 void TestSeriesValues::setsEachRow()
@@ -133,10 +133,15 @@ void TestSeriesValues::namesTheFirstRefusedRow()
         QString csv;
         int line;
         QString problem;
+        QString text;  // the window's words
     };
     const QList<Case> cases{
-        {header + QStringLiteral("3\n\n300\n99\n"), 4, QStringLiteral("\"300\" is not a value")},
-        {QStringLiteral("Радиоканал: число повторов\n3\n"), 2, QStringLiteral("Радиоканал: число повторов")},
+        {header + QStringLiteral("3\n\n300\n99\n"), 4, QStringLiteral("\"300\" is not a value"),
+         QStringLiteral("значение не подходит: «Радиоканал: число посылок по тревоге: 300»")},
+        {QStringLiteral("Радиоканал: число повторов\n3\n"), 2, QStringLiteral("Радиоканал: число повторов"),
+         QStringLiteral("у KV717LD нет настройки «Радиоканал: число повторов»")},
+        {QStringLiteral("Объект: этаж\nпервый\n"), 2, QStringLiteral("no \"этаж\""),
+         QStringLiteral("у KV717LD нет настройки «Объект: этаж»")},
     };
     for (const Case &c : cases) {
         const auto rows = std::get<QList<SeriesValueRow>>(ReadSeriesValues(c.csv.toUtf8()));
@@ -144,7 +149,8 @@ void TestSeriesValues::namesTheFirstRefusedRow()
         const std::optional<SeriesValuesError> refused = CheckSeriesValues(ld, image.data(), ObjectCard(), rows);
         QVERIFY(refused);
         QCOMPARE(refused->line, c.line);
-        QVERIFY2(refused->problem.contains(c.problem), qPrintable(refused->problem));
+        QVERIFY2(refused->reason.Line().contains(c.problem), qPrintable(refused->reason.Line()));
+        QCOMPARE(refused->reason.Text(), c.text);
         // Checking changes nothing.
         QVERIFY(std::equal(image.begin(), image.end(), ld.defaultImage.begin()));
     }

@@ -2,6 +2,7 @@
 // each device read first, written, verified and recorded; another model, a device
 // silent in its write and the values rows handled as an installer needs.
 
+#include "QuickSeries.h"
 #include "SerialSimProcess.h"
 
 #include "files/ConfigFile.h"
@@ -23,19 +24,6 @@ using namespace kv717::test;
 namespace {
 
 const QString LD = QStringLiteral("KV717LD");
-
-/// Quick enough for a bench whose devices stay a second.
-SeriesTimings Quick()
-{
-    SeriesTimings timings;
-    timings.pollMs = 200;
-    timings.probe = {.answer = 400, .pause = 20, .margin = 100};
-    timings.exchange.writeAttempt = 500;
-    timings.exchange.readAttempt = 400;
-    timings.exchange.collect = 150;
-    timings.exchange.blinkStep = 20;
-    return timings;
-}
 
 QByteArray FactoryImage(const QString &id)
 {
@@ -71,6 +59,7 @@ private slots:
     void refusesPlans();
     void benchOfDevices();
     void stopsWhileWaiting();
+    void onePortOneSeries();
 };
 
 void TestSeries::refusesPlans_data()
@@ -81,13 +70,18 @@ void TestSeries::refusesPlans_data()
     QTest::addColumn<QList<int>>("values");
     QTest::addColumn<bool>("blockJournal");
     QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("text");  // the window's words
     const QStringList one{QStringLiteral("/dev/ttyUSB0")};
-    QTest::newRow("unknown model") << "KV717XX" << one << 1 << QList<int>{} << false << "unknown model";
-    QTest::newRow("no port") << LD << QStringList{} << 1 << QList<int>{} << false << "no port";
-    QTest::newRow("a port twice") << LD << (one + one) << 1 << QList<int>{} << false << "named twice";
-    QTest::newRow("fewer rows than devices") << LD << one << 3 << QList<int>{3, 4} << false << "2 rows for 3 devices";
-    QTest::newRow("a row refused") << LD << one << 2 << QList<int>{3, 300} << false << "values line 3";
-    QTest::newRow("journal blocked") << LD << one << 1 << QList<int>{} << true << "journal cannot be written";
+    QTest::newRow("unknown model") << "KV717XX" << one << 1 << QList<int>{} << false << "unknown model"
+                                   << "неизвестный тип прибора «KV717XX»";
+    QTest::newRow("no port") << LD << QStringList{} << 1 << QList<int>{} << false << "no port" << "не выбран ни один порт";
+    QTest::newRow("a port twice") << LD << (one + one) << 1 << QList<int>{} << false << "named twice" << "порт назван дважды";
+    QTest::newRow("fewer rows than devices") << LD << one << 3 << QList<int>{3, 4} << false << "2 rows for 3 devices"
+                                             << "(строк: 2, приборов: 3)";
+    QTest::newRow("a row refused") << LD << one << 2 << QList<int>{3, 300} << false << "values line 3"
+                                   << "файл значений, строка 3: значение не подходит";
+    QTest::newRow("journal blocked") << LD << one << 1 << QList<int>{} << true << "journal cannot be written"
+                                     << "журнал не записывается: ";
 }
 
 void TestSeries::refusesPlans()
@@ -98,6 +92,7 @@ void TestSeries::refusesPlans()
     QFETCH(QList<int>, values);
     QFETCH(bool, blockJournal);
     QFETCH(QString, problem);
+    QFETCH(QString, text);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("journal"));
     if (blockJournal)
@@ -106,9 +101,10 @@ void TestSeries::refusesPlans()
     SeriesRun run({model, FindModelByName(LD) ? FactoryImage(LD) : QByteArray(), {}, ports, count,
                    values.isEmpty() ? QList<SeriesValueRow>{} : AlarmCounts(values)},
                   journal);
-    const std::optional<QString> refused = run.start();
+    const std::optional<SeriesReason> refused = run.start();
     QVERIFY(refused);
-    QVERIFY2(refused->contains(problem), qPrintable(*refused));
+    QVERIFY2(refused->Line().contains(problem), qPrintable(refused->Line()));
+    QVERIFY2(refused->Text().contains(text), qPrintable(refused->Text()));
     QVERIFY(!run.isRunning());
     QVERIFY(run.recordFile().isEmpty());
 }
@@ -121,7 +117,7 @@ void TestSeries::benchOfDevices()
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
     SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 4, AlarmCounts({3, 4, 5, 6})}, journal);
-    run.setTimings(Quick());
+    run.setTimings(QuickSeries());
     QSignalSpy finished(&run, &SeriesRun::finished);
     QCOMPARE(run.start(), std::nullopt);
     QVERIFY(finished.wait(20'000));
@@ -164,7 +160,7 @@ void TestSeries::stopsWhileWaiting()
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
     SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 0, {}}, journal);
-    run.setTimings(Quick());
+    run.setTimings(QuickSeries());
     QList<SeriesLineState> states;
     connect(&run, &SeriesRun::lineChanged, this, [&](const QString &, SeriesLineState state) { states << state; });
     QSignalSpy finished(&run, &SeriesRun::finished);
@@ -176,6 +172,32 @@ void TestSeries::stopsWhileWaiting()
     QVERIFY(run.devices().isEmpty());
     QVERIFY(!run.AllWritten());
     QVERIFY(QFile::exists(run.recordFile()));
+}
+
+void TestSeries::onePortOneSeries()
+{
+    // No device on the port: the first series waits there while the second is refused,
+    // in both languages, until the first has ended.
+    QTemporaryDir dir;
+    const QString port = dir.filePath(QStringLiteral("ttyUSB5"));
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    const SeriesPlan plan{LD, FactoryImage(LD), {}, {port}, 0, {}};
+    SeriesRun first(plan, journal);
+    first.setTimings(QuickSeries());
+    QCOMPARE(first.start(), std::nullopt);
+    SeriesRun second(plan, journal);
+    second.setTimings(QuickSeries());
+    const std::optional<SeriesReason> refused = second.start();
+    QVERIFY(refused);
+    QCOMPARE(refused->Line(), QStringLiteral("%1 is in use by another series").arg(port));
+    QCOMPARE(refused->Text(), QStringLiteral("порт %1 занят другой серией").arg(port));
+    QVERIFY(second.recordFile().isEmpty());
+
+    QSignalSpy finished(&first, &SeriesRun::finished);
+    first.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    QCOMPARE(second.start(), std::nullopt);
+    second.stop();
 }
 
 QTEST_GUILESS_MAIN(TestSeries)

@@ -188,6 +188,15 @@ QString AskFileName(QWidget *parent, const FileDialogRequest &request)
     }
 }
 
+bool MayReplaceDocument(QWidget *parent, const QString &fileName, const QString &title)
+{
+    if (!QFileInfo::exists(fileName))
+        return true;
+    const kv717::UserMessage question{QStringLiteral("Файл уже существует. Заменить его?"), title,
+                                      kv717::MessageIcon::Warning, QDir::toNativeSeparators(fileName)};
+    return Ask(parent, question, {QStringLiteral("Заменить"), QStringLiteral("Отмена")}) == 0;
+}
+
 void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }
 
 } // namespace kv717app

@@ -37,6 +37,10 @@ using FileDialogHook = std::function<QString(const FileDialogRequest &)>;
 /// Returns the chosen path, empty when the dialog was cancelled.
 QString AskFileName(QWidget *parent, const FileDialogRequest &request);
 
+/// Asks before a document (a PDF, a report) is saved over an existing file: unlike a
+/// configuration, the file it replaces goes nowhere. True: the name may be written.
+bool MayReplaceDocument(QWidget *parent, const QString &fileName, const QString &title);
+
 /// Installs a hook that replaces the dialogs; an empty hook restores them.
 void SetFileDialogHook(FileDialogHook hook);
 

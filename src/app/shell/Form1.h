@@ -8,6 +8,7 @@
 #include "files/ConfigDocument.h"
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
+#include "files/SeriesReason.h"
 #include "link/DeviceSession.h"
 #include "link/SerialPort.h"
 #include "model/ProgramState.h"
@@ -19,6 +20,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -36,6 +38,7 @@ namespace kv717app {
 class JournalWindow;
 class LoopsPage;
 class ObjectPage;
+class SeriesDialog;
 class PortBox;
 }
 
@@ -221,6 +224,18 @@ private:
     void CompareFileItemClick();
     /// Finds the device on the serial ports; the one chosen sets the port and the model.
     void FindDeviceItemClick();
+
+    // Series of devices (FormSeries.cpp)
+    /// Opens a series dialog with the window's configuration; the window's image stays as it is.
+    void SeriesItemClick();
+    /// Why a series cannot take this port now: the window's read or write on it.
+    std::optional<kv717::SeriesReason> SeriesPortRefusal(const QString &portName) const;
+    bool SeriesRunning() const;
+    /// True when no series runs; otherwise asks to stop them (stops them at once on a quiet
+    /// close) and the window closes once they have ended.
+    bool LetSeriesGo();
+    QList<QPointer<kv717app::SeriesDialog>> m_seriesDialogs;
+    bool m_closeAfterSeries = false;
     /// Its failure box keeps the typo "окрыть": it is the message users of the program know.
     void OpenCommandLineFile();
     /// Writes the configuration file; a failure is reported in a box and changes nothing.
@@ -332,4 +347,5 @@ private:
     QAction *CompareFileItem = nullptr;
     QAction *CompareDeviceItem = nullptr;
     QAction *FindDeviceItem = nullptr;
+    QAction *SeriesItem = nullptr;
 };

@@ -149,6 +149,7 @@ void TForm1::BuildMenu()
     CompareFileItem = item(service, "CompareFileItem", "Сравнить с &файлом...");
     CompareDeviceItem = item(service, "CompareDeviceItem", "Сравнить с &прибором...");
     FindDeviceItem = item(service, "FindDeviceItem", "&Найти прибор...");
+    SeriesItem = item(service, "SeriesItem", "Се&рия...");
 
     // Alt+П belongs to "Прочитать", on the side panel.
     QMenu *help = bar->addMenu(QStringLiteral("По&мощь"));
@@ -231,6 +232,7 @@ void TForm1::ConnectHandlers()
     connect(CompareFileItem, &QAction::triggered, this, &TForm1::CompareFileItemClick);
     connect(CompareDeviceItem, &QAction::triggered, this, &TForm1::CompareDeviceItemClick);
     connect(FindDeviceItem, &QAction::triggered, this, &TForm1::FindDeviceItemClick);
+    connect(SeriesItem, &QAction::triggered, this, &TForm1::SeriesItemClick);
 
     kv717app::GuardWheel(this, {DeviceTypeList});
 }

@@ -11,7 +11,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -37,17 +36,6 @@ QString SuggestedName(const kv717::ObjectCard &card)
             c = QLatin1Char('_');
     }
     return name + QStringLiteral(".pdf");
-}
-
-/// A document saved over a file asks first: unlike a configuration, the file it replaces
-/// goes nowhere.
-bool MayReplace(QWidget *parent, const QString &fileName)
-{
-    if (!QFileInfo::exists(fileName))
-        return true;
-    const kv717::UserMessage question{QStringLiteral("Файл уже существует. Заменить его?"), QString::fromUtf8(PdfTitle),
-                                      kv717::MessageIcon::Warning, QDir::toNativeSeparators(fileName)};
-    return kv717app::Ask(parent, question, {QStringLiteral("Заменить"), QStringLiteral("Отмена")}) == 0;
 }
 
 } // namespace
@@ -86,7 +74,7 @@ void TForm1::SaveCardPdfItemClick()
     request.filter = QString::fromUtf8(PdfFilter);
     request.defaultSuffix = QStringLiteral("pdf");
     const QString fileName = kv717app::AskFileName(this, request);
-    if (fileName.isEmpty() || !MayReplace(this, fileName))
+    if (fileName.isEmpty() || !kv717app::MayReplaceDocument(this, fileName, request.title))
         return;
     const QByteArray pdf = kv717::DocumentPdf(CardHtml(), kv717::CardDocumentTitle(m_state.Card));
     if (const std::optional<kv717::FileFailure> failed = kv717::SaveWhole(fileName, pdf)) {

@@ -227,6 +227,10 @@ void TForm1::N8Click() { BtnCloseClick(); }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (!LetSeriesGo()) {
+        event->ignore();
+        return;
+    }
     // Nobody answers a question when a signal ends the program: edits the journal
     // cannot keep go to a file of their own instead.
     if (m_quietClose) {

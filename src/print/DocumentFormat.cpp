@@ -1,8 +1,8 @@
-#include "cli/DocumentOutput.h"
+#include "print/DocumentFormat.h"
 
 #include "print/PagedDocument.h"
 
-namespace kv717::cli {
+namespace kv717 {
 
 std::optional<DocumentFormat> DocumentFormatOf(const QString &outputName)
 {
@@ -19,4 +19,4 @@ QByteArray DocumentBytes(DocumentFormat format, const QString &html, const QStri
     return format == DocumentFormat::Pdf ? DocumentPdf(html, title) : html.toUtf8();
 }
 
-} // namespace kv717::cli
+} // namespace kv717

@@ -1,6 +1,6 @@
 #pragma once
 
-// The documents the command line writes (the object card, a series' report) as
+// The documents written as files (the object card, a series' report) as
 // PDF or HTML, chosen by the output's name.
 
 #include <QByteArray>
@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace kv717::cli {
+namespace kv717 {
 
 enum class DocumentFormat { Pdf, Html };
 
@@ -18,4 +18,4 @@ std::optional<DocumentFormat> DocumentFormatOf(const QString &outputName);
 /// The page as bytes of that format: A4 pages with their numbers, or UTF-8 HTML.
 QByteArray DocumentBytes(DocumentFormat format, const QString &html, const QString &title);
 
-} // namespace kv717::cli
+} // namespace kv717
