@@ -8,6 +8,15 @@
 
 namespace kv717 {
 
+ImageComparison CompareWithDevice(const ProgramState &state, const DeviceImage &device)
+{
+    const DeviceModel *model = state.Model();
+    const DeviceModel *other = FindModel(device.modelId);
+    if (!model || !other || device.image.size() != other->imageSize)
+        return {};
+    return CompareImages(*model, state.ConfigImage(), *other, reinterpret_cast<const quint8 *>(device.image.constData()));
+}
+
 DeviceSession::DeviceSession(ProgramState &state, SerialPort &port, Journal &journal, QObject *parent)
     : QObject(parent), m_state(state), m_port(port), m_journal(journal), m_exchange(state, port)
 {
@@ -88,11 +97,7 @@ void DeviceSession::onInspected(const QString &modelId, const QByteArray &image,
     }
     if (m_result.kind == SessionKind::Verify) {
         Record(JournalEvent::Read, m_result.device);
-        const DeviceModel *model = m_state.Model();
-        const DeviceModel *device = FindModel(modelId);
-        if (model && device && image.size() == device->imageSize)
-            m_result.differences = CompareImages(*model, m_state.ConfigImage(), *device,
-                                                 reinterpret_cast<const quint8 *>(image.constData()));
+        m_result.differences = CompareWithDevice(m_state, m_result.device);
         m_decided = SessionOutcome::Compared;
         return;
     }

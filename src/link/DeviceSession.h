@@ -46,6 +46,10 @@ struct DeviceImage {
     std::optional<int> version;  ///< its version, when its reply carries one
 };
 
+/// The state's image (first) against what a device sent (second); nothing differs
+/// when either model is unknown or the device's image is not of its model's size.
+ImageComparison CompareWithDevice(const ProgramState &state, const DeviceImage &device);
+
 /// Everything a session found out.
 struct SessionResult {
     SessionKind kind = SessionKind::Read;

@@ -35,6 +35,7 @@ class QTimer;
 namespace kv717app {
 class JournalWindow;
 class LoopsPage;
+class SitesWindow;
 class ObjectPage;
 class PortBox;
 }
@@ -95,6 +96,11 @@ public:
     /// and its content scrolls; the user may make it larger. Done on the first show and
     /// whenever the window moves to another screen.
     void FitToScreen(const QRect &available);
+
+    /// From now on every journal entry goes into the site library as well; the first
+    /// time the library cannot take an entry or a saved file is said once, after the
+    /// work that found it, which goes on.
+    void KeepSiteIndex();
 
     /// Replaces the one text of the status bar.
     void SetStatusText(const QString &text);
@@ -258,6 +264,20 @@ private:
     /// After a Read: the window shows the device, which Save does not take for a file.
     void ShowReadDevice(const QString &modelId);
     QPointer<kv717app::JournalWindow> m_journalWindow;
+
+    // The site library (FormSites.cpp)
+    void SitesWindowItemClick();
+    /// Says once, after the running command, that the site library could not be updated.
+    void SiteIndexFailed(const QString &reason);
+    /// Reads the device and lists how its settings differ from a file's; changes nothing.
+    void CompareFileWithDevice(const QString &fileName);
+    /// A file's settings the running comparison with the device takes instead of the window's.
+    struct FileAgainstDevice {
+        QString fileName;
+        kv717::ProgramState state;
+    };
+    std::optional<FileAgainstDevice> m_deviceComparand;
+    QPointer<kv717app::SitesWindow> m_sitesWindow;
 
     // Journal (FormJournal.cpp)
     /// Before edits that no file and no device holds are replaced: records them as

@@ -10,6 +10,7 @@
 
 #include "files/ConfigFile.h"
 #include "files/ShlfList.h"
+#include "library/IndexUpkeep.h"
 #include "model/DeviceCatalogue.h"
 #include "model/CardSettings.h"
 #include "model/ImageSettings.h"
@@ -188,6 +189,8 @@ bool TForm1::SaveConfigFile(const QString &fileName)
                                                           kv717::SystemReasonRussian(failed->code))));
         return false;
     }
+    // A library that cannot take it is said once; the file is saved all the same.
+    kv717::NoteSavedFile(fileName);
     ShowTitle();
     SetStatusText(QString::fromUtf8(SavedText));
     return true;
