@@ -2,6 +2,8 @@
 // date by the window's own saves.
 
 #include "WindowFixture.h"
+#include "ExchangeTestData.h"
+#include "FakePort.h"
 #include "SiteFixture.h"
 
 #include "app/dialogs/CompareDialog.h"
@@ -11,6 +13,7 @@
 #include "library/SiteIndex.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,8 @@ using namespace kv717::test;
 namespace {
 
 const QString Shop = QStringLiteral("Магазин");
+// The kind byte a KV717Q8 answers with.
+constexpr int Q8Kind = 11;
 
 /// The window's sites or versions, each row as its cells joined by "|".
 QStringList Rows(const QTreeWidget *table, QList<int> columns)
@@ -77,6 +82,7 @@ private slots:
     void historyAndChanges();
     void entryDeletedByHand();
     void openCompareAndKeys();
+    void compareWithDevice();
     void damagedIndexIsMadeAgain();
     void saveAsAddsAVersionAtOnce();
     void unwritableIndexWarnsOnce();
@@ -272,6 +278,54 @@ void WindowSitesTest::openCompareAndKeys()
     QCOMPARE(window->State().CurrentFileName, m_saved);
 }
 
+void WindowSitesTest::compareWithDevice()
+{
+    MakeSites();
+    MessageCatcher boxes;
+    QuestionCloser questions(boxes);
+    FakePort port;
+    const auto window = StartWindow();
+    QVERIFY(ChooseModel(*window, Q8));
+    window->SetCommPort(&port);
+    window->Exchange().setTimings(Shortened);
+    const QByteArray before = ImageBytes(*window);
+    kv717app::SitesWindow *sites = OpenSites(*window);
+    ChooseSite(sites, QStringLiteral("ул. Ленина, 5"));
+    auto *history = Find<QTreeWidget>(sites, "SitesHistory");
+    history->setCurrentItem(history->topLevelItem(2));
+    std::optional<kv717app::ComparisonView> shown;
+    kv717app::SetComparisonHook([&shown](const kv717app::ComparisonView &view) { shown = view; });
+
+    // The first day's Read against a device that now holds the fire zone.
+    auto *compare = Find<QPushButton>(sites, "SitesCompareDevice");
+    QVERIFY(Click(compare));
+    QVERIFY(!compare->isEnabled());
+    QVERIFY(!port.sent.isEmpty());
+    kv717::ProgramState fire = State({}, {Zone3Type(QStringLiteral("Пожарный"))});
+    const QByteArray reply =
+        ReplyOf(Q8, QByteArray(reinterpret_cast<const char *>(fire.ConfigImage()), fire.ImageSize), Q8Kind, 3);
+    port.deliver(reply);
+    QTRY_VERIFY(!window->Exchange().isBusy());
+    QVERIFY(compare->isEnabled());
+    QVERIFY(shown);
+    QCOMPARE(shown->source, kv717app::ComparisonView::Source::Device);
+    QCOMPARE(shown->firstFile, m_leninaRead);
+    QCOMPARE(kv717::ComparisonLines(shown->comparison),
+             (QStringList{QString::fromUtf8(Zone3) + QStringLiteral(": тип: Внутренний → Пожарный"),
+                          QString::fromUtf8(Zone3) + QStringLiteral(": событие: 132 - ВНУТРЕННЯЯ (код 21) → 110 - ПОЖАР (код 4)")}));
+    // The window's own settings were not what was compared, and stay.
+    QCOMPARE(ImageBytes(*window), before);
+
+    // The menu's comparison takes the window's settings again.
+    shown.reset();
+    Find<QAction>(window.get(), "CompareDeviceItem")->trigger();
+    port.deliver(reply);
+    QTRY_VERIFY(!window->Exchange().isBusy());
+    QVERIFY(shown);
+    QVERIFY(shown->firstFile.isEmpty());
+    QVERIFY(boxes.messages.empty());
+}
+
 void WindowSitesTest::damagedIndexIsMadeAgain()
 {
     MakeSites();
@@ -298,10 +352,16 @@ void WindowSitesTest::saveAsAddsAVersionAtOnce()
     window->KeepSiteIndex();
     MessageCatcher boxes;
     window->State().Card = Card(QStringLiteral("Склад"), QStringLiteral("ул. Заводская, 3"), QStringLiteral("404"));
+    kv717app::SitesWindow *sites = OpenSites(*window);
+    QVERIFY(Sites(sites).isEmpty());
     const QString path = m_files.filePath(QStringLiteral("zavod.cf8"));
     kv717app::SetFileDialogHook([&path](const kv717app::FileDialogRequest &) { return path; });
     Find<QAction>(window.get(), "N3")->trigger();
     QVERIFY(QFileInfo::exists(path));
+    // Back in the library's window, the site is there.
+    QEvent back(QEvent::WindowActivate);
+    QApplication::sendEvent(sites, &back);
+    QCOMPARE(Sites(sites), QStringList{QStringLiteral("Склад|ул. Заводская, 3|404")});
 
     kv717::SiteIndex index;
     QVERIFY(!index.Open());

@@ -8,6 +8,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -251,14 +252,28 @@ void SitesWindow::Search()
     ShowSite();
 }
 
+bool SitesWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_index)
+        Search();
+    return QDialog::event(event);
+}
+
 void SitesWindow::ShowSite()
 {
+    const qint64 site = m_sites->currentItem() ? m_sites->currentItem()->data(SiteName, IdRole).toLongLong() : 0;
+    // The same site listed again keeps the versions chosen.
+    QList<qint64> chosen;
+    for (const int row : ChosenVersions()) {
+        if (m_versions.at(row).siteId == site)
+            chosen << m_versions.at(row).id;
+    }
     const QSignalBlocker quiet(m_history);
     m_history->clear();
     m_versions.clear();
     m_places.clear();
-    if (m_index && m_sites->currentItem())
-        m_versions = m_index->History(m_sites->currentItem()->data(SiteName, IdRole).toLongLong());
+    if (m_index && site != 0)
+        m_versions = m_index->History(site);
     for (const kv717::SiteVersion &version : std::as_const(m_versions)) {
         const kv717::VersionContent content = kv717::ReadVersion(*m_index, version);
         m_places << content.place;
@@ -271,8 +286,10 @@ void SitesWindow::ShowSite()
         item->setToolTip(VersionPlace, QDir::toNativeSeparators(version.place));
         if (!version.source.isEmpty())
             item->setToolTip(VersionEvent, version.source);
+        if (chosen.contains(version.id))
+            item->setSelected(true);
     }
-    if (m_history->topLevelItemCount() > 0)
+    if (m_history->selectedItems().isEmpty() && m_history->topLevelItemCount() > 0)
         m_history->setCurrentItem(m_history->topLevelItem(0));
     ShowChanges();
 }

@@ -36,6 +36,10 @@ public:
     /// While an exchange runs, opening a version and comparing one with the device wait.
     void SetExchangeIdle(bool idle);
 
+protected:
+    /// Coming back to the window lists what was recorded and saved meanwhile.
+    bool event(QEvent *event) override;
+
 signals:
     /// The version's file is to be opened in the main window.
     void openRequested(const QString &fileName);
