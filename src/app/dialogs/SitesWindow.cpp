@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -26,7 +28,7 @@
 namespace kv717app {
 namespace {
 
-constexpr char TimeFormat[] = "dd.MM.yyyy HH:mm";
+constexpr char TimeFormat[] = "dd.MM.yyyy HH:mm:ss";
 // Typing goes on before the list follows it.
 constexpr int SearchDelayMs = 250;
 // A screenful and more: a search narrows a longer list.
@@ -182,12 +184,21 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
     history->resizeSection(VersionTime, textWidth(time));
     history->resizeSection(VersionEvent, textWidth(QStringLiteral("заменено в приборе")));
     history->resizeSection(VersionModel, textWidth(QStringLiteral("KV717ZC8")));
-    history->resizeSection(VersionPlace, textWidth(QStringLiteral("2026-12-31 23-59-59.999 KV717ZC8 overwritten.cf8")));
+    history->resizeSection(VersionPlace,
+                           textWidth(QStringLiteral("журнал: 2026-12-31 23-59-59.999 KV717ZC8 overwritten.cf8")));
     history->resizeSection(VersionWho, textWidth(QStringLiteral("Монтажник")));
-    int width = 0;
+    // Room for the widest of the two lists, the last column's words included.
+    int siteWidth = textWidth(kv717::NotWrittenMark());
     for (int column = 0; column < SiteMark; ++column)
-        width += sites->sectionSize(column);
-    resize(width + textWidth(kv717::NotWrittenMark()), fontMetrics().height() * 40);
+        siteWidth += sites->sectionSize(column);
+    int versionWidth = textWidth(QStringLiteral("есть копия"));
+    for (int column = 0; column < VersionState; ++column)
+        versionWidth += history->sectionSize(column);
+    // Within the screen, whatever the scale: the lists scroll when they have less room.
+    const QSize room = screen()->availableGeometry().size() * 9 / 10;
+    resize(std::min(std::max(siteWidth, versionWidth) + 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                    room.width()),
+           std::min(fontMetrics().height() * 40, room.height()));
     UpdateActions();
 }
 
@@ -277,13 +288,16 @@ void SitesWindow::ShowSite()
     for (const kv717::SiteVersion &version : std::as_const(m_versions)) {
         const kv717::VersionContent content = kv717::ReadVersion(*m_index, version);
         m_places << content.place;
+        // A file saved over or removed since may live on as another place's same bytes.
+        const bool copy = content.state == kv717::VersionState::Present && content.place != version.place;
         auto *item = new QTreeWidgetItem(
             m_history, {version.time.toLocalTime().toString(QString::fromLatin1(TimeFormat)),
                         SiteEventText(version.event), version.model,
                         version.inJournal ? QStringLiteral("журнал: %1").arg(QFileInfo(version.place).fileName())
                                           : QDir::toNativeSeparators(version.place),
-                        version.who, StateText(content.state)});
+                        version.who, copy ? QStringLiteral("есть копия") : StateText(content.state)});
         item->setToolTip(VersionPlace, QDir::toNativeSeparators(version.place));
+        item->setToolTip(VersionState, QDir::toNativeSeparators(content.place));
         if (!version.source.isEmpty())
             item->setToolTip(VersionEvent, version.source);
         if (chosen.contains(version.id))
