@@ -1,5 +1,6 @@
 #include "app/dialogs/SitesWindow.h"
 
+#include "app/dialogs/DialogButtons.h"
 #include "app/dialogs/JournalWindow.h"
 
 #include "library/IndexUpkeep.h"
@@ -147,15 +148,8 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
     searchRow->addWidget(Caption(QStringLiteral("&Найти:"), m_search));
     searchRow->addWidget(m_search, 1);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttons->addButton(m_open, QDialogButtonBox::ActionRole);
-    buttons->addButton(m_compare, QDialogButtonBox::ActionRole);
-    buttons->addButton(m_compareDevice, QDialogButtonBox::ActionRole);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("&Закрыть"));
-    // Return in the versions opens the one chosen; no button takes it as well.
-    for (QAbstractButton *button : buttons->buttons())
-        static_cast<QPushButton *>(button)->setAutoDefault(false);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Return in the versions opens the one chosen.
+    QDialogButtonBox *buttons = ActionButtons({m_open, m_compare, m_compareDevice}, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);

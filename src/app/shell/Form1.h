@@ -248,6 +248,8 @@ private:
     void OpenFile(const QString &fileName);
     /// Lists the settings that differ between the window and a file; changes nothing.
     void CompareWithFile(const QString &fileName);
+    /// A file's settings to compare with; a file the reader refuses is said in a box.
+    std::optional<kv717::ProgramState> LoadToCompare(const QString &fileName);
     QStringList m_commandLine;
 
     // The object card as a document (FormCardPrint.cpp)

@@ -229,17 +229,22 @@ void TForm1::CompareFileItemClick()
         CompareWithFile(fileName);
 }
 
-void TForm1::CompareWithFile(const QString &fileName)
+std::optional<kv717::ProgramState> TForm1::LoadToCompare(const QString &fileName)
 {
-    const kv717::DeviceModel *model = m_state.Model();
-    if (!model)
-        return;
     kv717::ProgramState file;
     const kv717::ConfigFileReadResult read = kv717::LoadConfigFile(fileName, file);
     if (!read.ok) {
         ShowRefusal(fileName, read);
-        return;
+        return std::nullopt;
     }
+    return file;
+}
+
+void TForm1::CompareWithFile(const QString &fileName)
+{
+    if (!m_state.Model())
+        return;
     // The card too, as the command line's diff compares.
-    kv717app::ShowComparison(this, {fileName, kv717::CompareStates(m_state, file)});
+    if (const std::optional<kv717::ProgramState> file = LoadToCompare(fileName))
+        kv717app::ShowComparison(this, {fileName, kv717::CompareStates(m_state, *file)});
 }

@@ -5,7 +5,6 @@
 #include "app/dialogs/SitesWindow.h"
 #include "app/shell/Form1.h"
 
-#include "files/ConfigFile.h"
 #include "library/IndexUpkeep.h"
 #include "library/SiteIndex.h"
 
@@ -57,12 +56,8 @@ void TForm1::CompareFileWithDevice(const QString &fileName)
 {
     if (m_exchange->isBusy())
         return;
-    kv717::ProgramState file;
-    const kv717::ConfigFileReadResult read = kv717::LoadConfigFile(fileName, file);
-    if (!read.ok) {
-        ShowRefusal(fileName, read);
-        return;
+    if (std::optional<kv717::ProgramState> file = LoadToCompare(fileName)) {
+        m_deviceComparand = FileAgainstDevice{fileName, std::move(*file)};
+        StartSession(kv717::SessionKind::Verify);
     }
-    m_deviceComparand = FileAgainstDevice{fileName, file};
-    StartSession(kv717::SessionKind::Verify);
 }
