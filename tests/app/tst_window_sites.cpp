@@ -313,8 +313,11 @@ void WindowSitesTest::compareWithDevice()
     QCOMPARE(kv717::ComparisonLines(shown->comparison),
              (QStringList{QString::fromUtf8(Zone3) + QStringLiteral(": тип: Внутренний → Пожарный"),
                           QString::fromUtf8(Zone3) + QStringLiteral(": событие: 132 - ВНУТРЕННЯЯ (код 21) → 110 - ПОЖАР (код 4)")}));
-    // The window's own settings were not what was compared, and stay.
+    // The window's own settings were not what was compared, and stay; what the device
+    // holds is kept under the site of the version, where the installer is.
     QCOMPARE(ImageBytes(*window), before);
+    QVERIFY(window->State().Card.Field(kv717::CardField::Name).isEmpty());
+    QCOMPARE(kv717::Journal().Entries().front().objectName, Shop);
 
     // The menu's comparison takes the window's settings again.
     shown.reset();

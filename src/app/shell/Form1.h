@@ -162,8 +162,9 @@ private:
     /// True when the port box's text forms a port name; otherwise says so in a box.
     bool PortBoxFormsName();
     /// Read, Write and the comparison start only when the port box's text forms a port
-    /// name; a Read only when the unsaved edits may be replaced.
-    void StartSession(kv717::SessionKind kind);
+    /// name; a Read only when the unsaved edits may be replaced. A comparison given
+    /// other settings compares the device with them instead of the window's.
+    void StartSession(kv717::SessionKind kind, std::optional<kv717::ProgramState> other = std::nullopt);
     /// Reads the device and lists how its settings differ from the window's; changes nothing.
     void CompareDeviceItemClick();
     /// The window's side of a session's end: the boxes, the status bar, the comparison.
@@ -273,12 +274,8 @@ private:
     void SiteIndexFailed(const QString &reason);
     /// Reads the device and lists how its settings differ from a file's; changes nothing.
     void CompareFileWithDevice(const QString &fileName);
-    /// A file's settings the running comparison with the device takes instead of the window's.
-    struct FileAgainstDevice {
-        QString fileName;
-        kv717::ProgramState state;
-    };
-    std::optional<FileAgainstDevice> m_deviceComparand;
+    /// The file whose settings the running comparison with the device takes instead of the window's.
+    QString m_comparedFile;
     QPointer<kv717app::SitesWindow> m_sitesWindow;
 
     // Journal (FormJournal.cpp)

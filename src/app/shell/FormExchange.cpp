@@ -123,7 +123,7 @@ void TForm1::ButtonWriteClick() { StartSession(kv717::SessionKind::Write); }
 
 void TForm1::CompareDeviceItemClick()
 {
-    m_deviceComparand.reset();
+    m_comparedFile.clear();
     StartSession(kv717::SessionKind::Verify);
 }
 
@@ -140,7 +140,7 @@ bool TForm1::PortBoxFormsName()
     return false;
 }
 
-void TForm1::StartSession(kv717::SessionKind kind)
+void TForm1::StartSession(kv717::SessionKind kind, std::optional<kv717::ProgramState> other)
 {
     if (!PortBoxFormsName())
         return;
@@ -160,7 +160,7 @@ void TForm1::StartSession(kv717::SessionKind kind)
         m_exchangeButton = nullptr;
         break;
     }
-    m_exchange->start(kind);
+    m_exchange->start(kind, std::move(other));
 }
 
 void TForm1::SessionFinished(const kv717::SessionResult &result)
@@ -220,10 +220,7 @@ void TForm1::CompareWithDevice(const kv717::SessionResult &result)
     view.fileName = result.device.modelId + QStringLiteral(", ") + DeviceSource(result.device.version);
     view.source = kv717app::ComparisonView::Source::Device;
     view.comparison = result.differences;
-    if (const std::optional<FileAgainstDevice> file = std::exchange(m_deviceComparand, std::nullopt)) {
-        view.firstFile = file->fileName;
-        view.comparison = kv717::CompareWithDevice(file->state, result.device);
-    }
+    view.firstFile = std::exchange(m_comparedFile, QString());
     kv717app::ShowComparison(this, view);
 }
 

@@ -57,7 +57,7 @@ void TForm1::CompareFileWithDevice(const QString &fileName)
     if (m_exchange->isBusy())
         return;
     if (std::optional<kv717::ProgramState> file = LoadToCompare(fileName)) {
-        m_deviceComparand = FileAgainstDevice{fileName, std::move(*file)};
-        StartSession(kv717::SessionKind::Verify);
+        m_comparedFile = fileName;
+        StartSession(kv717::SessionKind::Verify, std::move(file));
     }
 }
