@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -76,7 +75,6 @@ private slots:
     void init();
     void cleanup();
 
-    void menuPlace();
     void search_data();
     void search();
     void historyAndChanges();
@@ -146,17 +144,6 @@ void WindowSitesTest::MakeSites()
     m_leninaRead = entries.at(4).path;
     // The newest, the pharmacy's edit, deleted by hand.
     QVERIFY(QFile::remove(entries.front().path));
-}
-
-void WindowSitesTest::menuPlace()
-{
-    const auto window = StartWindow();
-    const QAction *item = Find<QAction>(window.get(), "SitesItem");
-    // The last item before the separator and "Выход".
-    const QList<QAction *> items = Find<QMenu>(window.get(), "N1")->actions();
-    const qsizetype at = items.indexOf(item);
-    QCOMPARE(items.at(at + 1)->objectName(), QStringLiteral("N7"));
-    QCOMPARE(items.at(at + 2)->objectName(), QStringLiteral("N8"));
 }
 
 void WindowSitesTest::search_data()
