@@ -42,6 +42,7 @@ int main(int argc, char *argv[])
     kv717app::SetApplicationTitle(QString::fromLatin1(kv717app::StartTitle));
     TForm1 Form1;
     Form1.SetCommandLineArguments(files);
+    Form1.KeepSiteIndex();
     // The system ending the program closes the window the normal way, without questions,
     // and ends the event loop even where a dialog runs one of its own.
     auto *quit = new kv717::QuitSignals(&Form1);

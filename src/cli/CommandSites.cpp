@@ -11,8 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
-
 namespace kv717::cli {
 namespace {
 
@@ -78,12 +76,8 @@ int ListHistory(const SiteIndex &index, qint64 siteId, bool json)
     QString text;
     for (qsizetype i = 0; i < versions.size(); ++i) {
         const SiteVersion &version = versions[i];
-        // Changes from the version of the same model just before it.
-        const auto earlier = std::find_if(versions.cbegin() + i + 1, versions.cend(),
-                                          [&version](const SiteVersion &other) { return other.model == version.model; });
         const QString state = VersionStateText(ReadVersion(index, version).state);
-        const std::optional<QStringList> changes =
-            earlier == versions.cend() ? std::optional<QStringList>(QStringList()) : VersionChanges(index, *earlier, version);
+        const std::optional<QStringList> changes = ChangesSincePrevious(index, versions, i);
         if (json) {
             QJsonObject object{{QStringLiteral("time"), version.time.toLocalTime().toString(Qt::ISODateWithMs)},
                                {QStringLiteral("event"), version.event},

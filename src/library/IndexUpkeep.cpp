@@ -45,7 +45,8 @@ std::optional<QString> OpenFilled(SiteIndex &index)
 
 void KeepSiteIndexUpdated(std::function<void(const QString &)> warn)
 {
-    State().warn = std::move(warn);
+    // A new listener has not been told yet.
+    State() = {std::move(warn), false};
     Journal::SetRecordedHook([](const JournalEntry &entry) {
         Update([&entry](SiteIndex &index) { return index.AddJournalEntry(entry.time, entry.event, entry.path, entry.source); });
     });

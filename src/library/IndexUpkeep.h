@@ -18,7 +18,7 @@ class SiteIndex;
 std::optional<QString> OpenFilled(SiteIndex &index);
 
 /// From now on every journal entry this program records goes into the user's
-/// index. warn is told, once in the program's life, when the index cannot take one.
+/// index. warn is told once, the first time the index cannot take one (or a saved file).
 void KeepSiteIndexUpdated(std::function<void(const QString &)> warn);
 
 /// Adds a configuration file just saved at path to the user's index (Save and

@@ -3,17 +3,19 @@
 #include "library/VersionBytes.h"
 #include "model/CardSettings.h"
 
+#include <algorithm>
+
 namespace kv717 {
 
 VersionContent ReadVersion(const SiteIndex &index, const SiteVersion &version)
 {
     const std::optional<QByteArray> bytes = ReadConfigurationFile(version.place);
     if (bytes && ContentHash(*bytes) == version.contentHash)
-        return {VersionState::Present, *bytes};
+        return {VersionState::Present, *bytes, version.place};
     for (const QString &place : index.PlacesOf(version.contentHash)) {
         const std::optional<QByteArray> copy = ReadConfigurationFile(place);
         if (copy && ContentHash(*copy) == version.contentHash)
-            return {VersionState::Present, *copy};
+            return {VersionState::Present, *copy, place};
     }
     return {bytes ? VersionState::Changed : VersionState::Missing, {}};
 }
@@ -48,6 +50,17 @@ std::optional<QStringList> VersionChanges(const SiteIndex &index, const SiteVers
     for (const SettingDifference &difference : comparison.differences)
         lines << DifferenceLine(difference);
     return lines;
+}
+
+std::optional<QStringList> ChangesSincePrevious(const SiteIndex &index, const QList<SiteVersion> &versions,
+                                                qsizetype at)
+{
+    const SiteVersion &version = versions.at(at);
+    const auto earlier = std::find_if(versions.cbegin() + at + 1, versions.cend(),
+                                      [&version](const SiteVersion &other) { return other.model == version.model; });
+    if (earlier == versions.cend())
+        return QStringList();
+    return VersionChanges(index, *earlier, version);
 }
 
 } // namespace kv717

@@ -23,6 +23,7 @@ enum class VersionState {
 struct VersionContent {
     VersionState state = VersionState::Missing;
     QByteArray bytes;  ///< when Present
+    QString place;     ///< where they were found when Present: the version's place or a copy of it
 };
 
 /// Reads a version's file and checks it is the one indexed; a file saved over since
@@ -37,5 +38,10 @@ QString VersionStateText(VersionState state);
 /// "place: name: earlier → later", or the models that differ. Nothing when either
 /// version's bytes are gone; an empty list when they are equal.
 std::optional<QStringList> VersionChanges(const SiteIndex &index, const SiteVersion &earlier, const SiteVersion &later);
+
+/// What changed in versions[at] since the version of the same model before it, of a
+/// history listed newest first: an empty list for a model's first version.
+std::optional<QStringList> ChangesSincePrevious(const SiteIndex &index, const QList<SiteVersion> &versions,
+                                                qsizetype at);
 
 } // namespace kv717

@@ -148,7 +148,8 @@ SiteIndex::~SiteIndex()
 std::optional<QString> SiteIndex::Fail(const QString &what, const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
-    if (code == QLatin1String(Busy) || code == QLatin1String(Locked))
+    m_inUse = code == QLatin1String(Busy) || code == QLatin1String(Locked);
+    if (m_inUse)
         m_lastError = QStringLiteral("The site library %1 is in use by another program (waited %2 s); try again "
                                      "when it is done.")
                           .arg(m_file)

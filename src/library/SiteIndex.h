@@ -134,6 +134,8 @@ public:
 
     /// The last SQL failure, for messages.
     QString lastError() const { return m_lastError; }
+    /// True when the last failure was another program holding the database past the wait.
+    bool InUse() const { return m_inUse; }
 
 private:
     struct Statements;
@@ -152,6 +154,7 @@ private:
     QString m_lastError;
     int m_busyWaitMs;
     bool m_made = false;
+    bool m_inUse = false;
     std::unique_ptr<Statements> m_statements;
 };
 

@@ -7,6 +7,20 @@
 #include "model/ProgramState.h"
 
 namespace kv717 {
+namespace {
+
+/// The state's image (first) against what a device sent (second); nothing differs
+/// when either model is unknown or the device's image is not of its model's size.
+ImageComparison CompareWithDevice(const ProgramState &state, const DeviceImage &device)
+{
+    const DeviceModel *model = state.Model();
+    const DeviceModel *other = FindModel(device.modelId);
+    if (!model || !other || device.image.size() != other->imageSize)
+        return {};
+    return CompareImages(*model, state.ConfigImage(), *other, reinterpret_cast<const quint8 *>(device.image.constData()));
+}
+
+} // namespace
 
 DeviceSession::DeviceSession(ProgramState &state, SerialPort &port, Journal &journal, QObject *parent)
     : QObject(parent), m_state(state), m_port(port), m_journal(journal), m_exchange(state, port)
@@ -36,10 +50,11 @@ DeviceSession::DeviceSession(ProgramState &state, SerialPort &port, Journal &jou
     connect(&m_exchange, &ExchangeController::finished, this, &DeviceSession::onExchangeFinished);
 }
 
-bool DeviceSession::start(SessionKind kind)
+bool DeviceSession::start(SessionKind kind, std::optional<ProgramState> other)
 {
     if (m_running || m_exchange.isBusy() || !m_state.Model())
         return false;
+    m_other = kind == SessionKind::Verify ? std::move(other) : std::nullopt;
     m_result = SessionResult{};
     m_result.kind = kind;
     m_decided.reset();
@@ -88,11 +103,7 @@ void DeviceSession::onInspected(const QString &modelId, const QByteArray &image,
     }
     if (m_result.kind == SessionKind::Verify) {
         Record(JournalEvent::Read, m_result.device);
-        const DeviceModel *model = m_state.Model();
-        const DeviceModel *device = FindModel(modelId);
-        if (model && device && image.size() == device->imageSize)
-            m_result.differences = CompareImages(*model, m_state.ConfigImage(), *device,
-                                                 reinterpret_cast<const quint8 *>(image.constData()));
+        m_result.differences = CompareWithDevice(m_other ? *m_other : m_state, m_result.device);
         m_decided = SessionOutcome::Compared;
         return;
     }
@@ -153,7 +164,8 @@ void DeviceSession::Record(JournalEvent event, const DeviceImage &image)
 {
     const QString source = DeviceSource(SystemDeviceOf(m_port.portName()), image.version);
     const auto failed = m_journal.RecordImage(image.modelId, reinterpret_cast<const quint8 *>(image.image.constData()),
-                                              int(image.image.size()), event, source, m_state.Card);
+                                              int(image.image.size()), event, source,
+                                              m_other ? m_other->Card : m_state.Card);
     if (failed)
         emit journalFailed(*failed);
     else if (event == JournalEvent::Replaced)

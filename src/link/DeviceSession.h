@@ -3,6 +3,7 @@
 #include "files/Journal.h"
 #include "link/ExchangeController.h"
 #include "model/ImageSettings.h"
+#include "model/ProgramState.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,7 +14,6 @@
 
 namespace kv717 {
 
-struct ProgramState;
 class SerialPort;
 
 /// What a session was asked to do.
@@ -111,8 +111,10 @@ public:
 
     /// Starts a session of kind. Returns false when nothing starts: one already runs
     /// or no model is selected. A port that does not open ends it at once with
-    /// PortFailed (finished is emitted before start returns).
-    bool start(SessionKind kind);
+    /// PortFailed (finished is emitted before start returns). A Verify given other
+    /// settings compares the device with them instead of the state's, and keeps what
+    /// the device holds under their card: the installer is at the site they describe.
+    bool start(SessionKind kind, std::optional<ProgramState> other = std::nullopt);
 
     /// The status bar's text for a status text of stage: the read before a write
     /// names itself in front of each, but its give-up ends it as a Read's does.
@@ -166,6 +168,7 @@ private:
     bool m_writing = false;   ///< the write's request is out (or about to go)
     std::optional<SessionOutcome> m_decided;  ///< how the running exchange ends, when its reply settled it
     SessionResult m_result;
+    std::optional<ProgramState> m_other;  ///< what a Verify compares with instead of the state
 };
 
 } // namespace kv717

@@ -525,6 +525,7 @@ void WindowShellTest::menu_data()
     QTest::newRow("journal") << "JournalItem" << "&Файл" << "&Журнал..." << QKeySequence();
     QTest::newRow("print card") << "PrintCardItem" << "&Файл" << "Печать карточки объекта..." << QKeySequence();
     QTest::newRow("card as PDF") << "SaveCardPdfItem" << "&Файл" << "Сохранить карточку в PDF..." << QKeySequence();
+    QTest::newRow("sites") << "SitesItem" << "&Файл" << "О&бъекты..." << QKeySequence(QStringLiteral("Ctrl+Shift+O"));
     QTest::newRow("exit") << "N8" << "&Файл" << "Выход" << QKeySequence(QStringLiteral("Ctrl+Q"));
     QTest::newRow("loop list") << "N10" << "С&ервис" << "&Список шлейфов..." << QKeySequence();
     QTest::newRow("about") << "N6" << "По&мощь" << "О программе..." << QKeySequence();

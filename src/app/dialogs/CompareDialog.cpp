@@ -19,12 +19,13 @@ ComparisonHook &Hook()
     return hook;
 }
 
-QTreeWidget *DifferenceTable(const kv717::ImageComparison &comparison, const QString &otherHeader, QWidget *parent)
+QTreeWidget *DifferenceTable(const kv717::ImageComparison &comparison, const QString &firstHeader,
+                             const QString &otherHeader, QWidget *parent)
 {
     auto *table = new QTreeWidget(parent);
     table->setObjectName(QStringLiteral("CompareTable"));
     table->setRootIsDecorated(false);
-    table->setHeaderLabels({QStringLiteral("Где"), QStringLiteral("Настройка"), QStringLiteral("В окне"), otherHeader});
+    table->setHeaderLabels({QStringLiteral("Где"), QStringLiteral("Настройка"), firstHeader, otherHeader});
     for (const kv717::SettingDifference &difference : comparison.differences) {
         table->addTopLevelItem(new QTreeWidgetItem(
             {difference.first.place, difference.first.name, difference.first.value, difference.second.value}));
@@ -46,6 +47,9 @@ void ShowComparison(QWidget *parent, const ComparisonView &view)
     const bool device = view.source == ComparisonView::Source::Device;
     dialog.setWindowTitle(device ? QStringLiteral("Сравнение с прибором") : QStringLiteral("Сравнение с файлом"));
     auto *layout = new QVBoxLayout(&dialog);
+    const bool ofFile = !view.firstFile.isEmpty();
+    if (ofFile)
+        layout->addWidget(new QLabel(QStringLiteral("Файл: ") + QDir::toNativeSeparators(view.firstFile), &dialog));
     layout->addWidget(new QLabel(device ? QStringLiteral("Прибор: ") + view.fileName
                                         : QStringLiteral("Файл: ") + QDir::toNativeSeparators(view.fileName),
                                  &dialog));
@@ -54,7 +58,9 @@ void ShowComparison(QWidget *parent, const ComparisonView &view)
         layout->addWidget(new QLabel(kv717::ComparisonLines(comparison).join(QLatin1Char('\n')), &dialog));
     } else {
         layout->addWidget(new QLabel(QStringLiteral("Различаются настройки: %1").arg(comparison.differences.size()), &dialog));
-        layout->addWidget(DifferenceTable(comparison, device ? QStringLiteral("В приборе") : QStringLiteral("В файле"), &dialog), 1);
+        layout->addWidget(DifferenceTable(comparison, ofFile ? QStringLiteral("В файле") : QStringLiteral("В окне"),
+                                          device ? QStringLiteral("В приборе") : QStringLiteral("В файле"), &dialog),
+                          1);
         dialog.resize(900, 500);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);

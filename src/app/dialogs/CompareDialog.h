@@ -18,6 +18,8 @@ struct ComparisonView {
     /// The window's image first, the file's or device's second.
     kv717::ImageComparison comparison;
     Source source = Source::File;
+    /// A device compared with a file's settings instead of the window's: the file's path.
+    QString firstFile{};
 };
 
 /// Receives the comparison instead of the dialog while installed (tests see it this way).

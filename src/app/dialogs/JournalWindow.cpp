@@ -1,6 +1,7 @@
 #include "app/dialogs/JournalWindow.h"
 
 #include "app/desktop/DesktopOpen.h"
+#include "app/dialogs/DialogButtons.h"
 #include "app/dialogs/MessageBox.h"
 
 #include "model/DeviceCatalogue.h"
@@ -203,15 +204,8 @@ JournalWindow::JournalWindow(QString folder, QWidget *parent)
     filters->addWidget(m_eventChoice);
     filters->addStretch();
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttons->addButton(m_open, QDialogButtonBox::ActionRole);
-    buttons->addButton(m_compare, QDialogButtonBox::ActionRole);
-    buttons->addButton(m_show, QDialogButtonBox::ActionRole);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
-    // Return in the table opens the entry; no button takes it as well.
-    for (QAbstractButton *button : buttons->buttons())
-        static_cast<QPushButton *>(button)->setAutoDefault(false);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Return in the table opens the entry.
+    QDialogButtonBox *buttons = ActionButtons({m_open, m_compare, m_show}, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);

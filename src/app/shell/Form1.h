@@ -37,6 +37,7 @@ class QTimer;
 namespace kv717app {
 class JournalWindow;
 class LoopsPage;
+class SitesWindow;
 class ObjectPage;
 class SeriesDialog;
 class PortBox;
@@ -99,6 +100,11 @@ public:
     /// whenever the window moves to another screen.
     void FitToScreen(const QRect &available);
 
+    /// From now on every journal entry goes into the site library as well; the first
+    /// time the library cannot take an entry or a saved file is said once, after the
+    /// work that found it, which goes on.
+    void KeepSiteIndex();
+
     /// Replaces the one text of the status bar.
     void SetStatusText(const QString &text);
     /// The text the status bar shows.
@@ -159,8 +165,9 @@ private:
     /// True when the port box's text forms a port name; otherwise says so in a box.
     bool PortBoxFormsName();
     /// Read, Write and the comparison start only when the port box's text forms a port
-    /// name; a Read only when the unsaved edits may be replaced.
-    void StartSession(kv717::SessionKind kind);
+    /// name; a Read only when the unsaved edits may be replaced. A comparison given
+    /// other settings compares the device with them instead of the window's.
+    void StartSession(kv717::SessionKind kind, std::optional<kv717::ProgramState> other = std::nullopt);
     /// Reads the device and lists how its settings differ from the window's; changes nothing.
     void CompareDeviceItemClick();
     /// The window's side of a session's end: the boxes, the status bar, the comparison.
@@ -257,6 +264,8 @@ private:
     void OpenFile(const QString &fileName);
     /// Lists the settings that differ between the window and a file; changes nothing.
     void CompareWithFile(const QString &fileName);
+    /// A file's settings to compare with; a file the reader refuses is said in a box.
+    std::optional<kv717::ProgramState> LoadToCompare(const QString &fileName);
     QStringList m_commandLine;
 
     // The object card as a document (FormCardPrint.cpp)
@@ -273,6 +282,16 @@ private:
     /// After a Read: the window shows the device, which Save does not take for a file.
     void ShowReadDevice(const QString &modelId);
     QPointer<kv717app::JournalWindow> m_journalWindow;
+
+    // The site library (FormSites.cpp)
+    void SitesWindowItemClick();
+    /// Says once, after the running command, that the site library could not be updated.
+    void SiteIndexFailed(const QString &reason);
+    /// Reads the device and lists how its settings differ from a file's; changes nothing.
+    void CompareFileWithDevice(const QString &fileName);
+    /// The file whose settings the running comparison with the device takes instead of the window's.
+    QString m_comparedFile;
+    QPointer<kv717app::SitesWindow> m_sitesWindow;
 
     // Journal (FormJournal.cpp)
     /// Before edits that no file and no device holds are replaced: records them as

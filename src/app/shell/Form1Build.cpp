@@ -139,6 +139,9 @@ void TForm1::BuildMenu()
     item(file, "JournalItem", "&Журнал...");
     item(file, "PrintCardItem", "Печать карточки объекта...");
     item(file, "SaveCardPdfItem", "Сохранить карточку в PDF...");
+    QAction *sites = item(file, "SitesItem", "О&бъекты...");
+    sites->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(sites, &QAction::triggered, this, &TForm1::SitesWindowItemClick);
     file->addSeparator()->setObjectName(QStringLiteral("N7"));
     N8 = item(file, "N8", "Выход");
     N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -4,6 +4,7 @@
 #include "app/shell/Form1.h"
 #include "app/dialogs/CompareDialog.h"
 #include "app/dialogs/JournalWindow.h"
+#include "app/dialogs/SitesWindow.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/pages/LoopsPage.h"
 #include "app/pages/ObjectPage.h"
@@ -120,7 +121,11 @@ void TForm1::ButtonReadClick() { StartSession(kv717::SessionKind::Read); }
 
 void TForm1::ButtonWriteClick() { StartSession(kv717::SessionKind::Write); }
 
-void TForm1::CompareDeviceItemClick() { StartSession(kv717::SessionKind::Verify); }
+void TForm1::CompareDeviceItemClick()
+{
+    m_comparedFile.clear();
+    StartSession(kv717::SessionKind::Verify);
+}
 
 bool TForm1::PortBoxFormsName()
 {
@@ -135,7 +140,7 @@ bool TForm1::PortBoxFormsName()
     return false;
 }
 
-void TForm1::StartSession(kv717::SessionKind kind)
+void TForm1::StartSession(kv717::SessionKind kind, std::optional<kv717::ProgramState> other)
 {
     if (!PortBoxFormsName())
         return;
@@ -155,7 +160,7 @@ void TForm1::StartSession(kv717::SessionKind kind)
         m_exchangeButton = nullptr;
         break;
     }
-    m_exchange->start(kind);
+    m_exchange->start(kind, std::move(other));
 }
 
 void TForm1::SessionFinished(const kv717::SessionResult &result)
@@ -215,6 +220,7 @@ void TForm1::CompareWithDevice(const kv717::SessionResult &result)
     view.fileName = result.device.modelId + QStringLiteral(", ") + DeviceSource(result.device.version);
     view.source = kv717app::ComparisonView::Source::Device;
     view.comparison = result.differences;
+    view.firstFile = std::exchange(m_comparedFile, QString());
     kv717app::ShowComparison(this, view);
 }
 
@@ -254,6 +260,8 @@ void TForm1::ExchangeBusyChanged(bool busy)
     FindDeviceItem->setEnabled(!busy);
     if (m_journalWindow)
         m_journalWindow->SetOpenEnabled(!busy);
+    if (m_sitesWindow)
+        m_sitesWindow->SetExchangeIdle(!busy);
     if (!busy && m_exchangeButton && (!focusWidget() || focusWidget() == holder))
         m_exchangeButton->setFocus(Qt::OtherFocusReason);
 }

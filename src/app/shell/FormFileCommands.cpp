@@ -10,6 +10,7 @@
 
 #include "files/ConfigFile.h"
 #include "files/ShlfList.h"
+#include "library/IndexUpkeep.h"
 #include "model/DeviceCatalogue.h"
 #include "model/CardSettings.h"
 #include "model/ImageSettings.h"
@@ -188,6 +189,8 @@ bool TForm1::SaveConfigFile(const QString &fileName)
                                                           kv717::SystemReasonRussian(failed->code))));
         return false;
     }
+    // A library that cannot take it is said once; the file is saved all the same.
+    kv717::NoteSavedFile(fileName);
     ShowTitle();
     SetStatusText(QString::fromUtf8(SavedText));
     return true;
@@ -226,17 +229,22 @@ void TForm1::CompareFileItemClick()
         CompareWithFile(fileName);
 }
 
-void TForm1::CompareWithFile(const QString &fileName)
+std::optional<kv717::ProgramState> TForm1::LoadToCompare(const QString &fileName)
 {
-    const kv717::DeviceModel *model = m_state.Model();
-    if (!model)
-        return;
     kv717::ProgramState file;
     const kv717::ConfigFileReadResult read = kv717::LoadConfigFile(fileName, file);
     if (!read.ok) {
         ShowRefusal(fileName, read);
-        return;
+        return std::nullopt;
     }
+    return file;
+}
+
+void TForm1::CompareWithFile(const QString &fileName)
+{
+    if (!m_state.Model())
+        return;
     // The card too, as the command line's diff compares.
-    kv717app::ShowComparison(this, {fileName, kv717::CompareStates(m_state, file)});
+    if (const std::optional<kv717::ProgramState> file = LoadToCompare(fileName))
+        kv717app::ShowComparison(this, {fileName, kv717::CompareStates(m_state, *file)});
 }

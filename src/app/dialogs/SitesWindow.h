@@ -1,0 +1,79 @@
+#pragma once
+
+#include "library/SiteIndex.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace kv717app {
+
+/// A version's event in words ("прочитано", "сохранено в файл"); an unknown one by its name.
+QString SiteEventText(const QString &eventName);
+
+/// "Объекты": the site library. The sites matching the words typed (searched as the
+/// user types), the chosen site's versions newest first and what changed in the one
+/// chosen since the version before it, or between two chosen. A version can be opened
+/// in the main window, compared with it, or compared with the device.
+class SitesWindow : public QDialog {
+    Q_OBJECT
+public:
+    /// The index in file; the user's own by default.
+    explicit SitesWindow(QString file = kv717::SiteIndex::DefaultFile(), QWidget *parent = nullptr);
+    ~SitesWindow() override;
+
+    /// Opens the index afresh (made again from the journal when it was missing or damaged,
+    /// which is said above the list) and lists the sites matching the words typed.
+    void Reload();
+    /// While an exchange runs, opening a version and comparing one with the device wait.
+    void SetExchangeIdle(bool idle);
+
+protected:
+    /// Coming back to the window lists what was recorded and saved meanwhile.
+    bool event(QEvent *event) override;
+
+signals:
+    /// The version's file is to be opened in the main window.
+    void openRequested(const QString &fileName);
+    /// The version's file is to be compared with the main window's settings.
+    void compareRequested(const QString &fileName);
+    /// The version's file is to be compared with what the device holds.
+    void compareWithDeviceRequested(const QString &fileName);
+
+private:
+    void Search();
+    void ShowSite();
+    void ShowChanges();
+    void UpdateActions();
+    /// The chosen versions, newest first, as indices into m_versions.
+    QList<int> ChosenVersions() const;
+    /// Where the bytes of the one version chosen are now; empty when none is, or they are gone.
+    QString ChosenPlace() const;
+    void OpenChosen();
+    void Note(const QString &text, const QString &reason = {});
+
+    QString m_file;
+    std::unique_ptr<kv717::SiteIndex> m_index;
+    QList<kv717::SiteVersion> m_versions;
+    QStringList m_places;  ///< where each version's bytes are now; empty when gone
+    bool m_exchangeIdle = true;
+    QTimer *m_searchDelay;
+    QLineEdit *m_search;
+    QLabel *m_note;
+    QTreeWidget *m_sites;
+    QTreeWidget *m_history;
+    QPlainTextEdit *m_changes;
+    QPushButton *m_open;
+    QPushButton *m_compare;
+    QPushButton *m_compareDevice;
+};
+
+} // namespace kv717app
