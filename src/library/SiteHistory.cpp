@@ -17,7 +17,7 @@ VersionContent ReadVersion(const SiteIndex &index, const SiteVersion &version)
         if (copy && ContentHash(*copy) == version.contentHash)
             return {VersionState::Present, *copy, place};
     }
-    return {bytes ? VersionState::Changed : VersionState::Missing, {}};
+    return {bytes ? VersionState::Changed : VersionState::Missing, {}, {}};
 }
 
 QString VersionStateText(VersionState state)
