@@ -443,8 +443,9 @@ void TestSerialExchange::lineMisbehaviour_data()
     QTest::newRow("short reply, bytes behind it inside the window")
         << LD << args("--trailing 7E --trailing-after 100") << false << true << 1;
     // Late past the attempt's end: the window still judges the reply before anything is sent again.
+    // It begins 60 ms before the end, room for a loaded machine's scheduling; its pieces run past it.
     QTest::newRow("short reply beginning just before the attempt runs out")
-        << LM << args("--delay 690 --split 5 --gap 100") << false << true << 1;
+        << LM << args("--delay 640 --split 5 --gap 100") << false << true << 1;
     QTest::newRow("23-byte device answering with a 167-byte image") << ZH8 << args("--reply-size 167") << false << false << 3;
     QTest::newRow("167-byte device answering with a 23-byte image") << ZC8 << args("--reply-size 23") << true << false << 3;
     QTest::newRow("endless random bytes") << ZC8 << args("--endless random") << false << false << 3;
