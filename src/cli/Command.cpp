@@ -10,6 +10,7 @@
 #include "model/DeviceCatalogue.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -209,6 +210,31 @@ int WriteOutput(const QString &name, const QByteArray &bytes, const OutputRules 
     if (rules.configuration && QFile::encodeName(name) == NativeName(name))
         NoteSavedFile(name);
     return ExitSuccess;
+}
+
+std::optional<QByteArray> ReadInput(const QString &name, qint64 limit, bool stdinAllowed)
+{
+    QFile file;
+    QString reason;
+    const bool open = stdinAllowed && name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                                  : OpenNative(file, name, reason);
+    if (!open) {
+        Err(QStringLiteral("%1: %2\n").arg(ShownName(name), reason.isEmpty() ? file.errorString() : reason));
+        return std::nullopt;
+    }
+    // A pipe gives what it has at each read.
+    QByteArray bytes;
+    while (bytes.size() <= limit) {
+        const QByteArray chunk = file.read(limit + 1 - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        Err(QStringLiteral("%1: %2\n").arg(ShownName(name), file.errorString()));
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 } // namespace kv717::cli

@@ -102,4 +102,9 @@ struct OutputRules {
 /// configuration, leaves it untouched with exit code 1. Returns the exit code.
 int WriteOutput(const QString &name, const QByteArray &bytes, const OutputRules &rules = {});
 
+/// Reads an input file whole, or stdin for "-" when stdinAllowed: at most one byte
+/// over limit, so an endless stream stops being read there and the reader can name
+/// the size. Says why on stderr and returns nothing when it cannot be read.
+std::optional<QByteArray> ReadInput(const QString &name, qint64 limit, bool stdinAllowed);
+
 } // namespace kv717::cli

@@ -6,37 +6,8 @@
 #include "model/DeviceCatalogue.h"
 #include "model/SettingsText.h"
 
-#include <QFile>
 
 namespace kv717::cli {
-namespace {
-
-/// The settings text: a file, or stdin for "-"; at most one byte over the bound,
-/// so an endless stream stops being read there.
-std::optional<QByteArray> ReadSettingsText(const QString &name)
-{
-    QFile file;
-    QString reason;
-    const bool open = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly) : OpenNative(file, name, reason);
-    if (!open) {
-        Err(QStringLiteral("%1: %2\n").arg(ShownName(name), reason.isEmpty() ? file.errorString() : reason));
-        return std::nullopt;
-    }
-    QByteArray text;
-    while (text.size() <= MaxSettingsTextSize) {
-        const QByteArray chunk = file.read(MaxSettingsTextSize + 1 - text.size());
-        if (chunk.isEmpty())
-            break;
-        text += chunk;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        Err(QStringLiteral("%1: %2\n").arg(ShownName(name), file.errorString()));
-        return std::nullopt;
-    }
-    return text;
-}
-
-} // namespace
 
 int RunApply(const QStringList &arguments)
 {
@@ -68,7 +39,7 @@ int RunApply(const QStringList &arguments)
     ProgramState state;
     if (!OpenConfigFile(values[1], state))
         return ExitFailure;
-    const std::optional<QByteArray> text = ReadSettingsText(values[0]);
+    const std::optional<QByteArray> text = ReadInput(values[0], MaxSettingsTextSize, true);
     if (!text)
         return ExitFailure;
     if (const std::optional<SettingsTextError> error = ApplySettingsText(*state.Model(), state.ConfigImage(), state.Card, *text)) {

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,18 +23,10 @@ namespace {
 /// The values file, read up to one byte over its bound so that the reader names the size.
 std::optional<QList<SeriesValueRow>> ReadValues(const QString &name)
 {
-    QFile file;
-    QString reason;
-    if (!OpenNative(file, name, reason)) {
-        Err(QStringLiteral("%1: %2\n").arg(ShownName(name), reason.isEmpty() ? file.errorString() : reason));
+    const std::optional<QByteArray> bytes = ReadInput(name, MaxSeriesValuesSize, false);
+    if (!bytes)
         return std::nullopt;
-    }
-    const QByteArray bytes = file.read(MaxSeriesValuesSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        Err(QStringLiteral("%1: %2\n").arg(ShownName(name), file.errorString()));
-        return std::nullopt;
-    }
-    const auto read = ReadSeriesValues(bytes);
+    const auto read = ReadSeriesValues(*bytes);
     if (const auto *error = std::get_if<SeriesValuesError>(&read)) {
         Err(error->line > 0 ? QStringLiteral("%1: line %2: %3\n").arg(ShownName(name)).arg(error->line).arg(error->reason.Line())
                             : QStringLiteral("%1: %2\n").arg(ShownName(name), error->reason.Line()));
