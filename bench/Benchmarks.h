@@ -18,8 +18,8 @@ bool RunReadRatio(const QString &simProgram, const QList<const kv717::DeviceMode
 
 /// A series of devices KV717LD through the simulator replugging at 9600 bit/s: each
 /// device's time from the previous one leaving to its verified write, as a ratio to
-/// the replug gap plus the wire time of a read and a write.
-bool RunSeriesPace(const QString &simProgram, int devices);
+/// the replug gap (gapMs) plus the wire time of a read and a write.
+bool RunSeriesPace(const QString &simProgram, int devices, int gapMs);
 
 /// Start-up of the window beside an empty main window with a menu bar: time from creating
 /// the application to the first paint, and resident memory then, each in its own process.

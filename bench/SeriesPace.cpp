@@ -25,15 +25,14 @@ namespace {
 
 using namespace kv717;
 
-constexpr int OnMs = 2500;   // long enough for a device's whole turn
-constexpr int OffMs = 1000;  // the installer's hand between two devices
+constexpr int OnMs = 2500;  // long enough for a device's whole turn
 constexpr int SlackMs = 10'000;
 
-QString Seconds(int ms) { return QString::number(ms / 1000.0, 'f', 1); }
+QString Seconds(int ms) { return QString::number(ms / 1000.0, 'f', 3); }
 
 } // namespace
 
-bool RunSeriesPace(const QString &simProgram, int devices)
+bool RunSeriesPace(const QString &simProgram, int devices, int gapMs)
 {
     const DeviceModel &model = *FindModel(QStringLiteral("KV717LD"));
     QElapsedTimer clock;
@@ -44,7 +43,7 @@ bool RunSeriesPace(const QString &simProgram, int devices)
     Simulator sim;
     const QString path = sim.start(simProgram,
                                    {QStringLiteral("--model"), model.Id(), QStringLiteral("--pace"), QStringLiteral("--replug"),
-                                    Seconds(OnMs) + QLatin1Char(',') + Seconds(OffMs)},
+                                    Seconds(OnMs) + QLatin1Char(',') + Seconds(gapMs)},
                                    [&](const QByteArray &line) {
                                        const QRegularExpressionMatch match = event.match(QString::fromUtf8(line));
                                        if (!match.hasMatch())
@@ -65,7 +64,7 @@ bool RunSeriesPace(const QString &simProgram, int devices)
     const double wireMs = 2 * WireMs(request + reply);
     std::printf("series: %d %s devices, each on the line %.1f s, %.1f s between two; read and write %d + %d bytes "
                 "each, wire time %.1f ms, with the gap %.1f ms\n",
-                devices, model.id, OnMs / 1000.0, OffMs / 1000.0, request, reply, wireMs, wireMs + OffMs);
+                devices, model.id, OnMs / 1000.0, gapMs / 1000.0, request, reply, wireMs, wireMs + gapMs);
 
     QTemporaryDir journalFolder;
     Journal journal(journalFolder.path());
@@ -80,7 +79,7 @@ bool RunSeriesPace(const QString &simProgram, int devices)
         const bool first = onLine == 1;
         const double sinceLeft = double(now - (first ? 0 : unpluggedAt.value(onLine - 1))) / 1e6;
         const double sincePlugged = double(now - pluggedAt.value(onLine)) / 1e6;
-        const double ratio = sinceLeft / (wireMs + (first ? 0 : OffMs));
+        const double ratio = sinceLeft / (wireMs + (first ? 0 : gapMs));
         allWritten = allWritten && device.outcome == SeriesOutcome::Written;
         if (!first)
             ratios << ratio;
@@ -91,7 +90,7 @@ bool RunSeriesPace(const QString &simProgram, int devices)
     });
     QEventLoop loop;
     QObject::connect(&run, &SeriesRun::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(devices * (OnMs + OffMs) + SlackMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(devices * (OnMs + gapMs) + SlackMs, &loop, &QEventLoop::quit);
     if (const std::optional<SeriesReason> refused = run.start()) {
         std::fprintf(stderr, "progkv717-bench: the series does not start: %s\n", qPrintable(refused->Line()));
         return false;
@@ -103,7 +102,7 @@ bool RunSeriesPace(const QString &simProgram, int devices)
     }
     const double median = Median(ratios);
     std::printf("  median ratio %.3f (devices 2 to %d), target at most %.1f: %s; median time per device %.1f ms\n", median,
-                devices, WireRatioTarget, median <= WireRatioTarget ? "met" : "missed", median * (wireMs + OffMs));
+                devices, WireRatioTarget, median <= WireRatioTarget ? "met" : "missed", median * (wireMs + gapMs));
     return true;
 }
 

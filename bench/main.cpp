@@ -70,6 +70,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("reads"), QStringLiteral("soak: reads through the window (default 1000)."), QStringLiteral("N"), QStringLiteral("1000")},
         {QStringLiteral("sites"), QStringLiteral("sites: sites in the library (default 10000)."), QStringLiteral("N"), QStringLiteral("10000")},
         {QStringLiteral("versions"), QStringLiteral("sites: versions in all (default 1000000)."), QStringLiteral("N"), QStringLiteral("1000000")},
+        {QStringLiteral("gap"), QStringLiteral("series: milliseconds between one device leaving and the next plugged in (default 1000)."), QStringLiteral("MS"), QStringLiteral("1000")},
         {QStringLiteral("sim"), QStringLiteral("The simulator to run (default the one built with this program)."), QStringLiteral("PATH"), QStringLiteral(PROGKV717_SIM)},
     });
     parser.process(app);
@@ -95,6 +96,9 @@ int main(int argc, char *argv[])
     const int versions = PositiveValue(parser, QStringLiteral("versions"));
     if (sites == 0 || versions == 0)
         return usage(QStringLiteral("--sites and --versions need a whole number of at least 1"));
+    const int gap = PositiveValue(parser, QStringLiteral("gap"));
+    if (gap < 100)
+        return usage(QStringLiteral("--gap needs a whole number of at least 100"));
     QStringList ids = parser.values(QStringLiteral("model"));
     if (ids.isEmpty())
         ids = kv717::CatalogueIds();
@@ -112,7 +116,7 @@ int main(int argc, char *argv[])
                         : name == Benchmarks[1] ? bench::RunStartup(QCoreApplication::applicationFilePath(), runs)
                         : name == Benchmarks[2] ? bench::RunSoak(sim, reads)
                         : name == Benchmarks[3] ? bench::RunSiteSearch(sites, versions)
-                                                : bench::RunSeriesPace(sim, SeriesDevices);
+                                                : bench::RunSeriesPace(sim, SeriesDevices, gap);
         if (!ok)
             return bench::RunError;
     }

@@ -39,6 +39,14 @@ int WireMs(int bytes) { return (bytes * 10 * 1000 + 9599) / 9600; }
 
 } // namespace
 
+QStringList ReplyFormModels(const QString &firstModel)
+{
+    QStringList ids;
+    for (const DeviceModel *model : ProbeOrder(firstModel, false))
+        ids << model->Id();
+    return ids;
+}
+
 QString ProbeResult::Text() const
 {
     switch (outcome) {
@@ -121,6 +129,7 @@ private:
             return;
         }
         m_result.models = ModelsOf(model);
+        m_result.image = m_reply.mid(ReplyImageOffset(model), model.imageSize);
         End(ProbeResult::Outcome::Found);
     }
 

@@ -31,6 +31,8 @@ struct ProbeResult {
     QStringList models;
     /// Found, UnknownKind: the device's version, when its reply carries one.
     std::optional<int> version;
+    /// Found: the settings the reply carries, in the form of models' first.
+    QByteArray image;
     /// UnknownKind: the kind byte of the reply.
     int kind = -1;
     /// NotOpened: the system's reason, one line in the window's language.
@@ -50,6 +52,9 @@ struct ProbeTimings {
     /// this, instead of answer, so that asking every form stays quick.
     int margin = 0;
 };
+
+/// One model of each reply form, firstModel first: asking these asks every form.
+QStringList ReplyFormModels(const QString &firstModel);
 
 class PortProbe;
 

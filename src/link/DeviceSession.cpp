@@ -50,7 +50,7 @@ DeviceSession::DeviceSession(ProgramState &state, SerialPort &port, Journal &jou
     connect(&m_exchange, &ExchangeController::finished, this, &DeviceSession::onExchangeFinished);
 }
 
-bool DeviceSession::start(SessionKind kind, std::optional<ProgramState> other)
+bool DeviceSession::Begin(SessionKind kind, std::optional<ProgramState> other)
 {
     if (m_running || m_exchange.isBusy() || !m_state.Model())
         return false;
@@ -61,10 +61,29 @@ bool DeviceSession::start(SessionKind kind, std::optional<ProgramState> other)
     m_writing = false;
     m_stage = kind == SessionKind::Write ? SessionStage::ReadBeforeWrite : SessionStage::Exchange;
     m_running = true;
+    return true;
+}
+
+bool DeviceSession::start(SessionKind kind, std::optional<ProgramState> other)
+{
+    if (!Begin(kind, std::move(other)))
+        return false;
     // A Read takes the device's settings; the others read without touching the state.
     const bool started = kind == SessionKind::Read ? m_exchange.SendData(false) : m_exchange.Inspect();
     if (!started)
         End(SessionOutcome::PortFailed);
+    return true;
+}
+
+bool DeviceSession::startWrite(const DeviceImage &held)
+{
+    if (!Begin(SessionKind::Write, std::nullopt))
+        return false;
+    onInspected(held.modelId, held.image, held.version, -1);
+    if (m_decided)
+        End(*m_decided);
+    else
+        WriteAfterReading();
     return true;
 }
 

@@ -115,6 +115,9 @@ public:
     /// settings compares the device with them instead of the state's, and keeps what
     /// the device holds under their card: the installer is at the site they describe.
     bool start(SessionKind kind, std::optional<ProgramState> other = std::nullopt);
+    /// Starts a Write of a device whose valid reply held came a moment ago on the same
+    /// port: it is taken as the read before the write, which saves a question.
+    bool startWrite(const DeviceImage &held);
 
     /// The status bar's text for a status text of stage: the read before a write
     /// names itself in front of each, but its give-up ends it as a Read's does.
@@ -155,6 +158,8 @@ private:
     void End(SessionOutcome outcome);
     /// Starts the write that follows a read before a write.
     void WriteAfterReading();
+    /// Readies a session of kind; false when one runs or no model is selected.
+    bool Begin(SessionKind kind, std::optional<ProgramState> other);
 
     ProgramState &m_state;
     SerialPort &m_port;

@@ -57,6 +57,7 @@ SeriesLine::SeriesLine(const QString &portName, const QString &modelId, Journal 
       m_timings(timings)
 {
     m_prober.setTimings(m_timings.probe);
+    m_otherForms = ReplyFormModels(m_modelId).mid(1);
     m_port.setPortName(m_portName);
     m_pollTimer.setSingleShot(true);
     connect(&m_pollTimer, &QTimer::timeout, this, &SeriesLine::Ask);
@@ -65,6 +66,7 @@ SeriesLine::SeriesLine(const QString &portName, const QString &modelId, Journal 
 
 void SeriesLine::start()
 {
+    m_sinceOtherForm.start();
     SetState(SeriesLineState::WaitingForDevice);
     Ask();
 }
@@ -83,6 +85,10 @@ void SeriesLine::stop()
 
 void SeriesLine::SetState(SeriesLineState state, const QString &detail, const QString &detailLine)
 {
+    // Another form's question may miss a device plugged in meanwhile: the first
+    // questions after an unplug are in the series' own form.
+    if (state == SeriesLineState::WaitingForDevice && m_state != state)
+        m_sinceOtherForm.start();
     m_state = state;
     emit stateChanged(state, detail, detailLine);
 }
@@ -92,10 +98,17 @@ void SeriesLine::Ask()
     if (m_stopping)
         return Finish();
     m_sinceAsked.start();
-    // A device that had its turn is asked in its own form alone: the question is quick
-    // enough to hear the gap before the next device.
+    // One form at a time: a question is quick enough to hear the gap between two devices
+    // and to notice the next one soon. Now and then another form, in turn, names a device
+    // of another model. A device that had its turn is asked in its own form.
     const bool waiting = m_state == SeriesLineState::WaitingForDevice || m_state == SeriesLineState::PortProblem;
-    m_prober.start({m_portName}, waiting ? m_modelId : m_lastModel, !waiting);
+    QString form = waiting ? m_modelId : m_lastModel;
+    m_askedOtherForm = waiting && !m_otherForms.isEmpty() && m_sinceOtherForm.elapsed() >= m_timings.otherFormMs;
+    if (m_askedOtherForm) {
+        form = m_otherForms.at(m_nextOtherForm);
+        m_nextOtherForm = (m_nextOtherForm + 1) % m_otherForms.size();
+    }
+    m_prober.start({m_portName}, form, true);
 }
 
 void SeriesLine::AskLater()
@@ -107,6 +120,9 @@ void SeriesLine::Answered(const QList<ProbeResult> &results)
 {
     if (m_stopping || results.isEmpty())
         return Finish();
+    // Counted from its end: a long question leaves the own form its turns.
+    if (m_askedOtherForm)
+        m_sinceOtherForm.start();
     const ProbeResult &result = results.front();
     const bool answered = result.outcome == ProbeResult::Outcome::Found || result.outcome == ProbeResult::Outcome::UnknownKind;
     const bool portFailed = result.outcome == ProbeResult::Outcome::NotOpened;
@@ -150,7 +166,7 @@ void SeriesLine::BeginWrite()
     if (!m_turn)
         return Finish();
     if (!fits) {
-        // Asked with every reply form: a device of another model is named without a write.
+        // Not the series' model: it is named without a write.
         SeriesDevice device = DeviceOf(m_turn->number);
         device.outcome = SeriesOutcome::OtherModel;
         device.version = m_found->version;
@@ -167,7 +183,8 @@ void SeriesLine::BeginWrite()
     connect(m_session.get(), &DeviceSession::finished, this, &SeriesLine::WriteEnded);
     connect(m_session.get(), &DeviceSession::journalFailed, this,
             [this](const FileFailure &failure) { emit journalFailed(failure); });
-    m_session->start(SessionKind::Write);
+    // The answer that found the device is its read before the write.
+    m_session->startWrite({m_modelId, m_found->image, m_found->version});
 }
 
 void SeriesLine::WriteEnded(const SessionResult &result)

@@ -21,13 +21,13 @@ class Journal;
 
 /// Where one port of a series stands.
 enum class SeriesLineState {
-    WaitingForDevice,  ///< asking about once a second until a device answers
+    WaitingForDevice,  ///< asking several times a second until a device answers
     Writing,           ///< reading what the device holds, writing, comparing the echo
     Written,           ///< written and verified: waiting until it is unplugged
     NotWritten,        ///< its turn ended without a verified write: waiting until it is unplugged
     OtherModel,        ///< a device of another model: waiting until it is unplugged
     StaysPlugged,      ///< a device whose turn ended still answers after a minute; it is not written again
-    PortProblem,       ///< the port does not open or went away; asked again about once a second
+    PortProblem,       ///< the port does not open or went away; it is tried again at every question
     Done,              ///< the series needs no more devices, or was stopped
 };
 
@@ -38,7 +38,13 @@ QString SeriesLineLine(SeriesLineState state, const QString &detail);
 
 /// How often a series asks and how long it waits.
 struct SeriesTimings {
-    int pollMs = 1000;          ///< between two questions to a port, from the start of one to the next
+    /// Between two questions to a port, from the start of one to the next. A question in
+    /// the series' own reply form is short, so a plugged device is noticed quickly.
+    int pollMs = 200;
+    /// While waiting for a device, one other reply form is asked after this long of
+    /// questions in the own form, each in turn, so that a device of another model is
+    /// named rather than taken for silence.
+    int otherFormMs = 1500;
     int stayReportMs = 60'000;  ///< a device still answering this long after its turn is reported once
     ProbeTimings probe{.answer = 700, .pause = 50, .margin = 150};
     ExchangeTimings exchange{.writeRetransmissions = 0};
@@ -102,6 +108,10 @@ private:
     DeviceProber m_prober;
     QTimer m_pollTimer;
     QElapsedTimer m_sinceAsked;
+    QElapsedTimer m_sinceOtherForm;
+    QStringList m_otherForms;  // a model of each reply form but the series' own
+    int m_nextOtherForm = 0;
+    bool m_askedOtherForm = false;
     QElapsedTimer m_sinceTurn;  // since the last turn on this port ended
     bool m_stayReported = false;
     std::optional<ProbeResult> m_found;  // the answer that began the running turn

@@ -9,7 +9,8 @@ namespace kv717::test {
 inline SeriesTimings QuickSeries()
 {
     SeriesTimings timings;
-    timings.pollMs = 200;
+    timings.pollMs = 100;
+    timings.otherFormMs = 150;
     timings.probe = {.answer = 400, .pause = 20, .margin = 100};
     timings.exchange.writeAttempt = 500;
     timings.exchange.readAttempt = 400;
