@@ -109,7 +109,9 @@ private:
         m_waiting = true;
         m_port.flush();
         m_port.send(QByteArray(reinterpret_cast<const char *>(state.TxFrame.data()), length));
-        m_timer.start(m_timings.margin > 0 ? WireMs(length + ReplyLength(model)) + m_timings.margin : m_timings.answer);
+        // A device answers as soon as it has the request: the reply's own time is
+        // waited for only once it has begun.
+        m_timer.start(m_timings.margin > 0 ? WireMs(length) + m_timings.margin : m_timings.answer);
     }
 
     void onData(const QByteArray &bytes)
@@ -117,6 +119,8 @@ private:
         if (m_ended || !m_waiting)
             return;
         const DeviceModel &model = *m_order[m_form];
+        if (m_reply.isEmpty() && m_timings.margin > 0)
+            m_timer.start(WireMs(ReplyLength(model)) + m_timings.margin);
         m_reply += bytes.left(ReplyLength(model) + 1 - m_reply.size());
         if (!CheckReply(reinterpret_cast<const quint8 *>(m_reply.constData()), int(m_reply.size()), model))
             return;

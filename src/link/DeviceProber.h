@@ -48,8 +48,9 @@ struct ProbeResult {
 struct ProbeTimings {
     int answer = 1500;  ///< how long one request waits for its reply, as a read attempt does
     int pause = 100;    ///< between two requests, so a device drops a partial frame
-    /// Above 0: each request waits for its own and its reply's time on the line plus
-    /// this, instead of answer, so that asking every form stays quick.
+    /// Above 0: each request waits for its own time on the line plus this, and once
+    /// its reply has begun for the reply's time plus this, instead of answer, so that
+    /// asking every form stays quick.
     int margin = 0;
 };
 

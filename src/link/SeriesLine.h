@@ -44,7 +44,7 @@ struct SeriesTimings {
     /// While waiting for a device, one other reply form is asked after this long of
     /// questions in the own form, each in turn, so that a device of another model is
     /// named rather than taken for silence.
-    int otherFormMs = 1500;
+    int otherFormMs = 400;
     int stayReportMs = 60'000;  ///< a device still answering this long after its turn is reported once
     ProbeTimings probe{.answer = 700, .pause = 50, .margin = 150};
     ExchangeTimings exchange{.writeRetransmissions = 0};

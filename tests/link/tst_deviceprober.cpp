@@ -21,17 +21,18 @@ namespace {
 constexpr ProbeTimings Quick{.answer = 300, .pause = 30};
 
 /// Probes ports and waits for the results.
-QList<ProbeResult> Probe(const QStringList &ports, const QString &firstModel)
+QList<ProbeResult> Probe(const QStringList &ports, const QString &firstModel, const ProbeTimings &timings = Quick,
+                         bool firstFormOnly = false)
 {
     DeviceProber prober;
-    prober.setTimings(Quick);
+    prober.setTimings(timings);
     QList<ProbeResult> results;
     bool done = false;
     QObject::connect(&prober, &DeviceProber::finished, [&](const QList<ProbeResult> &r) {
         results = r;
         done = true;
     });
-    prober.start(ports, firstModel);
+    prober.start(ports, firstModel, firstFormOnly);
     // A probing that never ends leaves the results empty, which the callers see.
     if (!QTest::qWaitFor([&] { return done; }, 10000))
         return {};
@@ -46,6 +47,8 @@ class DeviceProberTest : public QObject {
 private slots:
     void findsEveryModel_data();
     void findsEveryModel();
+    void quickQuestionsWaitForAWholeReply_data();
+    void quickQuestionsWaitForAWholeReply();
     void threeDevicesAtOnce();
     void asksOnlyReadRequestsOfEachForm();
     void portsThatDoNotAnswerOrOpen();
@@ -84,6 +87,26 @@ void DeviceProberTest::findsEveryModel()
     if (!named && FindModel(first)->replyForm == ReplyForm::Short)
         QCOMPARE(result.models.first(), first);
     QCOMPARE(result.version, named ? std::optional<int>(7) : std::nullopt);
+}
+
+void DeviceProberTest::quickQuestionsWaitForAWholeReply_data()
+{
+    QTest::addColumn<QString>("model");
+    for (const QString &model : {ZC8, ZH8, LD})
+        QTest::newRow(qPrintable(model)) << model;
+}
+
+void DeviceProberTest::quickQuestionsWaitForAWholeReply()
+{
+    // At the line's own pace a long reply lasts far past the request's time plus the
+    // margin; once begun, it is waited for and its settings are taken.
+    QFETCH(QString, model);
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), model, QStringLiteral("--pace")}));
+    const QList<ProbeResult> results = Probe({sim.path()}, model, {.answer = 0, .pause = 30, .margin = 60}, true);
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(int(results.first().outcome), int(ProbeResult::Outcome::Found));
+    QCOMPARE(results.first().image, FactoryImage(model));
 }
 
 void DeviceProberTest::threeDevicesAtOnce()
