@@ -18,10 +18,13 @@ QString Html(const QString &text);
 /// The text with its first letter capitalised.
 QString Capitalised(const QString &text);
 
-/// A column of a table: its header (UTF-8) and its share of the page's width in per cent.
+/// A column of a table: its header (UTF-8), its share of the page's width in per cent,
+/// and whether its lines are never broken (short words such as a model's name, which
+/// a narrow column would otherwise break in the middle).
 struct Column {
     const char *header;
     int width;
+    bool unbroken = false;
 };
 
 /// A row of cells (HTML); each takes its column's width, so that tables of one kind align.

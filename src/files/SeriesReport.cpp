@@ -14,14 +14,16 @@ using namespace document;
 
 constexpr char Title[] = "Отчёт о записи серии";
 
-constexpr std::array<Column, 8> DeviceColumns = {{{"№", 5},
-                                                  {"Время", 13},
-                                                  {"Порт", 12},
-                                                  {"Версия", 7},
-                                                  {"Модель", 10},
-                                                  {"Результат", 14},
-                                                  {"Подробности", 22},
-                                                  {"Записи журнала", 17}}};
+// Names, numbers, dates and times are never broken: a share narrow enough to leave the others
+// room broke "KV717LD" and "Версия" in two.
+constexpr std::array<Column, 8> DeviceColumns = {{{"№", 4, true},
+                                                  {"Время", 11, true},
+                                                  {"Порт", 11, true},
+                                                  {"Версия", 8, true},
+                                                  {"Модель", 11, true},
+                                                  {"Результат", 13},
+                                                  {"Подробности", 18},
+                                                  {"Записи журнала", 24}}};
 
 QString DeviceRow(const SeriesDevice &device)
 {
@@ -30,7 +32,7 @@ QString DeviceRow(const SeriesDevice &device)
         if (!entry.isEmpty())
             entries << QFileInfo(entry).fileName();
     }
-    return Row({QString::number(device.number), Html(device.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))),
+    return Row({QString::number(device.number), Html(device.time.toString(QStringLiteral("dd.MM.yyyy\nHH:mm:ss"))),
                 Html(device.port), device.version ? QString::number(*device.version) : QString(), Html(device.model),
                 Html(SeriesOutcomeText(device.outcome)), Html(device.details.join(QLatin1Char('\n'))),
                 Html(entries.join(QLatin1Char('\n')))},

@@ -36,20 +36,26 @@ void SetDocumentPage(QPagedPaintDevice &device)
                                      QPageLayout::Millimeter));
 }
 
-int PaintDocument(QPagedPaintDevice &device, const QString &html)
+QSizeF LayOutDocument(QTextDocument &document, QPagedPaintDevice &device, const QString &html)
 {
-    QTextDocument document;
     // Point sizes are taken in the device's resolution, not the screen's.
     document.documentLayout()->setPaintDevice(&device);
     document.setDefaultFont(FontOfSize(BodyPointSize));
     document.setDocumentMargin(0);
     document.setHtml(html);
-
-    const QFont footerFont = FontOfSize(FooterPointSize);
-    const qreal footerHeight = 2 * QFontMetricsF(footerFont, &device).height();
+    const qreal footerHeight = 2 * QFontMetricsF(FontOfSize(FooterPointSize), &device).height();
     const QSizeF body(device.width(), device.height() - footerHeight);
     // A page size makes the layout break between lines and table rows, never through them.
     document.setPageSize(body);
+    return body;
+}
+
+int PaintDocument(QPagedPaintDevice &device, const QString &html)
+{
+    QTextDocument document;
+    const QSizeF body = LayOutDocument(document, device, html);
+    const qreal footerHeight = device.height() - body.height();
+    const QFont footerFont = FontOfSize(FooterPointSize);
     const int pages = document.pageCount();
 
     QPainter painter;

@@ -5,14 +5,20 @@
 // card and its PDF are the same pages.
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 
 class QPagedPaintDevice;
+class QTextDocument;
 
 namespace kv717 {
 
 /// Gives a printer or PDF writer the document's page: A4, portrait, its margins.
 void SetDocumentPage(QPagedPaintDevice &device);
+
+/// Lays the HTML out in document for the device's pages, as PaintDocument does.
+/// Returns the size of a page's body, the page above its foot.
+QSizeF LayOutDocument(QTextDocument &document, QPagedPaintDevice &device, const QString &html);
 
 /// Lays the HTML out on the device's pages and paints them, each with
 /// "Страница N из M" at its foot. Needs a QGuiApplication. Returns the number of

@@ -1,4 +1,5 @@
 #include "files/CardDocument.h"
+#include "files/SeriesReport.h"
 #include "model/ImageLayout.h"
 #include "model/ProgramState.h"
 #include "print/PagedDocument.h"
@@ -7,6 +8,10 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
 
 using namespace kv717;
 
@@ -45,6 +50,7 @@ class TestPagedDocument : public QObject {
 private slots:
     void pages_data();
     void pages();
+    void seriesTableKeepsNamesWhole();
 };
 
 void TestPagedDocument::pages_data()
@@ -76,6 +82,56 @@ void TestPagedDocument::pages()
     writer.setResolution(300);
     SetDocumentPage(writer);
     QCOMPARE(PaintDocument(writer, html), pages);
+}
+
+void TestPagedDocument::seriesTableKeepsNamesWhole()
+{
+    // Number, time, port, version and model lay out on A4 with no line breaks but
+    // their own, beside long details and journal entries.
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717LD"));
+    SeriesDevice device;
+    device.number = 120;
+    device.time = QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30));
+    device.port = QStringLiteral("/dev/ttyUSB10");
+    device.version = 255;
+    device.model = QStringLiteral("KV717ZH8");
+    device.outcome = SeriesOutcome::NoAnswer;
+    device.details = {QStringLiteral("замолчал во время записи: в нём может быть прежняя или новая конфигурация")};
+    device.replacedEntry = QStringLiteral("2026-12-17 10-20-29.123 KV717ZH8 replaced.cf8");
+    const QString html = SeriesReportHtml({{state.Model(), state.ConfigImage(), state.Card, QDate(2026, 12, 17), std::nullopt},
+                                           {device, device}});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    SetDocumentPage(writer);
+    QTextDocument document;
+    LayOutDocument(document, writer, html);
+
+    QTextTable *devices = nullptr;
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            devices = table;
+    }
+    QVERIFY(devices);
+    QCOMPARE(devices->columns(), 8);
+    QCOMPARE(devices->rows(), 4);  // caption, heads, two devices
+    for (int row = 1; row < devices->rows(); ++row) {
+        for (int column = 0; column < 5; ++column) {
+            const QTextTableCell cell = devices->cellAt(row, column);
+            for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                const QTextBlock block = it.currentBlock();
+                const int ownBreaks = int(block.text().count(QChar::LineSeparator));
+                QVERIFY2(block.layout()->lineCount() == ownBreaks + 1,
+                         qPrintable(QStringLiteral("row %1, column %2: \"%3\" in %4 lines")
+                                        .arg(row)
+                                        .arg(column)
+                                        .arg(block.text())
+                                        .arg(block.layout()->lineCount())));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestPagedDocument)
