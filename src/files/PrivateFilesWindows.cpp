@@ -14,6 +14,9 @@
 #include <io.h>
 #include <windows.h>
 
+// winbase.h names its own ReplaceFile, which would rename ours here only.
+#undef ReplaceFile
+
 // The journal's folder lies under the user's local application data, which
 // Windows keeps to the user by the folder's own access list: no permissions are
 // set here. Paths are UTF-8, so that no name outside the ANSI code page is lost.
