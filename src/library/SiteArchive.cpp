@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -19,6 +20,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace kv717 {
@@ -57,6 +60,33 @@ la_ssize_t WriteToSaveFile(archive *, void *file, const void *buffer, size_t len
     return static_cast<QSaveFile *>(file)->write(static_cast<const char *>(buffer), qint64(length));
 }
 
+/// An archive read through QFile: libarchive's own opening takes the path in the
+/// system's 8-bit code page on Windows, where "склад.zip" is not to be found.
+struct ArchiveSource {
+    QFile file;
+    QByteArray block = QByteArray(64 * 1024, Qt::Uninitialized);
+};
+
+la_ssize_t ReadFromFile(archive *reader, void *data, const void **block)
+{
+    auto *source = static_cast<ArchiveSource *>(data);
+    const qint64 got = source->file.read(source->block.data(), source->block.size());
+    if (got < 0) {
+        archive_set_error(reader, EIO, "%s", source->file.errorString().toLocal8Bit().constData());
+        return ARCHIVE_FATAL;
+    }
+    *block = source->block.constData();
+    return got;
+}
+
+// Seeking lets the zip reader take the central directory, where a link is told apart.
+la_int64_t SeekInFile(archive *, void *data, la_int64_t offset, int whence)
+{
+    QFile &file = static_cast<ArchiveSource *>(data)->file;
+    const qint64 to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? file.pos() + offset : file.size() + offset;
+    return to >= 0 && file.seek(to) ? to : ARCHIVE_FATAL;
+}
+
 /// A name inside the archive that could land outside the folder it is unpacked into.
 bool ClimbsOut(const QString &name)
 {
@@ -69,14 +99,20 @@ bool ClimbsOut(const QString &name)
 /// Every file of the archive by name, or why it is refused.
 std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArray> &files)
 {
+    ArchiveSource source;  // outlives the reader
+    source.file.setFileName(path);
     Archive reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
-    const QByteArray native = QFile::encodeName(path);
     const auto notZip = [&] {
         return QStringLiteral("%1 is no zip archive, or a damaged one: %2")
             .arg(path, QString::fromLocal8Bit(archive_error_string(reader.get())));
     };
-    if (archive_read_open_filename(reader.get(), native.constData(), 64 * 1024) != ARCHIVE_OK)
+    if (!source.file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 is no zip archive, or a damaged one: %2").arg(path, source.file.errorString());
+    archive_read_set_read_callback(reader.get(), ReadFromFile);
+    archive_read_set_seek_callback(reader.get(), SeekInFile);
+    archive_read_set_callback_data(reader.get(), &source);
+    if (archive_read_open1(reader.get()) != ARCHIVE_OK)
         return notZip();
     qint64 total = 0;
     archive_entry *entry = nullptr;

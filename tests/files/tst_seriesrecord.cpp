@@ -80,10 +80,13 @@ void TestSeriesRecord::keepsEachDeviceAsItPasses()
     const QString folder = dir.filePath(QStringLiteral("journal"));
     QCOMPARE(record.Create(folder, QDateTime(QDate(2026, 12, 17), QTime(9, 30))), std::nullopt);
     QCOMPARE(record.fileName(), folder + QStringLiteral("/series 2026-12-17 09-30-00.csv"));
+#ifndef Q_OS_WIN
     // The user's alone ("User" is the same user seen by this process, as Qt names it).
+    // Windows keeps it so by the folder's access list, which Qt's bits do not show.
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(QFile::permissions(record.fileName()) & others, QFileDevice::Permissions());
+#endif
 
     const QList<SeriesDevice> devices{
         Device(1, SeriesOutcome::Written),

@@ -21,6 +21,13 @@
 using namespace kv717;
 using namespace kv717::test;
 
+// A refusal fails the test with its own words.
+#define VERIFY_NOT_REFUSED(call)                                                                          \
+    do {                                                                                                  \
+        const std::optional<QString> refused = (call);                                                    \
+        QVERIFY2(!refused, qPrintable(refused.value_or(QString())));                                     \
+    } while (false)
+
 namespace {
 
 enum class Kind { File, Symlink };
@@ -137,11 +144,11 @@ void SiteArchiveTest::exportRemoveImportGivesTheSiteBack()
         before = Told(index, site);
         QCOMPARE(index.History(site).size(), 3);
         ArchiveOutcome outcome;
-        QVERIFY(!ExportSite(index, site, archive, outcome));
+        VERIFY_NOT_REFUSED(ExportSite(index, site, archive, outcome));
         QCOMPARE(outcome.versions, 3);
         QCOMPARE(outcome.skipped, 0);
         // The library holds all of it already: nothing is added or replaced.
-        QVERIFY(!ImportSite(index, archive, outcome));
+        VERIFY_NOT_REFUSED(ImportSite(index, archive, outcome));
         QCOMPARE(outcome.versions, 0);
         QCOMPARE(outcome.skipped, 3);
         QCOMPARE(Told(index, site), before);
@@ -154,7 +161,7 @@ void SiteArchiveTest::exportRemoveImportGivesTheSiteBack()
     SiteIndex index(library);
     QVERIFY(!index.Open());
     ArchiveOutcome outcome;
-    QVERIFY(!ImportSite(index, archive, outcome));
+    VERIFY_NOT_REFUSED(ImportSite(index, archive, outcome));
     QCOMPARE(outcome.versions, 3);
     const QList<SiteSummary> sites = index.Search({});
     QCOMPARE(sites.size(), 1);
@@ -164,9 +171,12 @@ void SiteArchiveTest::exportRemoveImportGivesTheSiteBack()
     for (const SiteVersion &version : index.History(sites[0].id))
         QVERIFY2(version.place.startsWith(ImportFolder(index) + QLatin1Char('/')), qPrintable(version.place));
     QCOMPARE(index.Devices(sites[0].id).size(), 1);
+#ifndef Q_OS_WIN
+    // Windows keeps it to the user by the data folder's access list, which Qt's bits do not show.
     QCOMPARE(QFile::permissions(ImportFolder(index)) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+#endif
     // Twice is once.
-    QVERIFY(!ImportSite(index, archive, outcome));
+    VERIFY_NOT_REFUSED(ImportSite(index, archive, outcome));
     QCOMPARE(outcome.versions, 0);
     QCOMPARE(outcome.skipped, 3);
 }
@@ -240,6 +250,9 @@ void SiteArchiveTest::hostileArchiveRefused()
 void SiteArchiveTest::linkedImportFolderRefused()
 {
     // A link planted where the library keeps imported sites is never written through.
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut on Windows, an ordinary file");
+#endif
     const QString archive = Path(QStringLiteral("site.zip"));
     const QString inside = QStringLiteral("versions/00001.cf8");
     const QByteArray bytes = Bytes(State(Card(QStringLiteral("Склад"), {}, {})));

@@ -55,6 +55,9 @@ void TestSettings::storeIsMerovataProgKV717()
 void TestSettings::unusableStoreGivesTheDefault()
 {
     // A store below a plain file can be neither created nor written, even by the superuser.
+#ifdef Q_OS_WIN
+    QSKIP("the store is the registry, which no path blocks");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile plain(dir.filePath(QStringLiteral("plain")));
