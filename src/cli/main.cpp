@@ -1,5 +1,6 @@
 #include "cli/Command.h"
 #include "cli/NativeNames.h"
+#include "cli/PagePlatform.h"
 
 #include "library/IndexUpkeep.h"
 
@@ -34,14 +35,14 @@ void SeriousOnly(QtMsgType type, const QMessageLogContext &context, const QStrin
 }
 
 /// A command that lays out pages needs the toolkit's fonts, so a GUI application,
-/// always offscreen: it must run where there is no display. Its start-up warns
+/// on a platform that needs no display. Its start-up warns
 /// about the session it finds (no runtime folder under cron or su), which is
 /// nothing to the command's user, so those warnings are not shown.
 std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char *argv[])
 {
     for (const Command &command : Commands()) {
         if (command.laysOutPages && argc > 1 && std::strcmp(argv[1], command.name) == 0) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+            qputenv("QT_QPA_PLATFORM", PagePlatform());
             shownMessages = qInstallMessageHandler(SeriousOnly);
             auto application = std::make_unique<QGuiApplication>(argc, argv);
             qInstallMessageHandler(shownMessages);
