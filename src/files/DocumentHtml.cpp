@@ -20,7 +20,7 @@ table.signatures td { padding-top: 24pt; padding-right: 24pt; }
 )";
 
 /// A cell's attributes: its column's width, and no line breaks in a column of short words.
-QString Width(const Column &column)
+QString CellAttributes(const Column &column)
 {
     const QString width = QStringLiteral(" width=\"%1%\"").arg(column.width);
     return column.unbroken ? width + QStringLiteral(" style=\"white-space: nowrap\"") : width;
@@ -39,7 +39,7 @@ QString Row(const QStringList &cells, std::span<const Column> columns)
 {
     QString row = QStringLiteral("<tr>");
     for (qsizetype i = 0; i < cells.size(); ++i)
-        row += QStringLiteral("<td%1>%2</td>").arg(Width(columns[std::size_t(i)]), cells[i]);
+        row += QStringLiteral("<td%1>%2</td>").arg(CellAttributes(columns[std::size_t(i)]), cells[i]);
     return row + QStringLiteral("</tr>\n");
 }
 
@@ -51,7 +51,7 @@ QString GridTable(const QString &caption, std::span<const Column> columns, const
     if (heads) {
         head += QStringLiteral("<tr>");
         for (const Column &column : columns)
-            head += QStringLiteral("<th%1>%2</th>").arg(Width(column), QString::fromUtf8(column.header));
+            head += QStringLiteral("<th%1>%2</th>").arg(CellAttributes(column), QString::fromUtf8(column.header));
         head += QStringLiteral("</tr>\n");
     }
     return QStringLiteral("<table class=\"grid\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n"

@@ -103,17 +103,17 @@ std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArra
     source.file.setFileName(path);
     Archive reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
-    const auto notZip = [&] {
-        return QStringLiteral("%1 is no zip archive, or a damaged one: %2")
-            .arg(path, QString::fromLocal8Bit(archive_error_string(reader.get())));
+    const auto notZip = [&](const QString &reason) {
+        return QStringLiteral("%1 is no zip archive, or a damaged one: %2").arg(path, reason);
     };
+    const auto libraryReason = [&] { return QString::fromLocal8Bit(archive_error_string(reader.get())); };
     if (!source.file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 is no zip archive, or a damaged one: %2").arg(path, source.file.errorString());
+        return notZip(source.file.errorString());
     archive_read_set_read_callback(reader.get(), ReadFromFile);
     archive_read_set_seek_callback(reader.get(), SeekInFile);
     archive_read_set_callback_data(reader.get(), &source);
     if (archive_read_open1(reader.get()) != ARCHIVE_OK)
-        return notZip();
+        return notZip(libraryReason());
     qint64 total = 0;
     archive_entry *entry = nullptr;
     int status;
@@ -148,7 +148,7 @@ std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArra
         files.insert(name, bytes);
     }
     if (status != ARCHIVE_EOF)
-        return notZip();
+        return notZip(libraryReason());
     return std::nullopt;
 }
 
