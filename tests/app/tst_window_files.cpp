@@ -3,7 +3,9 @@
 
 #include "WindowFixture.h"
 
+#ifndef Q_OS_WIN
 #include "../files/FileSizeLimit.h"
+#endif
 
 #include "app/dialogs/CompareDialog.h"
 #include "app/desktop/DesktopOpen.h"
@@ -538,6 +540,9 @@ void WindowFilesTest::failedSaveAsChangesNothing()
 
 void WindowFilesTest::failedSaveKeepsExistingFile()
 {
+#ifdef Q_OS_WIN
+    QSKIP("The full disk is made with a file size limit, which Windows does not have.");
+#else
     const QString current = Path(QStringLiteral("panel.cf8"));
     auto window = StartWindow();
     DialogAnswers dialogs({current});
@@ -563,6 +568,7 @@ void WindowFilesTest::failedSaveKeepsExistingFile()
     QCOMPARE(ReadBytes(current), before);
     QCOMPARE(window->StatusText(), QStringLiteral("Настройки прочитаны"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("panel.cf8")});
+#endif
 }
 
 void WindowFilesTest::commandLineOpen_data()

@@ -30,7 +30,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -688,8 +687,8 @@ void WindowShellTest::openingPortListAddsSystemPorts()
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);
         QCOMPARE(items.mid(0, comPorts.size()), comPorts);
-        for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
-            QCOMPARE(items.count(port.systemLocation()), 1);
+        for (const kv717::SerialPortEntry &port : kv717::SerialPortList())
+            QCOMPARE(items.count(port.systemLocation), 1);
         QCOMPARE(box->currentText(), typed);
         QCOMPARE(window->PortName(), typed);
         QCOMPARE(Setting(QStringLiteral("comportname")), typed);
