@@ -39,5 +39,7 @@ kv717_fuzz_toolchain_ready() {
 kv717_windows_qt_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev tcl make xz-utils)
 
 # What scripts/windows needs besides: NSIS and zip for the setup program and the
-# portable copy, Wine to run the Windows programs here.
-kv717_windows_packages=(nsis zip wine64 wine)
+# portable copy, Wine and its fonts to run the Windows programs here, an X server,
+# xdotool and ImageMagick for the installed window, pdftotext for its card; ccache,
+# since the cross build is made again whole for each fresh clone.
+kv717_windows_packages=(nsis zip wine64 wine fonts-wine xvfb xdotool imagemagick poppler-utils ccache)
