@@ -171,6 +171,7 @@ std::optional<int> TakeOutput(const QCommandLineParser &parser, const QCommandLi
 int WriteOutput(const QString &name, const QByteArray &bytes, const OutputRules &rules)
 {
     if (name == QLatin1String(StdoutName)) {
+        StdoutTakesBytes();
         if (WriteBytes(stdout, bytes))
             return ExitSuccess;
         Err(QStringLiteral("stdout: %1\n").arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -207,7 +208,8 @@ int WriteOutput(const QString &name, const QByteArray &bytes, const OutputRules 
         return ExitFailure;
     }
     // A name only the system's own bytes spell is not indexed: the index keeps text.
-    if (rules.configuration && QFile::encodeName(name) == NativeName(name))
+    // (Compared with UTF-8, not the local code page: Windows' ANSI page spells no Cyrillic name in UTF-8.)
+    if (rules.configuration && name.toUtf8() == NativeName(name))
         NoteSavedFile(name);
     return ExitSuccess;
 }
@@ -216,7 +218,7 @@ std::optional<QByteArray> ReadInput(const QString &name, qint64 limit, bool stdi
 {
     QFile file;
     QString reason;
-    const bool open = stdinAllowed && name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+    const bool open = stdinAllowed && name == QLatin1String("-") ? file.open(fileno(stdin), QIODevice::ReadOnly)
                                                                   : OpenNative(file, name, reason);
     if (!open) {
         Err(QStringLiteral("%1: %2\n").arg(ShownName(name), reason.isEmpty() ? file.errorString() : reason));

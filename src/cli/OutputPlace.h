@@ -29,6 +29,10 @@ struct OutputPlace {
 /// at most headLimit bytes of a regular file there.
 OutputPlace LookAtOutput(const QByteArray &path, qsizetype headLimit);
 
+/// Makes stdout take bytes as they are: in Windows' text mode every LF of a
+/// configuration or PDF would gain a CR before it.
+void StdoutTakesBytes();
+
 /// True when both paths (the system's bytes) lead to one file, through links too.
 bool SameFile(const QByteArray &a, const QByteArray &b);
 

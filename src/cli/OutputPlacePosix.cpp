@@ -75,4 +75,6 @@ bool SameFile(const QByteArray &a, const QByteArray &b)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+void StdoutTakesBytes() {}
+
 } // namespace kv717::cli

@@ -3,9 +3,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstdio>
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 namespace kv717::cli {
@@ -85,6 +88,12 @@ bool SameFile(const QByteArray &a, const QByteArray &b)
     };
     const auto first = identity(a);
     return first && first == identity(b);
+}
+
+void StdoutTakesBytes()
+{
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 } // namespace kv717::cli

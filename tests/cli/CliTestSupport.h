@@ -14,13 +14,26 @@
 
 namespace kv717::test {
 
+/// Text the program wrote to a console stream, with LF line ends: Windows' text
+/// mode ends each line with CR LF.
+inline QString ConsoleText(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+#ifdef Q_OS_WIN
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
+}
+
 /// How one run of progkv717-cli ended.
 struct CliRun {
     int exitCode = -1;  ///< -1 when it did not finish normally within the time allowed
     QByteArray out;
     QByteArray err;
+    /// stdout as text.
+    QString outText() const { return ConsoleText(out); }
     /// stderr as text.
-    QString errText() const { return QString::fromUtf8(err); }
+    QString errText() const { return ConsoleText(err); }
 };
 
 /// Runs progkv717-cli with arguments (in the test's own environment unless another

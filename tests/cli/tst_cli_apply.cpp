@@ -90,9 +90,11 @@ void CliApplyTest::showThenApplyGivesTheFile()
 
     const CliRun shown = Cli(json ? QStringList{"show", "--json", wanted} : QStringList{"show", wanted});
     QCOMPARE(shown.exitCode, 0);
-    const CliRun applied = CliWithInput({"apply", "-", base, "-o", result}, shown.out);
+    // The JSON rows take the file from stdout, whose bytes must pass unchanged: a
+    // console's text mode would add a CR before every LF of the image.
+    const CliRun applied = CliWithInput({"apply", "-", base, "-o", json ? QStringLiteral("-") : result}, shown.out);
     QVERIFY2(applied.exitCode == 0, applied.err.constData());
-    QCOMPARE(ReadAll(result).toHex(' '), ReadAll(wanted).toHex(' '));
+    QCOMPARE((json ? applied.out : ReadAll(result)).toHex(' '), ReadAll(wanted).toHex(' '));
 }
 
 void CliApplyTest::templateFile()
@@ -112,7 +114,7 @@ void CliApplyTest::templateFile()
     QVERIFY2(applied.exitCode == 0, applied.err.constData());
     const CliRun differences = Cli({"diff", base, result});
     QCOMPARE(differences.exitCode, 4);
-    QCOMPARE(QString::fromUtf8(differences.out),
+    QCOMPARE(differences.outText(),
              QStringLiteral("Прибор, шлейф 8 (зона 08): сброс питания: вкл → выкл\n"));
 }
 

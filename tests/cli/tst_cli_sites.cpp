@@ -4,7 +4,10 @@
 
 #include "CliTestSupport.h"
 
+#include "files/Journal.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +21,7 @@ namespace {
 QStringList Column(const QByteArray &out, int column)
 {
     QStringList values;
-    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString &line : ConsoleText(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         values << line.split(QLatin1Char('\t')).value(column);
     return values;
 }
@@ -46,7 +49,15 @@ private:
     CliRun Run(const QStringList &arguments) const { return Cli(arguments, m_environment); }
     /// Writes text lines for apply and applies them to base, into out.
     void Apply(const QString &lines, const QString &base, const QString &out);
-    QString Data() const { return Path(QStringLiteral("data")); }
+    /// The program's own data folder, where the command line keeps the journal and the library.
+    QString ProgramData() const
+    {
+#ifdef Q_OS_WIN
+        return QFileInfo(kv717::Journal::DefaultFolder()).path();
+#else
+        return Path(QStringLiteral("data/Merovata/ProgKV717"));
+#endif
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QProcessEnvironment m_environment;
@@ -67,7 +78,12 @@ void CliSitesTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_environment = QProcessEnvironment::systemEnvironment();
-    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), Data());
+#ifdef Q_OS_WIN
+    // Windows takes the data folder from the user's profile, which no variable moves: each case empties it.
+    QVERIFY(QDir(ProgramData()).removeRecursively());
+#else
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), Path(QStringLiteral("data")));
+#endif
     const QString base = Path(QStringLiteral("base.cf8"));
     QCOMPARE(Run({QStringLiteral("new"), QStringLiteral("KV717Q8"), QStringLiteral("-o"), base}).exitCode, 0);
     Apply(QStringLiteral("Объект: название: Склад\nОбъект: адрес: ул. Ленина, 5\nОбъект: договор: 1234\n"
@@ -136,7 +152,7 @@ void CliSitesTest::historyNamesTheChange()
 {
     const CliRun run = Run({QStringLiteral("sites"), QStringLiteral("--history"), QStringLiteral("склад")});
     QCOMPARE(run.exitCode, 0);
-    const QString out = QString::fromUtf8(run.out);
+    const QString out = run.outText();
     const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // Newest first: the file saved over, then the journal's copy of what it replaced, ...
     QVERIFY2(lines.value(0).contains(QStringLiteral("\tsaved\tKV717Q8\t")), qPrintable(out));
@@ -177,7 +193,7 @@ void CliSitesTest::rebuildKeepsTheList()
 
 void CliSitesTest::damagedLibraryIsMadeAgain()
 {
-    const QString file = Data() + QStringLiteral("/Merovata/ProgKV717/sites.sqlite");
+    const QString file = ProgramData() + QStringLiteral("/sites.sqlite");
     QFile database(file);
     QVERIFY(database.open(QIODevice::WriteOnly | QIODevice::Truncate));
     database.write(QByteArray(4096, 'x'));
@@ -200,27 +216,27 @@ void CliSitesTest::exportRemoveImport()
     QCOMPARE(exported.exitCode, 0);
     QVERIFY2(exported.out.startsWith("4 versions exported"), exported.out.constData());
 
-    QVERIFY(QDir(Data()).removeRecursively());
+    QVERIFY(QDir(ProgramData()).removeRecursively());
     for (const char *name : {"склад.cf8", "tmp.cf8"})
         QVERIFY(QFile::remove(Path(QString::fromUtf8(name))));
     QCOMPARE(Run({QStringLiteral("sites")}).out, QByteArray());
 
     const CliRun imported = Run({QStringLiteral("sites"), QStringLiteral("--import"), archive});
     QCOMPARE(imported.exitCode, 0);
-    QCOMPARE(imported.out, QByteArray("4 versions added, 0 held already.\n"));
+    QCOMPARE(imported.outText(), QStringLiteral("4 versions added, 0 held already.\n"));
     QCOMPARE(Column(Run({QStringLiteral("sites")}).out, 1), QStringList{QStringLiteral("Склад")});
     // The same versions and changes, their files now in the library.
     const auto withoutPlaces = [](const QByteArray &out) {
         QStringList lines;
-        for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n')))
+        for (const QString &line : ConsoleText(out).split(QLatin1Char('\n')))
             lines << QStringList(line.split(QLatin1Char('\t')).mid(0, 4)).join(QLatin1Char('\t'));
         return lines;
     };
     const QByteArray after = Run(history).out;
     QCOMPARE(withoutPlaces(after), withoutPlaces(before));
-    QVERIFY(after.contains((Data() + QStringLiteral("/Merovata/ProgKV717/sites/")).toUtf8()));
-    QCOMPARE(Run({QStringLiteral("sites"), QStringLiteral("--import"), archive}).out,
-             QByteArray("0 versions added, 4 held already.\n"));
+    QVERIFY(after.contains((ProgramData() + QStringLiteral("/sites/")).toUtf8()));
+    QCOMPARE(Run({QStringLiteral("sites"), QStringLiteral("--import"), archive}).outText(),
+             QStringLiteral("0 versions added, 4 held already.\n"));
 }
 
 void CliSitesTest::refused_data()
