@@ -35,40 +35,6 @@ constexpr qint64 EpochIn100Ns = 116444736000000000LL;
 
 std::wstring Wide(const QByteArray &path) { return QString::fromUtf8(path).toStdWString(); }
 
-/// The error number that says the same as a Windows error.
-int ErrnoOf(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-        return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EBUSY;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
-    case ERROR_DIRECTORY:
-        return ENOTDIR;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-        return EINVAL;
-    default:
-        return EIO;
-    }
-}
-
-int LastErrno() { return ErrnoOf(GetLastError()); }
-
 FileFailure Failure(const QByteArray &path, int code) { return {ShownPath(path), code != 0 ? code : EIO}; }
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
@@ -89,7 +55,7 @@ std::optional<FileFailure> Checked(const QByteArray &folder)
 {
     const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return Failure(folder, LastErrno());
+        return Failure(folder, LastFileError());
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return Failure(folder, SymbolicLink);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -116,7 +82,7 @@ bool WriteAllHandle(HANDLE handle, const char *data, qint64 size)
     while (size > 0) {
         DWORD written = 0;
         if (!WriteFile(handle, data, DWORD(qMin<qint64>(size, 1 << 30)), &written, nullptr) || written == 0) {
-            errno = written == 0 && GetLastError() == ERROR_SUCCESS ? ENOSPC : LastErrno();
+            errno = written == 0 && GetLastError() == ERROR_SUCCESS ? ENOSPC : LastFileError();
             return false;
         }
         data += written;
@@ -155,7 +121,7 @@ std::optional<FileFailure> MakePrivateFolder(const QByteArray &folder)
         const DWORD attributes = GetFileAttributesW(Wide(part).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             if (at == folder.size())
-                return Failure(part, LastErrno());
+                return Failure(part, LastFileError());
         }
     }
     // Whatever was made there meanwhile is judged as any folder found there.
@@ -172,7 +138,7 @@ int RefusalOf(const QByteArray &path)
 {
     const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const int code = LastErrno();
+        const int code = LastFileError();
         return code == ENOENT ? 0 : code;
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -190,7 +156,7 @@ PrivateFile::PrivateFile(const QByteArray &path, PrivateAccess access)
                                       read ? OPEN_EXISTING : OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        m_reason = LastErrno();
+        m_reason = LastFileError();
         return;
     }
     BY_HANDLE_FILE_INFORMATION info{};
@@ -218,7 +184,7 @@ bool PrivateFile::LockExclusive(int waitMs)
         if (TryLockExclusive(m_fd))
             return true;
         if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
-            m_reason = LastErrno();
+            m_reason = LastFileError();
             return false;
         }
         if (deadline.hasExpired()) {
@@ -250,19 +216,19 @@ int PrivateFile::AppendLine(const QByteArray &bytes)
     const HANDLE handle = HandleOf(m_fd);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle, &size))
-        return LastErrno();
+        return LastFileError();
     // An unfinished last line would swallow the new one: it goes first.
     qint64 whole = size.QuadPart;
     char last = '\n';
     if (whole > 0 && ReadAtHandle(handle, &last, 1, whole - 1) != 1)
-        return LastErrno();
+        return LastFileError();
     if (last != '\n') {
         qint64 end = whole - 1;
         while (end > 0) {
             char chunk[TailChunk];
             const qint64 from = qMax<qint64>(0, end - TailChunk);
             if (ReadAtHandle(handle, chunk, end - from, from) != end - from)
-                return LastErrno();
+                return LastFileError();
             if (const qsizetype lineEnd = QByteArrayView(chunk, end - from).lastIndexOf('\n'); lineEnd >= 0) {
                 end = from + lineEnd + 1;
                 break;
@@ -270,14 +236,14 @@ int PrivateFile::AppendLine(const QByteArray &bytes)
             end = from;
         }
         if (!Truncate(handle, end))
-            return LastErrno();
+            return LastFileError();
         whole = end;
     }
     // Only a whole line is kept; what stays if this fails, the next append and every reader skip.
     LARGE_INTEGER at{};
     at.QuadPart = whole;
     if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN))
-        return LastErrno();
+        return LastFileError();
     if (!WriteAllHandle(handle, bytes.constData(), bytes.size())) {
         const int code = errno;
         Truncate(handle, whole);
@@ -330,7 +296,7 @@ int CreateUniqueFile(QByteArray &pathTemplate, int)
         if (handle != INVALID_HANDLE_VALUE)
             return DescriptorOf(handle, _O_RDWR);
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
-            errno = LastErrno();
+            errno = LastFileError();
             return -1;
         }
     }
@@ -345,7 +311,7 @@ int CreateNewFile(const QByteArray &path, int)
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        errno = LastErrno();
+        errno = LastFileError();
         return -1;
     }
     return DescriptorOf(handle, _O_RDWR);
@@ -362,17 +328,17 @@ int Rewrite(int fd, const QByteArray &bytes)
 {
     const HANDLE handle = HandleOf(fd);
     if (!Truncate(handle, 0))
-        return LastErrno();
+        return LastFileError();
     if (!WriteAllHandle(handle, bytes.constData(), bytes.size()))
         return errno;
-    return FlushFileBuffers(handle) ? 0 : LastErrno();
+    return FlushFileBuffers(handle) ? 0 : LastFileError();
 }
 
 bool WriteAll(int fd, const char *data, qint64 size) { return WriteAllHandle(HandleOf(fd), data, size); }
 
 int SyncAndClose(int fd)
 {
-    const int synced = FlushFileBuffers(HandleOf(fd)) ? 0 : LastErrno();
+    const int synced = FlushFileBuffers(HandleOf(fd)) ? 0 : LastFileError();
     const int closed = _close(fd) == 0 ? 0 : errno;
     return synced != 0 ? synced : closed;
 }
@@ -388,16 +354,16 @@ int LinkNew(const QByteArray &existing, const QByteArray &target)
     if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) {
         if (CopyFileW(from.c_str(), to.c_str(), TRUE))
             return 0;
-        return LastErrno();
+        return LastFileError();
     }
-    return ErrnoOf(error);
+    return LastFileError();
 }
 
 int ReplaceFile(const QByteArray &source, const QByteArray &target)
 {
     return MoveFileExW(Wide(source).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0
-               : LastErrno();
+               : LastFileError();
 }
 
 void RemoveFile(const QByteArray &path) { DeleteFileW(Wide(path).c_str()); }
@@ -431,7 +397,7 @@ int OpenToRead(const QByteArray &path, bool noFollow)
                                       nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        errno = LastErrno();
+        errno = LastFileError();
         return -1;
     }
     return DescriptorOf(handle, _O_RDONLY);
@@ -444,7 +410,7 @@ std::optional<OpenedFile> Inspect(int fd)
         return OpenedFile{};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info)) {
-        errno = LastErrno();
+        errno = LastFileError();
         return std::nullopt;
     }
     const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -458,7 +424,7 @@ qint64 ReadOnceAt(int fd, char *data, qint64 length, qint64 offset)
 {
     const qint64 n = ReadAtHandle(HandleOf(fd), data, length, offset);
     if (n < 0)
-        errno = LastErrno();
+        errno = LastFileError();
     return n;
 }
 

@@ -17,23 +17,24 @@ std::optional<FileFailure> SaveWhole(const QString &fileName, const QByteArray &
     // file that a full disk cut short. The reason is the system's own; the
     // toolkit's text for a short write is "Unknown error".
     QSaveFile file(fileName);
-    errno = 0;
+    ClearFileError();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failure(errno);
+        return failure(LastFileError());
     qint64 done = 0;
     while (done < bytes.size()) {
-        errno = 0;
+        ClearFileError();
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0) {
-            const int code = written == 0 || errno == 0 ? ENOSPC : errno;
+            const int error = LastFileError();
+            const int code = written == 0 || error == 0 ? ENOSPC : error;
             file.cancelWriting();
             return failure(code);
         }
         done += written;
     }
-    errno = 0;
+    ClearFileError();
     if (!file.commit())
-        return failure(errno);
+        return failure(LastFileError());
     return std::nullopt;
 }
 

@@ -30,6 +30,14 @@ enum OwnReason : int {
     HeldTooLong,               ///< a lock another program did not let go of in time
 };
 
+/// Forgets the system's last error, before a file call whose failure LastFileError() is to name.
+void ClearFileError();
+
+/// The error number of the file call that failed last: errno, or on Windows,
+/// where the toolkit's file calls leave errno alone, the system's own error as
+/// an error number; 0 when the system gave none.
+int LastFileError();
+
 /// The system's reason for an error number, in English.
 QString SystemReason(int code);
 
