@@ -31,7 +31,7 @@ enum class JournalEvent {
 /// The word of an event in entry names: read, written, overwritten, unsaved, replaced.
 QString JournalEventName(JournalEvent event);
 
-/// The source of an image a device sent: the port as the system knows it and,
+/// The source of an image a device sent: the port as the system names it (COM5 on Windows) and,
 /// when its reply carries one, the device's version.
 QString DeviceSource(const QString &systemDevice, std::optional<int> version);
 

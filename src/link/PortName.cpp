@@ -18,6 +18,13 @@ std::optional<QString> PortNameFromBoxText(const QString &text)
     return std::nullopt;
 }
 
+QString BoxTextOfPortName(const QString &portName)
+{
+    if (portName.startsWith(DevicePrefix + QStringLiteral("COM")))
+        return portName.mid(DevicePrefix.size());
+    return portName;
+}
+
 QString SystemDeviceOf(const QString &portName)
 {
 #ifdef Q_OS_WIN

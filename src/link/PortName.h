@@ -15,6 +15,9 @@ QString DefaultPortName();  // "\\.\COM1"
 /// otherwise (the name in force then stays).
 std::optional<QString> PortNameFromBoxText(const QString &text);
 
+/// The port box's text for a port name: "COM5" for "\\.\COM5", any other name as it is.
+QString BoxTextOfPortName(const QString &portName);
+
 /// The system device a port name opens: "\\.\COMn" is /dev/ttyS(n-1) on POSIX
 /// systems; any other name is used as it is.
 QString SystemDeviceOf(const QString &portName);

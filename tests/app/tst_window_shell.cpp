@@ -7,6 +7,7 @@
 #include "app/widgets/LoopTypeIcons.h"
 #include "app/widgets/ProgramIcon.h"
 #include "app/desktop/ToolkitTranslation.h"
+#include "link/PortName.h"
 #include "link/SerialPort.h"
 #include "link/SerialPortList.h"
 #include "model/EventCatalogue.h"
@@ -688,7 +689,7 @@ void WindowShellTest::openingPortListAddsSystemPorts()
             items << box->itemText(i);
         QCOMPARE(items.mid(0, comPorts.size()), comPorts);
         for (const kv717::SerialPortEntry &port : kv717::SerialPortList())
-            QCOMPARE(items.count(port.systemLocation), 1);
+            QCOMPARE(items.count(kv717::BoxTextOfPortName(port.systemLocation)), 1);
         QCOMPARE(box->currentText(), typed);
         QCOMPARE(window->PortName(), typed);
         QCOMPARE(Setting(QStringLiteral("comportname")), typed);
@@ -723,10 +724,12 @@ void WindowShellTest::portListOffersSystemPortsWhenOpened()
         expected << QStringLiteral("COM%1").arg(n);
     QList<QPair<QString, QString>> tips;
     for (const kv717::SerialPortEntry &port : kv717::SerialPortList()) {
-        for (const QString &name : {port.systemLocation, port.stableName}) {
+        for (const QString &name : {kv717::BoxTextOfPortName(port.systemLocation), port.stableName}) {
             if (name.isEmpty())
                 continue;
-            expected << name;
+            // A system COM port among COM1...COM16 keeps its place and gains the tip.
+            if (!expected.contains(name))
+                expected << name;
             // The whole name first: the list may shorten it.
             tips.append({name, port.Details().isEmpty() ? name : name + QLatin1Char('\n') + port.Details()});
         }

@@ -1,4 +1,4 @@
-// The port box's text, the port name it forms and the device that name opens.
+// The port box's text, the port name it forms and back, and the device that name opens.
 
 #include "link/PortName.h"
 
@@ -54,8 +54,11 @@ void TestPortName::boxText()
     QFETCH(QString, device);
 
     QCOMPARE(PortNameFromBoxText(text), portName);
-    if (portName)
-        QCOMPARE(SystemDeviceOf(*portName), device);
+    if (!portName)
+        return;
+    QCOMPARE(SystemDeviceOf(*portName), device);
+    // A system port's name goes back into the box as the user would type it.
+    QCOMPARE(BoxTextOfPortName(*portName), text);
 }
 
 void TestPortName::defaultName()

@@ -1,5 +1,6 @@
 #include "app/widgets/PortBox.h"
 
+#include "link/PortName.h"
 #include "link/SerialPortList.h"
 
 #include <QAbstractItemView>
@@ -40,17 +41,20 @@ void PortBox::Refill()
     ListComPorts();
     const QSignalBlocker silent(this);
     const QString text = currentText();
-#ifndef Q_OS_WIN
+    // Ports the box lists already (COM1...COM16) get the system's description too.
     for (const kv717::SerialPortEntry &port : kv717::SerialPortList()) {
-        for (const QString &name : {port.systemLocation, port.stableName}) {
-            if (name.isEmpty() || findText(name) >= 0)
+        const QString details = port.Details();
+        for (const QString &name : {kv717::BoxTextOfPortName(port.systemLocation), port.stableName}) {
+            if (name.isEmpty())
                 continue;
-            addItem(name);
-            const QString details = port.Details();
-            setItemData(count() - 1, details.isEmpty() ? name : name + QLatin1Char('\n') + details, Qt::ToolTipRole);
+            int index = findText(name);
+            if (index < 0) {
+                addItem(name);
+                index = count() - 1;
+            }
+            setItemData(index, details.isEmpty() ? name : name + QLatin1Char('\n') + details, Qt::ToolTipRole);
         }
     }
-#endif
     setEditText(text);
 
     int widest = width();
