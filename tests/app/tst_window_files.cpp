@@ -15,6 +15,7 @@
 #include "files/ConfigFile.h"
 #include "files/Cp1251.h"
 #include "files/Journal.h"
+#include "files/SystemUser.h"
 #include "model/Settings.h"
 
 #include <QAbstractItemView>
@@ -177,6 +178,7 @@ private slots:
     void cancelledDialogChangesNothing_data();
     void cancelledDialogChangesNothing();
     void rememberedFolder();
+    void firstFolderIsNoProgramFolder();
     void saveAsNames_data();
     void saveAsNames();
     void savedFileHoldsKnownBytes();
@@ -211,6 +213,16 @@ private slots:
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
+    /// False under Wine, which keeps no NTFS owners: the program's folder is nobody's
+    /// there, so the loop list rightly goes to the data folder instead.
+    bool ProgramFolderOwnerTold() const
+    {
+#ifdef Q_OS_WIN
+        return kv717::UsersOwnAlone(Path(QStringLiteral("program")));
+#else
+        return true;
+#endif
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -420,6 +432,20 @@ void WindowFilesTest::rememberedFolder()
     QCOMPARE(dialogs.requests.back().folder, FolderSetting(QDir::currentPath()));
 }
 
+void WindowFilesTest::firstFolderIsNoProgramFolder()
+{
+    // As the Start menu starts it: in the folder it is installed in.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(kv717::ProgramFolders().front()));
+    auto window = StartWindow();
+    DialogAnswers dialogs;
+    Trigger(*window, "N3");
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(dialogs.requests.size(), std::size_t(1));
+    QCOMPARE(dialogs.requests.front().folder,
+             FolderSetting(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+}
+
 void WindowFilesTest::saveAsNames_data()
 {
     QTest::addColumn<QString>("chosen");
@@ -523,8 +549,12 @@ void WindowFilesTest::failedSaveAsChangesNothing()
     const QStringList shown = Shown(messages);
     QCOMPARE(shown.size(), 1);
     const QString start = QStringLiteral("Ошибка|Невозможно сохранить файл\r\n%1\r\n").arg(QDir::toNativeSeparators(unwritable));
-    // The system's reason, in the window's language.
+    // The system's reason, in the window's language. Windows tells only that the path is not found.
+#ifdef Q_OS_WIN
+    QCOMPARE(shown.front(), start + kv717::SystemReasonRussian(ENOENT));
+#else
     QCOMPARE(shown.front(), start + kv717::SystemReasonRussian(ENOTDIR));
+#endif
     QCOMPARE(messages.messages.front().icon, kv717::MessageIcon::Error);
     QCOMPARE(window->State().CurrentFileName, current);
     QCOMPARE(window->windowTitle(), TitleFor(current));
@@ -677,6 +707,8 @@ void WindowFilesTest::loopListReport()
     QFETCH(QString, model);
     QFETCH(QString, firstLine);
     QFETCH(QString, loopLine);
+    if (!ProgramFolderOwnerTold())
+        QSKIP("This system tells no owner of the program's folder.");
 
     auto window = StartWindow({{QStringLiteral("devicetype"), model}});
     window->SetStatusText(QStringLiteral("Настройки прочитаны"));
@@ -700,6 +732,8 @@ void WindowFilesTest::loopListReport()
 
 void WindowFilesTest::loopListReportIsReplaced()
 {
+    if (!ProgramFolderOwnerTold())
+        QSKIP("This system tells no owner of the program's folder.");
     auto window = StartWindow();
     DesktopCatcher desktop;
     const QString fileName = QDir(Path(QStringLiteral("program"))).filePath(QStringLiteral("Shlf.txt"));
@@ -743,6 +777,9 @@ void WindowFilesTest::loopListFallsBackToDataFolder()
 
 void WindowFilesTest::loopListWrittenNowhere()
 {
+#ifdef Q_OS_WIN
+    QSKIP("The data folder is moved through XDG_DATA_HOME, which Windows does not read.");
+#else
     WriteBytes(Path(QStringLiteral("plain")), "not a folder");
     kv717app::SetProgramFolder(Path(QStringLiteral("plain/program")));
     const QByteArray savedData = qgetenv("XDG_DATA_HOME");
@@ -763,6 +800,7 @@ void WindowFilesTest::loopListWrittenNowhere()
     // A folder that is not there is not the program's to write into; the data folder was tried.
     QVERIFY(!message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/program")))));
     QVERIFY(message.text.contains(QDir::toNativeSeparators(Path(QStringLiteral("plain/data")))));
+#endif
 }
 
 void WindowFilesTest::compareWithFile_data()
@@ -1139,6 +1177,9 @@ void WindowFilesTest::loopListThatCannotBeShown_data()
 
 void WindowFilesTest::loopListThatCannotBeShown()
 {
+#ifdef Q_OS_WIN
+    QSKIP("The opener made to fail here is xdg-open, Linux's.");
+#else
     QFETCH(QString, opener);
     QFETCH(QString, reason);
     const QString bin = Path(QStringLiteral("bin"));
@@ -1163,6 +1204,7 @@ void WindowFilesTest::loopListThatCannotBeShown()
     QVERIFY2(message.text.contains(QDir::toNativeSeparators(fileName)), qPrintable(message.text));
     QVERIFY2(message.text.contains(reason), qPrintable(message.text));
     QVERIFY(ReadBytes(fileName).startsWith(kv717::ToCp1251(QStringLiteral("      Конфигурация шлейфов"))));
+#endif
 }
 
 namespace {

@@ -24,7 +24,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 using namespace fixture;
 using namespace kv717::test;
@@ -82,11 +84,13 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+#ifndef Q_OS_WIN
 int ModeOf(const QString &path)
 {
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
+#endif
 
 QString UnsavedFolder() { return kv717app::UnsavedFiles::DefaultFolders().front(); }
 
@@ -392,9 +396,12 @@ void WindowSessionsTest::unsavedFilesArePrivateAndExclusive()
     QVERIFY(first.fileName() != second.fileName());
     QCOMPARE(ReadAll(first.fileName()), QByteArray("first"));
     QCOMPARE(ReadAll(second.fileName()), QByteArray("second"));
+#ifndef Q_OS_WIN
+    // Windows keeps them the user's by the data folder's access list, which these bits do not show.
     QCOMPARE(ModeOf(folder), 0700);
     QCOMPARE(ModeOf(first.fileName()), 0600);
     QCOMPARE(ModeOf(second.fileName()), 0600);
+#endif
     QCOMPARE(first.Keep("first, again"), std::nullopt);
     QCOMPARE(ReadAll(first.fileName()), QByteArray("first, again"));
 
@@ -412,7 +419,9 @@ void WindowSessionsTest::unsavedFilesArePrivateAndExclusive()
     second.Drop();
     QVERIFY(!QFile::exists(secondName));
 
+#ifndef Q_OS_WIN
     // A folder that is a link is not followed: the next folder takes the file.
+    // (QFile::link makes a shortcut on Windows, which is no folder anyway.)
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkdir(elsewhere));
     const QString linked = dir.filePath(QStringLiteral("linked"));
@@ -423,6 +432,7 @@ void WindowSessionsTest::unsavedFilesArePrivateAndExclusive()
     QCOMPARE(QFileInfo(redirected.fileName()).absolutePath(), fallback);
     QVERIFY(QDir(elsewhere).isEmpty());
     QCOMPARE(ModeOf(fallback), 0700);
+#endif
 }
 
 QTEST_MAIN(WindowSessionsTest)

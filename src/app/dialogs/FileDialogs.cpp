@@ -3,6 +3,7 @@
 #include "app/dialogs/DialogListModel.h"
 #include "app/dialogs/MessageBox.h"
 #include "files/Journal.h"
+#include "files/SystemUser.h"
 #include "model/Settings.h"
 
 #include <QAbstractItemView>
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <QUrl>
 
@@ -85,11 +87,23 @@ void NamePlace(QFileDialog &dialog, const QUrl &place, const QString &name)
     QObject::connect(model, &QAbstractItemModel::dataChanged, sidebar, rename);
 }
 
+/// Where a first dialog starts: the current folder, unless programs are installed
+/// there (the Start menu's shortcut starts the program in its own folder, which
+/// takes no user's files); then the user's documents.
+QString FirstFolder()
+{
+    const QString current = QDir::currentPath();
+    if (!kv717::InProgramFolder(QDir(current).canonicalPath()))
+        return current;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
 } // namespace
 
 QString RememberedFolder()
 {
-    const QString current = FolderSetting(QDir::currentPath());
+    const QString current = FolderSetting(FirstFolder());
     const QString stored = kv717::ReadSetting(QString::fromLatin1(kv717::SettingFilePath), current);
     // Kept by an earlier version of the program.
     return IsJournalFolder(stored) ? current : stored;
