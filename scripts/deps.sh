@@ -42,4 +42,4 @@ kv717_windows_qt_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev t
 # portable copy, Wine and its fonts to run the Windows programs here, an X server,
 # xdotool and ImageMagick for the installed window, pdftotext for its card; ccache,
 # since the cross build is made again whole for each fresh clone.
-kv717_windows_packages=(nsis zip wine64 wine fonts-wine xvfb xdotool imagemagick poppler-utils ccache)
+kv717_windows_packages=(nsis zip wine64 wine fonts-wine fonts-dejavu-core xvfb xdotool imagemagick poppler-utils ccache)
