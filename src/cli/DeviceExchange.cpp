@@ -49,7 +49,7 @@ void ReportEnd(const SessionResult &result, const DeviceArguments &device, const
     case SessionOutcome::NoAnswer:
     case SessionOutcome::CutWrite:
         if (result.portVanished)
-            Err(exchange::PortVanishedText(SystemDeviceOf(device.portName)) + QLatin1Char('\n'));
+            Err(exchange::PortVanishedText(ShownPortName(device.portName)) + QLatin1Char('\n'));
         if (result.outcome == SessionOutcome::CutWrite)
             Err(exchange::UnfinishedWriteText() + QStringLiteral(" Какую, покажет progkv717-cli verify.\n"));
         return;

@@ -181,7 +181,7 @@ void DeviceSession::WriteAfterReading()
 
 void DeviceSession::Record(JournalEvent event, const DeviceImage &image)
 {
-    const QString source = DeviceSource(BoxTextOfPortName(SystemDeviceOf(m_port.portName())), image.version);
+    const QString source = DeviceSource(ShownPortName(m_port.portName()), image.version);
     const auto failed = m_journal.RecordImage(image.modelId, reinterpret_cast<const quint8 *>(image.image.constData()),
                                               int(image.image.size()), event, source,
                                               m_other ? m_other->Card : m_state.Card);

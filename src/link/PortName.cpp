@@ -41,4 +41,6 @@ QString SystemDeviceOf(const QString &portName)
 #endif
 }
 
+QString ShownPortName(const QString &portName) { return BoxTextOfPortName(SystemDeviceOf(portName)); }
+
 } // namespace kv717

@@ -18,6 +18,10 @@ std::optional<QString> PortNameFromBoxText(const QString &text);
 /// The port box's text for a port name: "COM5" for "\\.\COM5", any other name as it is.
 QString BoxTextOfPortName(const QString &portName);
 
+/// The port as messages and titles name it: the system device it opens, as the user
+/// knows it (COM5 on Windows, /dev/ttyS4 for \\.\COM5 on POSIX systems).
+QString ShownPortName(const QString &portName);
+
 /// The system device a port name opens: "\\.\COMn" is /dev/ttyS(n-1) on POSIX
 /// systems; any other name is used as it is.
 QString SystemDeviceOf(const QString &portName);

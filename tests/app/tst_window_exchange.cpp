@@ -647,7 +647,7 @@ void WindowExchangeTest::portLostEndsExchange()
     const kv717::UserMessage &box = bench.boxes.messages.front();
     QCOMPARE(box.text, QStringLiteral("Связь с портом потеряна."));
     QCOMPARE(box.icon, kv717::MessageIcon::Warning);
-    QVERIFY2(box.detail.contains(kv717::SystemDeviceOf(bench.port.portName())), qPrintable(box.detail));
+    QVERIFY2(box.detail.contains(kv717::ShownPortName(bench.port.portName())), qPrintable(box.detail));
     QVERIFY2(box.detail.contains(left), qPrintable(box.detail));
     QCOMPARE(Find<QLabel>(bench.window.get(), "StatusLabel")->toolTip(), box.detail.mid(box.detail.indexOf(QStringLiteral("\n\n")) + 2));
     QCOMPARE(bench.window->StatusText(), NoAnswer);

@@ -159,7 +159,7 @@ void WindowSessionsTest::readShowsTheDeviceNotTheFile()
     QTRY_VERIFY(bench.idle());
 
     // The title names the device, with no mark: the device holds what is shown.
-    const QString port = kv717::SystemDeviceOf(bench.port.portName());
+    const QString port = kv717::ShownPortName(bench.port.portName());
     QCOMPARE(bench.window->windowTitle(), Title + QStringLiteral(" : %1 на %2 (прочитано из прибора)").arg(device, port));
     QVERIFY(bench.window->State().CurrentFileName.isEmpty());
     const bool switched = device != ZH8;

@@ -20,7 +20,7 @@ constexpr int ModelRole = Qt::UserRole + 1;
 
 QString FoundText(const kv717::ProbeResult &result)
 {
-    QString text = QStringLiteral("%1 — %2").arg(result.port, result.models.join(QStringLiteral(" или ")));
+    QString text = QStringLiteral("%1 — %2").arg(kv717::BoxTextOfPortName(result.port), result.models.join(QStringLiteral(" или ")));
     if (result.version)
         text += QStringLiteral(", версия прибора - %1").arg(*result.version);
     return text;
@@ -146,7 +146,7 @@ void FindDeviceDialog::onFinished(const QList<kv717::ProbeResult> &results)
     // Why each port gave nothing, so the user knows what to fix.
     QStringList reasons;
     for (const kv717::ProbeResult &result : results)
-        reasons << QStringLiteral("%1: %2").arg(result.port, WhyNothing(result));
+        reasons << QStringLiteral("%1: %2").arg(kv717::BoxTextOfPortName(result.port), WhyNothing(result));
     m_status->setText(QStringLiteral("Прибор не найден"));
     m_status->setToolTip(reasons.join(QLatin1Char('\n')));
     m_found->addItems(reasons);

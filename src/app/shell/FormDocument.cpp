@@ -38,7 +38,7 @@ void TForm1::KeepUnsavedFile()
 
 void TForm1::ShowReadDevice(const QString &modelId)
 {
-    m_document.TakeRead(QStringLiteral("%1 на %2").arg(modelId, kv717::SystemDeviceOf(m_commPort->portName())),
+    m_document.TakeRead(QStringLiteral("%1 на %2").arg(modelId, kv717::ShownPortName(m_commPort->portName())),
                         m_exchange->exchange().deviceVersion());
     ShowTitle();
 }

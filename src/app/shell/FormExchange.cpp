@@ -67,7 +67,7 @@ kv717::UserMessage CutWriteMessage()
 kv717::UserMessage PortVanishedMessage(const QString &portName, bool write)
 {
     return {QStringLiteral("Связь с портом потеряна."), QStringLiteral("Ошибка связи"), kv717::MessageIcon::Warning,
-            kv717::exchange::PortVanishedText(kv717::SystemDeviceOf(portName)) + QStringLiteral("\n\n")
+            kv717::exchange::PortVanishedText(kv717::ShownPortName(portName)) + QStringLiteral("\n\n")
                 + UnfinishedText(write)};
 }
 

@@ -6,6 +6,7 @@
 #include "app/widgets/PortBox.h"
 
 #include "link/DeviceSession.h"
+#include "link/PortName.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QComboBox>
@@ -22,7 +23,8 @@ void TForm1::FindDeviceItemClick()
     const std::optional<kv717app::FoundDevice> found = dialog.chosen();
     if (!found)
         return;
-    PortNameBox->setEditText(found->port);
+    // The box takes COM5, not the \\.\COM5 the system lists on Windows.
+    PortNameBox->setEditText(kv717::BoxTextOfPortName(found->port));
     const int index = kv717::CatalogueIndexOf(found->model);
     if (index < 0)
         return;
@@ -30,5 +32,5 @@ void TForm1::FindDeviceItemClick()
     DeviceTypeListActivated(index);
     // The window shows factory settings or the earlier ones, not the device's: a Read brings those.
     SetStatusText(QStringLiteral("Выбран %1 на %2. Нажмите «Прочитать», чтобы показать его настройки.")
-                      .arg(found->model, found->port));
+                      .arg(found->model, kv717::BoxTextOfPortName(found->port)));
 }

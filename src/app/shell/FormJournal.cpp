@@ -77,7 +77,7 @@ bool TForm1::JournalOverwritten(const QString &fileName)
 
 QString TForm1::DeviceSource(std::optional<int> version) const
 {
-    return kv717::DeviceSource(kv717::BoxTextOfPortName(kv717::SystemDeviceOf(m_commPort->portName())), version);
+    return kv717::DeviceSource(kv717::ShownPortName(m_commPort->portName()), version);
 }
 
 void TForm1::JournalDeviceImage(bool written, const QString &modelId, const QByteArray &image)
