@@ -5,6 +5,7 @@
 #include "app/shell/AppTitle.h"
 #include "app/dialogs/DialogListModel.h"
 #include "app/widgets/LoopTypeIcons.h"
+#include "app/widgets/PortBox.h"
 #include "app/widgets/ProgramIcon.h"
 #include "app/desktop/ToolkitTranslation.h"
 #include "link/PortName.h"
@@ -95,6 +96,7 @@ private slots:
     void openingPortListAddsSystemPorts();
     void portNameReachesThePort();
     void portListOffersSystemPortsWhenOpened();
+    void portListShowsDescriptions();
     void exitClosesPort_data();
     void exitClosesPort();
     void statusBar();
@@ -748,6 +750,48 @@ void WindowShellTest::portListOffersSystemPortsWhenOpened()
     QVERIFY(box->view()->width() >= box->fontMetrics().horizontalAdvance(QStringLiteral("COM16")));
     QCOMPARE(box->width(), 97);
     box->hidePopup();
+}
+
+void WindowShellTest::portListShowsDescriptions()
+{
+    auto window = StartWindow();
+    auto *box = Find<kv717app::PortBox>(window.get(), "PortNameBox");
+    kv717::SerialPortEntry adapter;
+    adapter.name = QStringLiteral("COM5");
+    adapter.systemLocation = QStringLiteral("\\\\.\\COM5");
+    adapter.description = QStringLiteral("USB-SERIAL CH340 (COM5)");
+    adapter.manufacturer = QStringLiteral("wch.cn");
+    kv717::SerialPortEntry beyond;
+    beyond.name = QStringLiteral("COM23");
+    beyond.systemLocation = QStringLiteral("\\\\.\\COM23");
+    kv717::SerialPortEntry usb;
+    usb.name = QStringLiteral("ttyUSB0");
+    usb.systemLocation = QStringLiteral("/dev/ttyUSB0");
+    usb.description = QStringLiteral("CP2102");
+    box->SetPortSource([=] { return QList<kv717::SerialPortEntry>{adapter, beyond, usb}; });
+    window->show();
+    box->showPopup();
+    box->hidePopup();
+
+    // COM5 keeps its place among COM1...COM16; the others follow.
+    QCOMPARE(box->count(), 18);
+    QCOMPARE(box->itemText(4), QStringLiteral("COM5"));
+    QCOMPARE(box->itemText(16), QStringLiteral("COM23"));
+    QCOMPARE(box->itemText(17), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(box->ListedText(3), QStringLiteral("COM4"));
+    QCOMPARE(box->ListedText(4), QStringLiteral("COM5 — USB-SERIAL CH340 (COM5)"));
+    QCOMPARE(box->ListedText(16), QStringLiteral("COM23"));
+    QCOMPARE(box->ListedText(17), QStringLiteral("/dev/ttyUSB0 — CP2102"));
+    QCOMPARE(box->itemData(4, Qt::ToolTipRole).toString(),
+             QStringLiteral("COM5\nОписание: USB-SERIAL CH340 (COM5)\nИзготовитель: wch.cn"));
+    // The list draws the description too, and is wide enough for it.
+    QVERIFY(box->view()->sizeHintForColumn(0) >= box->fontMetrics().horizontalAdvance(box->ListedText(4)));
+    QVERIFY(box->view()->minimumWidth() >= box->fontMetrics().horizontalAdvance(box->ListedText(4)));
+
+    // Chosen, the port's name alone goes into the box.
+    box->setCurrentIndex(4);
+    QCOMPARE(box->currentText(), QStringLiteral("COM5"));
+    QCOMPARE(window->PortName(), QStringLiteral("\\\\.\\COM5"));
 }
 
 void WindowShellTest::exitClosesPort_data()
