@@ -159,9 +159,9 @@ QString JournalEventName(JournalEvent event)
     Q_UNREACHABLE();
 }
 
-QString DeviceSource(const QString &systemDevice, std::optional<int> version)
+QString DeviceSource(const QString &port, std::optional<int> version)
 {
-    return version ? QStringLiteral("%1, версия прибора %2").arg(systemDevice).arg(*version) : systemDevice;
+    return version ? QStringLiteral("%1, версия прибора %2").arg(port).arg(*version) : port;
 }
 
 Journal::Journal() : Journal(QString())

@@ -33,7 +33,7 @@ QString JournalEventName(JournalEvent event);
 
 /// The source of an image a device sent: the port as the system names it (COM5 on Windows) and,
 /// when its reply carries one, the device's version.
-QString DeviceSource(const QString &systemDevice, std::optional<int> version);
+QString DeviceSource(const QString &port, std::optional<int> version);
 
 /// One entry found in the journal folder.
 struct JournalEntry {

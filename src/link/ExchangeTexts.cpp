@@ -30,11 +30,11 @@ QString UnfinishedWriteText()
 
 QString UnfinishedReadText() { return QStringLiteral("Чтение не завершено: настройки в окне остались прежними."); }
 
-QString PortVanishedText(const QString &systemDevice)
+QString PortVanishedText(const QString &port)
 {
     return QStringLiteral("Порт %1 пропал во время обмена: переходник отключён или порт забрала другая "
                           "программа. Подключите его и повторите.")
-        .arg(systemDevice);
+        .arg(port);
 }
 
 QString ReadBeforeWriteText() { return QStringLiteral("Чтение прибора перед записью"); }

@@ -43,7 +43,7 @@ QString UnfinishedWriteText();
 /// What a Read that did not end leaves.
 QString UnfinishedReadText();
 /// That the port (as the system knows it) went away during the exchange, and what to do.
-QString PortVanishedText(const QString &systemDevice);
+QString PortVanishedText(const QString &port);
 
 /// The box shown when the serial port cannot be opened.
 UserMessage PortOpenFailedMessage();
