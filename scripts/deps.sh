@@ -3,7 +3,7 @@
 kv717_install_deps() {
     local packages=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
                     libgl-dev xdg-utils desktop-file-utils shared-mime-info qt6-translations-l10n
-                    fonts-dejavu-core fonts-dejavu-extra dpkg-dev lintian man-db "$@")
+                    fonts-dejavu-core fonts-dejavu-extra dpkg-dev lintian man-db ccache "$@")
     packages+=(libqt6sql6-sqlite libarchive-dev)  # the site library
     local missing=()
     for p in "${packages[@]}"; do
