@@ -6,10 +6,10 @@
 #include "BenchSupport.h"
 #include "Benchmarks.h"
 
-#include "files/Journal.h"
+#include "journal/Journal.h"
 #include "link/Frames.h"
-#include "link/SeriesRun.h"
 #include "model/DeviceCatalogue.h"
+#include "series/SeriesRun.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 
 #include "Benchmarks.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "library/SiteIndex.h"
 #include "model/ProgramState.h"
 

@@ -3,7 +3,7 @@
 #include "app/shell/AppTitle.h"
 #include "app/shell/Form1.h"
 #include "app/widgets/ProgramIcon.h"
-#include "files/QuitSignals.h"
+#include "platform/QuitSignals.h"
 
 #include <QApplication>
 #include <QSessionManager>

@@ -3,9 +3,9 @@
 #include "cli/NativeNames.h"
 #include "cli/OutputPlace.h"
 
-#include "files/ConfigDocument.h"
-#include "files/ConfigFile.h"
-#include "files/Journal.h"
+#include "documents/ConfigFile.h"
+#include "journal/ConfigDocument.h"
+#include "journal/Journal.h"
 #include "library/IndexUpkeep.h"
 #include "model/DeviceCatalogue.h"
 

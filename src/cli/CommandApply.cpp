@@ -2,7 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/NativeNames.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
 #include "model/SettingsText.h"
 

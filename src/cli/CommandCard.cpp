@@ -1,9 +1,9 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
-#include "print/DocumentFormat.h"
 #include "cli/NativeNames.h"
+#include "print/DocumentFormat.h"
 
-#include "files/CardDocument.h"
+#include "documents/CardDocument.h"
 
 #include <QDate>
 

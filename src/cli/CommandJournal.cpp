@@ -1,7 +1,7 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
 
-#include "files/Journal.h"
+#include "journal/Journal.h"
 #include "model/DeviceCatalogue.h"
 
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/DeviceExchange.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
 
 namespace kv717::cli {

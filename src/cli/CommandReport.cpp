@@ -1,7 +1,7 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
 
-#include "files/ShlfList.h"
+#include "documents/ShlfList.h"
 #include "model/DeviceCatalogue.h"
 
 namespace kv717::cli {

@@ -1,15 +1,15 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
-#include "print/DocumentFormat.h"
 #include "cli/NativeNames.h"
+#include "print/DocumentFormat.h"
 
-#include "files/Journal.h"
-#include "files/QuitSignals.h"
-#include "files/SeriesReport.h"
-#include "files/SeriesValues.h"
+#include "journal/Journal.h"
 #include "link/PortName.h"
-#include "link/SeriesRun.h"
 #include "model/DeviceCatalogue.h"
+#include "platform/QuitSignals.h"
+#include "series/SeriesReport.h"
+#include "series/SeriesRun.h"
+#include "series/SeriesValues.h"
 
 #include <QCoreApplication>
 #include <QDate>

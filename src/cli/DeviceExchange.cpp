@@ -2,7 +2,7 @@
 
 #include "cli/Command.h"
 
-#include "files/Journal.h"
+#include "journal/Journal.h"
 #include "link/ExchangeTexts.h"
 #include "link/PortName.h"
 #include "link/SystemSerialPort.h"

@@ -1,6 +1,6 @@
 #include "library/IndexUpkeep.h"
 
-#include "files/Journal.h"
+#include "journal/Journal.h"
 #include "library/SiteIndex.h"
 
 namespace kv717 {

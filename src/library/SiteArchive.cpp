@@ -1,10 +1,10 @@
 #include "library/SiteArchive.h"
 
-#include "files/Journal.h"
-#include "files/PrivateFiles.h"
+#include "journal/Journal.h"
 #include "library/SiteHistory.h"
 #include "library/SiteIndex.h"
 #include "library/VersionBytes.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "library/SiteIndex.h"
 
-#include "files/Journal.h"
-#include "files/SystemUser.h"
+#include "journal/Journal.h"
 #include "library/SiteHistory.h"
 #include "library/VersionBytes.h"
+#include "platform/SystemUser.h"
 
 #include <QAtomicInteger>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "library/VersionBytes.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QCryptographicHash>

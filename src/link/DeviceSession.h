@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/Journal.h"
+#include "journal/Journal.h"
 #include "link/ExchangeController.h"
 #include "model/ImageSettings.h"
 #include "model/ProgramState.h"

@@ -1,6 +1,6 @@
 #include "link/Frames.h"
 
-#include "link/Crc8.h"
+#include "frame/Crc8.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ImageFields.h"
 

@@ -2,6 +2,7 @@
 
 // Request and reply frames on the serial line.
 
+#include "frame/FrameLayout.h"
 #include "model/ProgramState.h"
 
 #include <QtGlobal>
@@ -9,26 +10,6 @@
 namespace kv717 {
 
 struct DeviceModel;
-
-namespace frame {
-inline constexpr quint8 StartByte = 0x7E;
-inline constexpr quint8 WriteCommand = 0x57;  ///< 'W'
-inline constexpr quint8 ReadCommand = 0x52;   ///< 'R'
-inline constexpr quint8 ReplyLetter = 0x44;   ///< 'D'
-inline constexpr quint8 Cr = 0x0D;
-inline constexpr quint8 Lf = 0x0A;
-
-/// Request: start, command, image, CRC, CR, LF.
-constexpr int RequestLength(int imageSize) { return imageSize + 5; }
-/// Short reply (transmitters): start, 'D', image, CRC, CR, LF.
-constexpr int ShortReplyLength(int imageSize) { return imageSize + 5; }
-/// Long reply: start, 'D', kind, version, image, CRC, CR, LF.
-constexpr int LongReplyLength(int imageSize) { return imageSize + 7; }
-inline constexpr int ShortReplyImage = 2;
-inline constexpr int LongReplyImage = 4;
-inline constexpr int LongReplyKind = 2;
-inline constexpr int LongReplyVersion = 3;
-} // namespace frame
 
 /// True when this model's replies carry the device kind and firmware version.
 bool ReplyNamesDevice(const DeviceModel &model);

@@ -1,6 +1,6 @@
 #include "sim/SimulatedDevice.h"
 
-#include "link/Crc8.h"
+#include "frame/Crc8.h"
 #include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ImageLayout.h"

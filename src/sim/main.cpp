@@ -1,6 +1,6 @@
 // progkv717-sim: a simulated device on a pseudo-terminal.
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ImageLayout.h"

@@ -3,10 +3,10 @@
 // Helpers shared by the window tests: settings set up the way a user's store would hold
 // them, controls found by object name, and choices made the way the user makes them.
 
-#include "app/shell/Form1.h"
 #include "app/dialogs/MessageBox.h"
+#include "app/shell/Form1.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QAbstractButton>

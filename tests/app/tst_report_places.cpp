@@ -3,7 +3,7 @@
 
 #include "app/desktop/ReportPlaces.h"
 
-#include "files/Journal.h"
+#include "journal/Journal.h"
 
 #include <QDir>
 #include <QFile>

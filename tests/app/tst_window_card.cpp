@@ -7,7 +7,7 @@
 #include "FakePort.h"
 
 #include "app/dialogs/FileDialogs.h"
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 
 #include <QAction>
 #include <QDir>

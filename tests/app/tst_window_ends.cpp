@@ -6,9 +6,9 @@
 #include "ExchangeTestData.h"
 #include "WindowBench.h"
 
-#include "files/QuitSignals.h"
 #include "app/desktop/UnsavedFiles.h"
-#include "files/Journal.h"
+#include "journal/Journal.h"
+#include "platform/QuitSignals.h"
 
 #include <QAction>
 #include <QDir>

@@ -10,9 +10,9 @@
 #include "WindowBench.h"
 #include "SerialSimProcess.h"
 
-#include "files/ConfigFile.h"
-#include "files/Journal.h"
-#include "link/Crc8.h"
+#include "documents/ConfigFile.h"
+#include "frame/Crc8.h"
+#include "journal/Journal.h"
 #include "link/ExchangeTexts.h"
 #include "link/PortName.h"
 #include "link/SerialPortList.h"

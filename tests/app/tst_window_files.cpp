@@ -4,19 +4,19 @@
 #include "WindowFixture.h"
 
 #ifndef Q_OS_WIN
-#include "../files/FileSizeLimit.h"
+#include "../platform/FileSizeLimit.h"
 #endif
 
-#include "app/dialogs/CompareDialog.h"
 #include "app/desktop/DesktopOpen.h"
-#include "app/dialogs/FileDialogs.h"
-#include "app/desktop/UnsavedFiles.h"
 #include "app/desktop/ReportPlaces.h"
-#include "files/ConfigFile.h"
-#include "files/Cp1251.h"
-#include "files/Journal.h"
-#include "files/SystemUser.h"
+#include "app/desktop/UnsavedFiles.h"
+#include "app/dialogs/CompareDialog.h"
+#include "app/dialogs/FileDialogs.h"
+#include "documents/ConfigFile.h"
+#include "documents/Cp1251.h"
+#include "journal/Journal.h"
 #include "model/Settings.h"
+#include "platform/SystemUser.h"
 
 #include <QAbstractItemView>
 #include <QAction>

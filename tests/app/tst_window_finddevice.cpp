@@ -7,7 +7,7 @@
 
 #include "app/dialogs/FindDeviceDialog.h"
 #include "app/widgets/PortBox.h"
-#include "files/Journal.h"
+#include "journal/Journal.h"
 #include "sim/PseudoTerminal.h"
 
 #include <QAction>

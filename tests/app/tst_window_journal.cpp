@@ -2,10 +2,10 @@
 
 #include "WindowFixture.h"
 
-#include "app/dialogs/CompareDialog.h"
 #include "app/desktop/DesktopOpen.h"
+#include "app/dialogs/CompareDialog.h"
 #include "app/dialogs/JournalWindow.h"
-#include "files/Journal.h"
+#include "journal/Journal.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "ExchangeTestData.h"
 #include "SerialSimProcess.h"
 
-#include "files/Journal.h"
+#include "journal/Journal.h"
 #include "link/ExchangeTexts.h"
 #include "model/ImageLayout.h"
 

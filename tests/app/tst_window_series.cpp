@@ -9,7 +9,7 @@
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/SeriesDialog.h"
 #include "app/widgets/PortBox.h"
-#include "files/Journal.h"
+#include "journal/Journal.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,9 +7,9 @@
 #include "ExchangeTestData.h"
 #include "WindowBench.h"
 
-#include "app/dialogs/FileDialogs.h"
 #include "app/desktop/UnsavedFiles.h"
-#include "files/Journal.h"
+#include "app/dialogs/FileDialogs.h"
+#include "journal/Journal.h"
 #include "link/ExchangeTexts.h"
 #include "link/PortName.h"
 #include "model/ImageLayout.h"

@@ -2,10 +2,10 @@
 #include "GoldenFiles.h"
 #include "SmallDisk.h"
 
-#include "files/ConfigFile.h"
-#include "files/Cp1251.h"
-#include "files/Journal.h"
-#include "files/ShlfList.h"
+#include "documents/ConfigFile.h"
+#include "documents/Cp1251.h"
+#include "documents/ShlfList.h"
+#include "journal/Journal.h"
 #include "link/SerialPortList.h"
 #include "model/DeviceCatalogue.h"
 

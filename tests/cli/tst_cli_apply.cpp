@@ -4,7 +4,7 @@
 #include "CliTestSupport.h"
 #include "RandomCard.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
 #include "model/SettingsText.h"
 

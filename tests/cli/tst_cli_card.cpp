@@ -4,7 +4,7 @@
 
 #include "CliTestSupport.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "model/ImageLayout.h"
 #include "model/ObjectCard.h"
 #include "model/ProgramState.h"

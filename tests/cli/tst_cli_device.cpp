@@ -4,8 +4,8 @@
 #include "GoldenFiles.h"
 #include "SerialSimProcess.h"
 
-#include "files/ConfigFile.h"
-#include "files/Journal.h"
+#include "documents/ConfigFile.h"
+#include "journal/Journal.h"
 #include "link/ExchangeTexts.h"
 #include "link/Frames.h"
 #include "link/SerialPortList.h"

@@ -5,9 +5,9 @@
 #include "CliTestSupport.h"
 #include "SerialSimProcess.h"
 
-#include "files/ConfigFile.h"
-#include "files/Journal.h"
-#include "link/Crc8.h"
+#include "documents/ConfigFile.h"
+#include "frame/Crc8.h"
+#include "journal/Journal.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ImageLayout.h"
 

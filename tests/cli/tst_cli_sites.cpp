@@ -4,7 +4,7 @@
 
 #include "CliTestSupport.h"
 
-#include "files/Journal.h"
+#include "journal/Journal.h"
 
 #include <QDir>
 #include <QFileInfo>

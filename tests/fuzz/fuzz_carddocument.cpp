@@ -4,7 +4,7 @@
 #include "FuzzInput.h"
 #include "Require.h"
 
-#include "files/CardDocument.h"
+#include "documents/CardDocument.h"
 #include "model/DeviceCatalogue.h"
 
 #include <QXmlStreamReader>

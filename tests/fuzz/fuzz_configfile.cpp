@@ -4,7 +4,7 @@
 
 #include "Require.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ProgramState.h"
 

@@ -3,7 +3,7 @@
 
 #include "FuzzInput.h"
 
-#include "files/JournalIndex.h"
+#include "journal/JournalIndex.h"
 
 #include <cstdlib>
 

@@ -3,8 +3,8 @@
 
 #include "FuzzInput.h"
 
-#include "files/Cp1251.h"
-#include "files/ShlfList.h"
+#include "documents/Cp1251.h"
+#include "documents/ShlfList.h"
 #include "model/DeviceCatalogue.h"
 
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // Small made-up sites for the site library's tests: configurations of a model
 // with a card and a few settings changed, recorded into a journal or saved.
 
-#include "files/ConfigFile.h"
-#include "files/Journal.h"
+#include "documents/ConfigFile.h"
+#include "journal/Journal.h"
 #include "library/SiteIndex.h"
 #include "model/ImageSettings.h"
 #include "model/ProgramState.h"

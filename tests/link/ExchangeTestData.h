@@ -3,7 +3,7 @@
 // What the exchange tests of the link and of the window both check against: the model
 // ids, the status texts as the user reads them, and the factory images.
 
-#include "link/Crc8.h"
+#include "frame/Crc8.h"
 #include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
 

@@ -6,7 +6,7 @@
 #include "ExchangeTestData.h"
 #include "FakePort.h"
 
-#include "files/Journal.h"
+#include "journal/Journal.h"
 #include "link/DeviceSession.h"
 #include "link/ExchangeTexts.h"
 #include "model/DeviceCatalogue.h"

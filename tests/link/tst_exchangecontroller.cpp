@@ -7,7 +7,7 @@
 #include "FakePort.h"
 #include "PreWriteCleanupCases.h"
 
-#include "link/Crc8.h"
+#include "frame/Crc8.h"
 #include "link/ExchangeController.h"
 #include "link/ExchangeTexts.h"
 #include "link/Frames.h"

@@ -1,6 +1,6 @@
 #include "PreWriteCleanupCases.h"
 
-#include "link/Crc8.h"
+#include "frame/Crc8.h"
 #include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
 

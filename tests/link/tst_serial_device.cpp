@@ -1,6 +1,6 @@
 // The simulated device's answers, without a terminal.
 
-#include "link/Crc8.h"
+#include "frame/Crc8.h"
 #include "link/Frames.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ProgramState.h"

@@ -5,7 +5,7 @@
 #include "ExchangeTestData.h"
 #include "SerialSimProcess.h"
 
-#include "link/Crc8.h"
+#include "frame/Crc8.h"
 #include "link/ExchangeController.h"
 #include "link/QtSerialPortAdapter.h"
 #include "model/DeviceCatalogue.h"

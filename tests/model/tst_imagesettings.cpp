@@ -1,6 +1,6 @@
 // The describer and the comparison built on it.
 
-#include "files/ShlfList.h"
+#include "documents/ShlfList.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ImageSettings.h"
 #include "model/ProgramState.h"

@@ -1,8 +1,8 @@
-#include "files/CardDocument.h"
-#include "files/SeriesReport.h"
+#include "documents/CardDocument.h"
 #include "model/ImageLayout.h"
 #include "model/ProgramState.h"
 #include "print/PagedDocument.h"
+#include "series/SeriesReport.h"
 
 #include <QBuffer>
 #include <QPdfWriter>

@@ -1,10 +1,10 @@
 #include "app/desktop/ReportPlaces.h"
 
-#include "files/Journal.h"
-#include "files/SaveWhole.h"
-#include "files/ShlfList.h"
-#include "files/SystemReason.h"
-#include "files/SystemUser.h"
+#include "documents/ShlfList.h"
+#include "journal/Journal.h"
+#include "platform/SaveWhole.h"
+#include "platform/SystemReason.h"
+#include "platform/SystemUser.h"
 
 #include <QCoreApplication>
 #include <QDir>

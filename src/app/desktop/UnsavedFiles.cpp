@@ -1,7 +1,7 @@
 #include "app/desktop/UnsavedFiles.h"
 
-#include "files/Journal.h"
-#include "files/PrivateFiles.h"
+#include "journal/Journal.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "app/dialogs/DialogListModel.h"
 #include "app/dialogs/MessageBox.h"
-#include "files/Journal.h"
-#include "files/SystemUser.h"
+#include "journal/Journal.h"
 #include "model/Settings.h"
+#include "platform/SystemUser.h"
 
 #include <QAbstractItemView>
 #include <QDir>

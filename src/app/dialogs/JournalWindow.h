@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/Journal.h"
+#include "journal/Journal.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

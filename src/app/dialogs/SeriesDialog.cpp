@@ -4,15 +4,15 @@
 #include "app/dialogs/FindDeviceDialog.h"
 #include "app/dialogs/MessageBox.h"
 
-#include "files/CardDocument.h"
-#include "files/ConfigFile.h"
-#include "files/Journal.h"
-#include "files/SaveWhole.h"
-#include "files/SeriesReport.h"
-#include "files/SeriesValues.h"
+#include "documents/CardDocument.h"
+#include "documents/ConfigFile.h"
+#include "journal/Journal.h"
 #include "link/PortName.h"
 #include "model/DeviceCatalogue.h"
+#include "platform/SaveWhole.h"
 #include "print/DocumentFormat.h"
+#include "series/SeriesReport.h"
+#include "series/SeriesValues.h"
 
 #include <QApplication>
 #include <QCloseEvent>

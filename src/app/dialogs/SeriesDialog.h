@@ -4,9 +4,9 @@
 // another on the ports chosen, lists each device as it passes and saves the report.
 // The window's own image is never touched: the series works on a copy.
 
-#include "files/SeriesReason.h"
-#include "link/SeriesRun.h"
 #include "model/ObjectCard.h"
+#include "series/SeriesReason.h"
+#include "series/SeriesRun.h"
 
 #include <QByteArray>
 #include <QDialog>

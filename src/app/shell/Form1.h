@@ -5,13 +5,13 @@
 #include "app/pages/PartitionsPage.h"
 #include "app/pages/RadioPage.h"
 
-#include "files/ConfigDocument.h"
-#include "files/ConfigFile.h"
-#include "files/Journal.h"
-#include "files/SeriesReason.h"
+#include "documents/ConfigFile.h"
+#include "journal/ConfigDocument.h"
+#include "journal/Journal.h"
 #include "link/DeviceSession.h"
 #include "link/SerialPort.h"
 #include "model/ProgramState.h"
+#include "series/SeriesReason.h"
 
 #include <QColor>
 #include <QMainWindow>

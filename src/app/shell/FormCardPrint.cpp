@@ -2,11 +2,11 @@
 // PDF, laid out on the same pages as the command line's card.
 
 #include "app/dialogs/FileDialogs.h"
-#include "app/shell/Form1.h"
 #include "app/dialogs/MessageBox.h"
+#include "app/shell/Form1.h"
 
-#include "files/CardDocument.h"
-#include "files/SaveWhole.h"
+#include "documents/CardDocument.h"
+#include "platform/SaveWhole.h"
 #include "print/PagedDocument.h"
 
 #include <QDate>

@@ -1,11 +1,11 @@
 // Which file the window shows and whether its image is saved: the caption with its mark,
 // the window's own file of unsaved edits, and the journal window.
 
+#include "app/dialogs/JournalWindow.h"
 #include "app/shell/AppTitle.h"
 #include "app/shell/Form1.h"
-#include "app/dialogs/JournalWindow.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "link/PortName.h"
 
 #include <QAbstractButton>

@@ -1,22 +1,22 @@
 // Read and Write: the buttons, the status bar's texts and blink, the boxes and the
 // window's side of a result. The session itself runs in DeviceSession.
 
-#include "app/shell/Form1.h"
 #include "app/dialogs/CompareDialog.h"
 #include "app/dialogs/JournalWindow.h"
-#include "app/dialogs/SitesWindow.h"
 #include "app/dialogs/MessageBox.h"
+#include "app/dialogs/SitesWindow.h"
 #include "app/pages/LoopsPage.h"
 #include "app/pages/ObjectPage.h"
+#include "app/shell/Form1.h"
 
 #include "app/widgets/PortBox.h"
 
 #include "link/ExchangeTexts.h"
-#include "model/DeviceCatalogue.h"
 #include "link/PortName.h"
 #include "link/SerialPortList.h"
 #include "link/SystemSerialPort.h"
-#include "files/SystemReason.h"
+#include "model/DeviceCatalogue.h"
+#include "platform/SystemReason.h"
 
 #include <QAction>
 #include <QComboBox>

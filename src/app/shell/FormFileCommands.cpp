@@ -1,18 +1,18 @@
 // Open, Save and Save as, the file named on the command line, the loop list report
 // and the comparison with a file.
 
-#include "app/dialogs/CompareDialog.h"
 #include "app/desktop/DesktopOpen.h"
-#include "app/dialogs/FileDialogs.h"
-#include "app/shell/Form1.h"
-#include "app/dialogs/MessageBox.h"
 #include "app/desktop/ReportPlaces.h"
+#include "app/dialogs/CompareDialog.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/MessageBox.h"
+#include "app/shell/Form1.h"
 
-#include "files/ConfigFile.h"
-#include "files/ShlfList.h"
+#include "documents/ConfigFile.h"
+#include "documents/ShlfList.h"
 #include "library/IndexUpkeep.h"
-#include "model/DeviceCatalogue.h"
 #include "model/CardSettings.h"
+#include "model/DeviceCatalogue.h"
 #include "model/ImageSettings.h"
 #include "model/Settings.h"
 

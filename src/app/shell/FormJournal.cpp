@@ -1,10 +1,10 @@
 // The journal's side of the window: what it records and when, the one warning when
 // it cannot be written, and the questions when it cannot keep the only copy.
 
-#include "app/shell/Form1.h"
 #include "app/dialogs/MessageBox.h"
+#include "app/shell/Form1.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "link/PortName.h"
 
 #include <QDir>

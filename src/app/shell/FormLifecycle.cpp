@@ -1,11 +1,11 @@
 // Start-up, the model selection step, the port box, the About box and the ways out.
 
+#include "app/dialogs/MessageBox.h"
 #include "app/shell/AppTitle.h"
 #include "app/shell/Form1.h"
-#include "app/dialogs/MessageBox.h"
 #include "app/widgets/PortBox.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "link/PortName.h"
 #include "link/SerialPort.h"
 #include "model/DeviceCatalogue.h"

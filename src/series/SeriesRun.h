@@ -1,0 +1,92 @@
+#pragma once
+
+// A series: one configuration written to many devices in a row, on one port or
+// several at once, each device read first, verified and kept in the record.
+
+#include "model/ObjectCard.h"
+#include "series/SeriesLine.h"
+#include "series/SeriesRecord.h"
+#include "series/SeriesValues.h"
+
+#include <QByteArray>
+#include <QLockFile>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv717 {
+
+class Journal;
+
+/// What a series writes, where, and how many times.
+struct SeriesPlan {
+    QString modelId;                  ///< the configuration's model
+    QByteArray image;                 ///< the configuration
+    ObjectCard card;                  ///< its site's card, journaled with every device
+    QStringList ports;                ///< port names, each its own line
+    int count = 0;                    ///< devices in all; 0: no limit (or one per values row)
+    QList<SeriesValueRow> values;     ///< per device written, in turn; empty: none
+};
+
+/// Runs a series: numbers the devices as they come on any port, gives each its
+/// values row, keeps the record and ends when the count is reached or it is stopped.
+class SeriesRun : public QObject {
+    Q_OBJECT
+public:
+    SeriesRun(SeriesPlan plan, Journal &journal, QObject *parent = nullptr);
+    ~SeriesRun() override;
+
+    void setTimings(const SeriesTimings &timings) { m_timings = timings; }
+
+    /// Why the plan cannot run (an unknown model, an image of another size, no port or
+    /// one named twice, fewer values rows than the count, a row refused, a journal that
+    /// cannot be written); nothing when it can.
+    std::optional<SeriesReason> Check() const;
+
+    /// Checks the plan, takes every port from other series (of this program or another
+    /// of the user's programs), makes the record in the journal's folder and starts every
+    /// line. Returns why it did not start; then nothing was asked and nothing written.
+    std::optional<SeriesReason> start();
+    /// Ends the series after the running exchanges; finished follows.
+    void stop();
+    bool isRunning() const { return m_running; }
+
+    /// The devices that passed so far, in order.
+    const QList<SeriesDevice> &devices() const { return m_devices; }
+    /// The record's file; empty before start.
+    QString recordFile() const { return m_record.fileName(); }
+    /// The number of devices the series ends at; 0: no limit.
+    int count() const;
+    /// True when devices passed and every one (and every one of the count) was written and verified.
+    bool AllWritten() const;
+
+signals:
+    /// detail in the window's words, detailLine in the command line's.
+    void lineChanged(const QString &port, kv717::SeriesLineState state, const QString &detail, const QString &detailLine);
+    void devicePassed(const kv717::SeriesDevice &device);
+    /// The journal or the record could not be written; the series goes on. reason in
+    /// the window's words, reasonLine in the command line's.
+    void keepingFailed(const QString &reason, const QString &reasonLine);
+    void finished();
+
+private:
+    std::optional<SeriesTurn> TakeTurn(bool write);
+    void Passed(const SeriesDevice &device);
+    void LineDone();
+
+    SeriesPlan m_plan;
+    Journal &m_journal;
+    SeriesTimings m_timings;
+    SeriesRecord m_record;
+    std::vector<std::unique_ptr<SeriesLine>> m_lines;
+    std::vector<std::unique_ptr<QLockFile>> m_portLocks;  // held while the series runs
+    QList<SeriesDevice> m_devices;
+    int m_turnsTaken = 0;
+    qsizetype m_rowsTaken = 0;
+    bool m_running = false;
+};
+
+} // namespace kv717

@@ -1,0 +1,204 @@
+// A series against the simulator's bench of devices plugged in one after another:
+// each device read first, written, verified and recorded; another model, a device
+// silent in its write and the values rows handled as an installer needs.
+
+#include "QuickSeries.h"
+#include "SerialSimProcess.h"
+
+#include "documents/ConfigFile.h"
+#include "journal/Journal.h"
+#include "model/DeviceCatalogue.h"
+#include "model/ProgramState.h"
+#include "series/SeriesRecord.h"
+#include "series/SeriesRun.h"
+#include "series/SeriesValues.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kv717;
+using namespace kv717::test;
+
+namespace {
+
+const QString LD = QStringLiteral("KV717LD");
+
+QByteArray FactoryImage(const QString &id)
+{
+    const DeviceModel &model = *FindModelByName(id);
+    return QByteArray(reinterpret_cast<const char *>(model.defaultImage.data()), model.imageSize);
+}
+
+QList<SeriesValueRow> AlarmCounts(const QList<int> &counts)
+{
+    QString csv = QStringLiteral("Радиоканал: число посылок по тревоге\n");
+    for (int count : counts)
+        csv += QString::number(count) + QLatin1Char('\n');
+    return std::get<QList<SeriesValueRow>>(ReadSeriesValues(csv.toUtf8()));
+}
+
+/// The alarm count a journal entry holds: the factory image's byte that holds 8.
+int AlarmCountOf(const QString &entry)
+{
+    ProgramState state;
+    if (!ReadConfigFile(entry, state).ok)
+        return -1;
+    const QByteArray factory = FactoryImage(LD);
+    const int at = int(factory.indexOf(char(8)));
+    return state.ConfigImage()[at];
+}
+
+} // namespace
+
+class TestSeries : public QObject {
+    Q_OBJECT
+private slots:
+    void refusesPlans_data();
+    void refusesPlans();
+    void benchOfDevices();
+    void stopsWhileWaiting();
+    void onePortOneSeries();
+};
+
+void TestSeries::refusesPlans_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<bool>("blockJournal");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("text");  // the window's words
+    const QStringList one{QStringLiteral("/dev/ttyUSB0")};
+    QTest::newRow("unknown model") << "KV717XX" << one << 1 << QList<int>{} << false << "unknown model"
+                                   << "неизвестный тип прибора «KV717XX»";
+    QTest::newRow("no port") << LD << QStringList{} << 1 << QList<int>{} << false << "no port" << "не выбран ни один порт";
+    QTest::newRow("a port twice") << LD << (one + one) << 1 << QList<int>{} << false << "named twice" << "порт назван дважды";
+    QTest::newRow("fewer rows than devices") << LD << one << 3 << QList<int>{3, 4} << false << "2 rows for 3 devices"
+                                             << "(строк: 2, приборов: 3)";
+    QTest::newRow("a row refused") << LD << one << 2 << QList<int>{3, 300} << false << "values line 3"
+                                   << "файл значений, строка 3: значение не подходит";
+    QTest::newRow("journal blocked") << LD << one << 1 << QList<int>{} << true << "journal cannot be written"
+                                     << "журнал не записывается: ";
+}
+
+void TestSeries::refusesPlans()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, ports);
+    QFETCH(int, count);
+    QFETCH(QList<int>, values);
+    QFETCH(bool, blockJournal);
+    QFETCH(QString, problem);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("journal"));
+    if (blockJournal)
+        QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+    Journal journal(folder);
+    SeriesRun run({model, FindModelByName(LD) ? FactoryImage(LD) : QByteArray(), {}, ports, count,
+                   values.isEmpty() ? QList<SeriesValueRow>{} : AlarmCounts(values)},
+                  journal);
+    const std::optional<SeriesReason> refused = run.start();
+    QVERIFY(refused);
+    QVERIFY2(refused->Line().contains(problem), qPrintable(refused->Line()));
+    QVERIFY2(refused->Text().contains(text), qPrintable(refused->Text()));
+    QVERIFY(!run.isRunning());
+    QVERIFY(run.recordFile().isEmpty());
+}
+
+void TestSeries::benchOfDevices()
+{
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,0.6"),
+                       QStringLiteral("--next"), QStringLiteral("KV717ZH8,KV717LD:silent-on-write")}));
+    QTemporaryDir dir;
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 4, AlarmCounts({3, 4, 5, 6})}, journal);
+    run.setTimings(QuickSeries());
+    QSignalSpy finished(&run, &SeriesRun::finished);
+    QCOMPARE(run.start(), std::nullopt);
+    QVERIFY(finished.wait(20'000));
+
+    const QList<SeriesDevice> &devices = run.devices();
+    QList<SeriesOutcome> outcomes;
+    for (const SeriesDevice &device : devices)
+        outcomes << device.outcome;
+    QCOMPARE(outcomes, (QList<SeriesOutcome>{SeriesOutcome::Written, SeriesOutcome::OtherModel,
+                                             SeriesOutcome::NoAnswer, SeriesOutcome::Written}));
+    QCOMPARE(devices[1].details, QStringList{QStringLiteral("KV717ZH8")});
+    QVERIFY(!run.AllWritten());
+
+    // Every device written has what it held and its echo in the journal; a device of
+    // another model none; the silent one what it held.
+    const auto entry = [&](const QString &name) { return journal.folder() + QLatin1Char('/') + name; };
+    for (int i : {0, 2, 3})
+        QVERIFY2(QFile::exists(entry(devices[i].replacedEntry)), qPrintable(devices[i].replacedEntry));
+    QVERIFY(devices[1].replacedEntry.isEmpty() && devices[1].writtenEntry.isEmpty());
+    QVERIFY(devices[2].writtenEntry.isEmpty());
+    // The rows went to the devices written, in turn: the silent one took the second.
+    QCOMPARE(AlarmCountOf(entry(devices[0].writtenEntry)), 3);
+    QCOMPARE(AlarmCountOf(entry(devices[3].writtenEntry)), 5);
+    QCOMPARE(AlarmCountOf(entry(devices[0].replacedEntry)), 8);
+
+    // The record holds the same, line by line.
+    QFile record(run.recordFile());
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const auto recorded = ReadSeriesRecord(record.readAll());
+    QVERIFY(recorded);
+    QCOMPARE(recorded->size(), devices.size());
+    for (qsizetype i = 0; i < devices.size(); ++i)
+        QCOMPARE(recorded->at(i).Fields(), devices[i].Fields());
+}
+
+void TestSeries::stopsWhileWaiting()
+{
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--silent")}));
+    QTemporaryDir dir;
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 0, {}}, journal);
+    run.setTimings(QuickSeries());
+    QList<SeriesLineState> states;
+    connect(&run, &SeriesRun::lineChanged, this, [&](const QString &, SeriesLineState state) { states << state; });
+    QSignalSpy finished(&run, &SeriesRun::finished);
+    QCOMPARE(run.start(), std::nullopt);
+    QTest::qWait(500);
+    run.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    QCOMPARE(states, (QList<SeriesLineState>{SeriesLineState::WaitingForDevice, SeriesLineState::Done}));
+    QVERIFY(run.devices().isEmpty());
+    QVERIFY(!run.AllWritten());
+    QVERIFY(QFile::exists(run.recordFile()));
+}
+
+void TestSeries::onePortOneSeries()
+{
+    // No device on the port: the first series waits there while the second is refused,
+    // in both languages, until the first has ended.
+    QTemporaryDir dir;
+    const QString port = dir.filePath(QStringLiteral("ttyUSB5"));
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    const SeriesPlan plan{LD, FactoryImage(LD), {}, {port}, 0, {}};
+    SeriesRun first(plan, journal);
+    first.setTimings(QuickSeries());
+    QCOMPARE(first.start(), std::nullopt);
+    SeriesRun second(plan, journal);
+    second.setTimings(QuickSeries());
+    const std::optional<SeriesReason> refused = second.start();
+    QVERIFY(refused);
+    QCOMPARE(refused->Line(), QStringLiteral("%1 is in use by another series").arg(port));
+    QCOMPARE(refused->Text(), QStringLiteral("порт %1 занят другой серией").arg(port));
+    QVERIFY(second.recordFile().isEmpty());
+
+    QSignalSpy finished(&first, &SeriesRun::finished);
+    first.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    QCOMPARE(second.start(), std::nullopt);
+    second.stop();
+}
+
+QTEST_GUILESS_MAIN(TestSeries)
+#include "tst_series.moc"
