@@ -83,6 +83,7 @@ void TestPackage::holdsTheProgramsAndTheDesktopFiles_data()
     QTest::newRow("copyright") << "./usr/share/doc/progkv717/copyright";
     QTest::newRow("manual") << "./usr/share/doc/progkv717/manual.html";
     QTest::newRow("readme") << "./usr/share/doc/progkv717/README.md.gz";
+    QTest::newRow("readme's topic page") << "./usr/share/doc/progkv717/docs/windows.md.gz";
     QTest::newRow("window's manual page") << "./usr/share/man/man1/progkv717.1.gz";
     QTest::newRow("command line's manual page") << "./usr/share/man/man1/progkv717-cli.1.gz";
     QTest::newRow("simulator's manual page") << "./usr/share/man/man1/progkv717-sim.1.gz";
