@@ -73,4 +73,19 @@ qint64 ResidentBytes()
     return ok ? pages * sysconf(_SC_PAGESIZE) : -1;
 }
 
+qint64 ProportionalBytes()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = rollup.readLine(); !line.isEmpty(); line = rollup.readLine()) {
+        if (!line.startsWith("Pss:"))
+            continue;
+        bool ok = false;
+        const qint64 kib = line.mid(4).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? kib * 1024 : -1;
+    }
+    return -1;
+}
+
 } // namespace bench

@@ -47,6 +47,10 @@ double Median(QList<double> values);
 /// The resident memory of this process in bytes, or -1 where the system does not say.
 qint64 ResidentBytes();
 
+/// The proportional set size of this process in bytes (its share of the pages it has
+/// in common with others), or -1 where the system does not say.
+qint64 ProportionalBytes();
+
 /// Bytes as mebibytes, for printing.
 inline double MiB(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
 

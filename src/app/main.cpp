@@ -1,14 +1,11 @@
-#include "app/desktop/ToolkitTranslation.h"
 #include "app/desktop/WindowArguments.h"
-#include "app/shell/AppTitle.h"
 #include "app/shell/Form1.h"
-#include "app/widgets/ProgramIcon.h"
-#include "platform/QuitSignals.h"
+#include "app/shell/WindowStart.h"
 
 #include <QApplication>
-#include <QSessionManager>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -37,22 +34,7 @@ int main(int argc, char *argv[])
         files = arguments.files;
     }
     QApplication app(argc, argv);
-    kv717app::InstallToolkitTranslation(&app);
-    QApplication::setWindowIcon(kv717app::ProgramIcon());
-    kv717app::SetApplicationTitle(QString::fromLatin1(kv717app::StartTitle));
-    TForm1 Form1;
-    Form1.SetCommandLineArguments(files);
-    Form1.KeepSiteIndex();
-    // The system ending the program closes the window the normal way, without questions,
-    // and ends the event loop even where a dialog runs one of its own.
-    auto *quit = new kv717::QuitSignals(&Form1);
-    QObject::connect(quit, &kv717::QuitSignals::received, &Form1, [&Form1] {
-        Form1.CloseWithoutQuestions();
-        QCoreApplication::exit(0);
-    });
-    // Windows ends a session (log-off, shut-down) through the session manager, not a signal.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &Form1,
-                     [&Form1](QSessionManager &) { Form1.CloseWithoutQuestions(); });
-    Form1.show();
+    const std::unique_ptr<TForm1> window = kv717app::StartWindow(app, files);
+    window->show();
     return app.exec();
 }
