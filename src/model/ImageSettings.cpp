@@ -7,8 +7,13 @@
 #include "model/ImageLayout.h"
 #include "model/Zones.h"
 
+#include <QMutex>
+
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace kv717 {
@@ -178,6 +183,23 @@ std::vector<Field> SettingsTable(const DeviceModel &model)
     return fields;
 }
 
+/// The settings table of a catalogue model, made once: the window reads one setting at
+/// a time on every refresh. A model from elsewhere gets a table of its own each time.
+std::shared_ptr<const std::vector<Field>> TableOf(const DeviceModel &model)
+{
+    const std::span<const DeviceModel> catalogue = DeviceCatalogue();
+    const std::less<const DeviceModel *> before;
+    if (before(&model, catalogue.data()) || !before(&model, catalogue.data() + catalogue.size()))
+        return std::make_shared<const std::vector<Field>>(SettingsTable(model));
+    static QMutex lock;
+    static std::vector<std::shared_ptr<const std::vector<Field>>> tables(catalogue.size());
+    const QMutexLocker hold(&lock);
+    std::shared_ptr<const std::vector<Field>> &table = tables[size_t(&model - catalogue.data())];
+    if (!table)
+        table = std::make_shared<const std::vector<Field>>(SettingsTable(model));
+    return table;
+}
+
 QString Hex(int bits) { return QStringLiteral("0x") + QStringLiteral("%1").arg(bits, 2, 16, QLatin1Char('0')).toUpper(); }
 
 QString WithStrayBits(QString text, quint8 stray)
@@ -248,15 +270,28 @@ QString ValueOf(const Field &field, const quint8 *image)
 QList<Setting> DescribeImage(const DeviceModel &model, const quint8 *image)
 {
     QList<Setting> settings;
-    for (const Field &field : SettingsTable(model))
+    const std::shared_ptr<const std::vector<Field>> table = TableOf(model);
+    for (const Field &field : *table)
         settings << Setting{field.place, field.name, ValueOf(field, image), OffsetsOf(field)};
     return settings;
+}
+
+std::optional<QString> SettingValue(const DeviceModel &model, const quint8 *image, const QString &place,
+                                    const QString &name)
+{
+    const std::shared_ptr<const std::vector<Field>> table = TableOf(model);
+    for (const Field &field : *table) {
+        if (field.place == place && field.name == name)
+            return ValueOf(field, image);
+    }
+    return std::nullopt;
 }
 
 QList<Setting> WindowSettings(const DeviceModel &model, const quint8 *image)
 {
     QList<Setting> settings;
-    for (const Field &field : SettingsTable(model)) {
+    const std::shared_ptr<const std::vector<Field>> table = TableOf(model);
+    for (const Field &field : *table) {
         if (field.window == InWindow::Set)
             settings << Setting{field.place, field.name, ValueOf(field, image), OffsetsOf(field)};
     }
@@ -480,7 +515,8 @@ void SetTypeDefaults(const std::vector<Field> &table, const QList<size_t> &types
 
 std::optional<SettingRefusal> WriteSettings(const DeviceModel &model, quint8 *image, const QList<SettingInput> &inputs)
 {
-    const std::vector<Field> table = SettingsTable(model);
+    const std::shared_ptr<const std::vector<Field>> held = TableOf(model);
+    const std::vector<Field> &table = *held;
     std::vector<quint8> edited(image, image + model.imageSize);
     QList<size_t> typesSet;
     QList<size_t> set;

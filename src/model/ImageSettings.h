@@ -47,6 +47,11 @@ struct Setting {
 /// that no setting uses appears as "байт N" with its value.
 QList<Setting> DescribeImage(const DeviceModel &model, const quint8 *image);
 
+/// The value of one setting as DescribeImage gives it, named by its place and name;
+/// nothing when the model has no such setting. Only that value is formed.
+std::optional<QString> SettingValue(const DeviceModel &model, const quint8 *image, const QString &place,
+                                    const QString &name);
+
 /// The settings of DescribeImage that the window lets the installer set for the model, in
 /// the same order; the others (bytes no setting uses, figures the window never shows) are
 /// carried unseen. The card document lists these.

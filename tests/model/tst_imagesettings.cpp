@@ -145,6 +145,8 @@ private slots:
     void singleByteChanges_data();
     void singleByteChanges();
     void differentModelsAreOnlyThat();
+    void oneSettingAsTheWholeList_data();
+    void oneSettingAsTheWholeList();
 };
 
 void TestImageSettings::factoryImages_data()
@@ -315,6 +317,42 @@ void TestImageSettings::differentModelsAreOnlyThat()
     QVERIFY(!comparison.SameModel());
     QVERIFY(comparison.differences.isEmpty());
     QCOMPARE(ComparisonLines(comparison), QStringList{"Модели различаются: KV717ZH8 и KV717Q8"});
+}
+
+void TestImageSettings::oneSettingAsTheWholeList_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("patterned");
+    for (const DeviceModel &model : DeviceCatalogue()) {
+        QTest::newRow(qPrintable(model.Id() + QStringLiteral(" factory"))) << model.Id() << false;
+        QTest::newRow(qPrintable(model.Id() + QStringLiteral(" every byte odd"))) << model.Id() << true;
+    }
+}
+
+void TestImageSettings::oneSettingAsTheWholeList()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, patterned);
+    ProgramState state = Factory(model);
+    if (patterned) {
+        // Codes beyond the lists, stray bits and out-of-range figures in every byte.
+        for (int offset = 0; offset < state.ImageSize; ++offset)
+            state.Image(offset) = quint8(offset * 37 + 11);
+    }
+    const DeviceModel &catalogued = *state.Model();
+    // A model that is no catalogue entry has no table made in advance; it reads the same.
+    const DeviceModel copy = catalogued;
+    const QList<Setting> all = DescribeImage(catalogued, state.ConfigImage());
+    QVERIFY(!all.isEmpty());
+    for (const Setting &setting : all) {
+        for (const DeviceModel *m : {&catalogued, &copy}) {
+            const std::optional<QString> value = SettingValue(*m, state.ConfigImage(), setting.place, setting.name);
+            QVERIFY2(value, qPrintable(SettingLine(setting)));
+            QCOMPARE(*value, setting.value);
+        }
+    }
+    QCOMPARE(SettingValue(catalogued, state.ConfigImage(), all.first().place, QStringLiteral("нет такой")), std::nullopt);
+    QCOMPARE(SettingValue(catalogued, state.ConfigImage(), QStringLiteral("Нигде"), all.first().name), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestImageSettings)

@@ -16,11 +16,7 @@ DescribedSetting::DescribedSetting(const char *place, const QString &name) : m_p
 
 QString DescribedSetting::Value(const kv717::DeviceModel &model, const quint8 *image) const
 {
-    for (const kv717::Setting &setting : kv717::DescribeImage(model, image)) {
-        if (setting.place == m_place && setting.name == m_name)
-            return setting.value;
-    }
-    return {};
+    return kv717::SettingValue(model, image, m_place, m_name).value_or(QString());
 }
 
 QString DescribedSetting::Value(const kv717::ProgramState &state) const
