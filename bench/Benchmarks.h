@@ -22,7 +22,8 @@ bool RunReadRatio(const QString &simProgram, const QList<const kv717::DeviceMode
 bool RunSeriesPace(const QString &simProgram, int devices, int gapMs);
 
 /// Start-up of the window beside an empty main window with a menu bar: time from creating
-/// the application to the first paint, and resident memory then, each in its own process.
+/// the application to the first paint, and resident memory and PSS a second later, each
+/// in its own process.
 bool RunStartup(const QString &benchProgram, int runs);
 
 /// The child process of RunStartup: builds one window ("window" or "empty") and prints

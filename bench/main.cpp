@@ -56,8 +56,8 @@ int main(int argc, char *argv[])
         "9600 bit/s, each as a ratio to the wire time of request plus reply.\n"
         "series: ten KV717LD devices through progkv717-sim replugging at 9600 bit/s, each from the\n"
         "previous one leaving to its verified write, as a ratio to the gap plus a read's and a write's wire time.\n"
-        "startup: the window's start-up (time to first paint, resident memory) beside an empty\n"
-        "main window with a menu bar.\n"
+        "startup: the window's start-up (time to first paint, resident memory and PSS a second\n"
+        "later) beside an empty main window with a menu bar; under X11 with QT_QPA_PLATFORM=xcb.\n"
         "soak: reads through the window against progkv717-sim, resident memory every 100 reads.\n"
         "sites: indexes a site library of many sites and versions, then times its searches.\n"
         "The windows are offscreen unless QT_QPA_PLATFORM names another platform."));
