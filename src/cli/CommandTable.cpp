@@ -7,7 +7,7 @@
 namespace kv717::cli {
 namespace {
 
-constexpr std::array<Command, 14> Table = {{
+constexpr std::array<Command, 16> Table = {{
     {"new", "Write a configuration file holding a model's factory settings.", RunNew},
     {"show", "Print the settings a configuration file holds.", RunShow},
     {"report", "Write the loop list of a configuration file.", RunReport},
@@ -22,6 +22,8 @@ constexpr std::array<Command, 14> Table = {{
     {"ports", "List the serial ports the system reports.", RunPorts},
     {"series", "Write a configuration file into one device after another.", RunSeries, true},
     {"sites", "Find sites programmed, with their history; export or import one.", RunSites},
+    {"convert", "Carry a configuration file's settings to another model, with a report.", RunConvert},
+    {"templates", "List, add or remove the templates new --template starts from.", RunTemplates},
 }};
 
 } // namespace

@@ -33,4 +33,8 @@ int RunSeries(const QStringList &arguments);
 /// sites [WORDS] | --history SITE | --rebuild | --export SITE -o OUT | --import ARCHIVE: the site library.
 int RunSites(const QStringList &arguments);
 
+/// convert FILE --model MODEL -o OUT: the file's settings carried to another model, with a report.
+int RunConvert(const QStringList &arguments);
+/// templates [--add FILE --name NAME | --remove NAME]: the templates kept in the user's data folder.
+int RunTemplates(const QStringList &arguments);
 } // namespace kv717::cli

@@ -48,12 +48,13 @@ struct EventName {
 };
 
 // The one table of event names: entry names are made and recognised from it.
-constexpr std::array<EventName, 5> EventNames{{
+constexpr std::array<EventName, 6> EventNames{{
     {JournalEvent::Read, "read"},
     {JournalEvent::Written, "written"},
     {JournalEvent::Overwritten, "overwritten"},
     {JournalEvent::Unsaved, "unsaved"},
     {JournalEvent::Replaced, "replaced"},
+    {JournalEvent::Carried, "carried"},
 }};
 
 const QRegularExpression &EntryName()

@@ -26,6 +26,7 @@ enum class JournalEvent {
     Overwritten,  ///< "overwritten": a file's bytes just before Save replaced them
     Unsaved,      ///< "unsaved": an edited image just before it was replaced or the program ended
     Replaced,     ///< "replaced": what a device held just before a Write replaced it
+    Carried,      ///< "carried": a configuration carried from another model's, its source named
 };
 
 /// The word of an event in entry names: read, written, overwritten, unsaved, replaced.

@@ -248,7 +248,7 @@ std::optional<QString> ImportSite(SiteIndex &index, const QString &path, Archive
     static const QStringList events = [] {
         QStringList names{SavedEvent()};
         for (const JournalEvent event : {JournalEvent::Read, JournalEvent::Written, JournalEvent::Overwritten,
-                                         JournalEvent::Unsaved, JournalEvent::Replaced})
+                                         JournalEvent::Unsaved, JournalEvent::Replaced, JournalEvent::Carried})
             names << JournalEventName(event);
         return names;
     }();

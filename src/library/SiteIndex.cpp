@@ -58,7 +58,8 @@ const char *const Schema[] = {
 
 bool IsEditEvent(const QString &event)
 {
-    return event == SavedEvent() || event == JournalEventName(JournalEvent::Unsaved);
+    return event == SavedEvent() || event == JournalEventName(JournalEvent::Unsaved) ||
+           event == JournalEventName(JournalEvent::Carried);
 }
 
 bool IsDeviceEvent(const QString &event)

@@ -404,6 +404,17 @@ public:
         return {};
     }
 
+    /// Every text the setting shows, once each.
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const Value &value : m_values) {
+            if (!texts.contains(value.text))
+                texts << value.text;
+        }
+        return texts;
+    }
+
 private:
     struct Value {
         QString text;
@@ -539,6 +550,16 @@ std::optional<SettingRefusal> WriteSettings(const DeviceModel &model, quint8 *im
     SetTypeDefaults(table, typesSet, set, edited);
     std::copy(edited.begin(), edited.end(), image);
     return std::nullopt;
+}
+
+QStringList SettingValues(const DeviceModel &model, const quint8 *image, const QString &place, const QString &name)
+{
+    const std::vector<Field> table = SettingsTable(model);
+    const auto field = std::find_if(table.begin(), table.end(), [&](const Field &f) { return f.place == place && f.name == name; });
+    if (field == table.end())
+        return {};
+    std::vector<quint8> probe(image, image + model.imageSize);
+    return ValueSpace(*field, probe).Texts();
 }
 
 ImageComparison CompareImages(const DeviceModel &firstModel, const quint8 *first, const DeviceModel &secondModel,

@@ -83,6 +83,11 @@ struct SettingRefusal {
 /// input is refused the image stays untouched and the first refusal is returned.
 std::optional<SettingRefusal> WriteSettings(const DeviceModel &model, quint8 *image, const QList<SettingInput> &inputs);
 
+/// The values one setting of this image can be given, as DescribeImage writes them,
+/// each once and in the order of their bits; empty for a setting the model lacks or
+/// one spread over two bytes (the radio check period, which takes any number).
+QStringList SettingValues(const DeviceModel &model, const quint8 *image, const QString &place, const QString &name);
+
 /// A setting whose value differs between two images of one model.
 struct SettingDifference {
     Setting first;

@@ -30,12 +30,13 @@ struct EventWords {
 };
 
 // The events in the order the filter offers them.
-constexpr std::array<EventWords, 5> Events{{
+constexpr std::array<EventWords, 6> Events{{
     {kv717::JournalEvent::Read, "прочитано"},
     {kv717::JournalEvent::Written, "записано"},
     {kv717::JournalEvent::Replaced, "заменено в приборе"},
     {kv717::JournalEvent::Overwritten, "перезаписан файл"},
     {kv717::JournalEvent::Unsaved, "не сохранено"},
+    {kv717::JournalEvent::Carried, "перенесено с другого прибора"},
 }};
 
 constexpr char TimeFormat[] = "dd.MM.yyyy HH:mm:ss";
