@@ -1,5 +1,6 @@
 #include "library/TemplateStore.h"
 
+#include "files/ConfigDocument.h"
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
 #include "files/SaveWhole.h"
@@ -101,7 +102,7 @@ QList<TemplateEntry> TemplateStore::List() const
             continue;
         TemplateEntry entry{*name, file.filePath(), {}, {}};
         ProgramState state;
-        const ConfigFileReadResult read = ReadConfigFile(file.filePath(), state);
+        const ConfigFileReadResult read = LoadConfigFile(file.filePath(), state);
         if (read.ok)
             entry.model = state.CurrentDevice;
         else
@@ -144,7 +145,7 @@ std::optional<TemplateError> TemplateStore::Load(const QString &name, ProgramSta
     if (!Contains(name))
         return TemplateError{TemplateProblem::Missing, {}};
     ProgramState read;
-    const ConfigFileReadResult result = ReadConfigFile(PathOf(name), read);
+    const ConfigFileReadResult result = LoadConfigFile(PathOf(name), read);
     if (!result.ok)
         return TemplateError{TemplateProblem::Damaged, result.message ? result.message->text : QString()};
     state = read;
