@@ -22,8 +22,8 @@ constexpr std::array<Command, 16> Table = {{
     {"ports", "List the serial ports the system reports.", RunPorts},
     {"series", "Write a configuration file into one device after another.", RunSeries, true},
     {"sites", "Find sites programmed, with their history; export or import one.", RunSites},
-    {"convert", "Carry a configuration file's settings to another model, with a report.", RunConvert},
-    {"templates", "List, add or remove the templates new --template starts from.", RunTemplates},
+    {"convert", "Carry a file's settings to another model, with a report.", RunConvert},
+    {"templates", "List, add or remove the templates new --template uses.", RunTemplates},
 }};
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "journal/Journal.h"
 #include "link/DeviceSession.h"
 #include "link/SerialPort.h"
+#include "model/ModelCarry.h"
 #include "model/ProgramState.h"
 #include "series/SeriesReason.h"
 
@@ -231,6 +232,17 @@ private:
     void CompareFileItemClick();
     /// Finds the device on the serial ports; the one chosen sets the port and the model.
     void FindDeviceItemClick();
+
+    // Carrying to another model and templates (FormTemplates.cpp)
+    void BuildCarryItems(QMenu *file, QMenu *service);
+    void CarryItemClick();
+    /// The carry dialog, target preferred (nullptr: the first other model).
+    void CarryToModel(const kv717::DeviceModel *target);
+    /// Opens a carry's result as a new unnamed configuration of its model, journalled with its source.
+    void TakeCarried(const kv717::CarriedConfiguration &carried, const QString &source);
+    void SaveTemplateItemClick();
+    void NewFromTemplateItemClick();
+    void ApplyTemplateItemClick();
 
     // Series of devices (FormSeries.cpp)
     /// Opens a series dialog with the window's configuration; the window's image stays as it is.

@@ -153,6 +153,7 @@ void TForm1::BuildMenu()
     CompareDeviceItem = item(service, "CompareDeviceItem", "Сравнить с &прибором...");
     FindDeviceItem = item(service, "FindDeviceItem", "&Найти прибор...");
     SeriesItem = item(service, "SeriesItem", "Се&рия...");
+    BuildCarryItems(file, service);
 
     // Alt+П belongs to "Прочитать", on the side panel.
     QMenu *help = bar->addMenu(QStringLiteral("По&мощь"));
