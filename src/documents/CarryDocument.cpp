@@ -33,6 +33,18 @@ QString CarryOutcomeText(CarryOutcome outcome)
     return {};
 }
 
+QString CarrySummaryText(const CarryReport &report)
+{
+    const qsizetype setDropped = std::count_if(report.settings.begin(), report.settings.end(), [](const CarriedSetting &s) {
+        return s.outcome == CarryOutcome::Dropped && !s.factory;
+    });
+    return QStringLiteral("Перенесено: %1, изменено: %2, отброшено: %3 (из них заданных: %4).")
+        .arg(report.Count(CarryOutcome::Carried))
+        .arg(report.Count(CarryOutcome::Changed))
+        .arg(report.Count(CarryOutcome::Dropped))
+        .arg(setDropped);
+}
+
 QString CarryDocumentTitle(const CarryReport &report)
 {
     return QStringLiteral("Перенос настроек %1 → %2").arg(report.source->Id(), report.target->Id());
@@ -53,10 +65,7 @@ QString CarryDocumentHtml(const CarryReport &report)
                               Columns);
     }
     QString body = QStringLiteral("<h1>%1</h1>\n").arg(document::Html(CarryDocumentTitle(report)));
-    body += QStringLiteral("<p>Перенесено: %1, изменено: %2, отброшено: %3.</p>\n")
-                .arg(report.Count(CarryOutcome::Carried))
-                .arg(report.Count(CarryOutcome::Changed))
-                .arg(report.Count(CarryOutcome::Dropped));
+    body += QStringLiteral("<p>%1</p>\n").arg(document::Html(CarrySummaryText(report)));
     if (report.SameModel())
         body += QStringLiteral("<p>Модель та же: настройки скопированы, ничего не изменилось.</p>\n");
     if (report.otherBytes > 0)

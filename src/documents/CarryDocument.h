@@ -12,6 +12,9 @@ namespace kv717 {
 /// The outcome in Russian, for the window and the document: "перенесено", "изменено", "отброшено".
 QString CarryOutcomeText(CarryOutcome outcome);
 
+/// The counts in Russian: "Перенесено: 15, изменено: 0, отброшено: 286 (из них заданных: 10)."
+QString CarrySummaryText(const CarryReport &report);
+
 /// The document's title: "Перенос настроек KV717ZC8 → KV717Q2".
 QString CarryDocumentTitle(const CarryReport &report);
 

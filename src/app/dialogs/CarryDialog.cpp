@@ -114,7 +114,7 @@ CarryDialog::CarryDialog(const kv717::DeviceModel &source, const QByteArray &ima
     connect(m_target, &QComboBox::currentIndexChanged, this, &CarryDialog::Carry);
     connect(m_filter, &QComboBox::currentIndexChanged, this, &CarryDialog::Fill);
     Carry();
-    resize(900, 520);
+    resize(1150, 560);
 }
 
 void CarryDialog::Carry()
@@ -127,16 +127,8 @@ void CarryDialog::Carry()
 void CarryDialog::Fill()
 {
     const kv717::CarryReport &report = m_result.report;
-    const qsizetype setDropped = std::count_if(report.settings.begin(), report.settings.end(), [](const kv717::CarriedSetting &s) {
-        return s.outcome == kv717::CarryOutcome::Dropped && !s.factory;
-    });
-    QString summary = report.SameModel()
-                          ? QStringLiteral("Модель та же: настройки будут скопированы, ничего не изменится.")
-                          : QStringLiteral("Перенесено: %1, изменено: %2, отброшено: %3 (из них заданных: %4).")
-                                .arg(report.Count(kv717::CarryOutcome::Carried))
-                                .arg(report.Count(kv717::CarryOutcome::Changed))
-                                .arg(report.Count(kv717::CarryOutcome::Dropped))
-                                .arg(setDropped);
+    QString summary = report.SameModel() ? QStringLiteral("Модель та же: настройки будут скопированы, ничего не изменится.")
+                                         : kv717::CarrySummaryText(report);
     if (report.otherBytes > 0)
         summary += QStringLiteral("\nПрочие байты (%1) не переносятся между моделями: у них разный смысл.").arg(report.otherBytes);
     m_summary->setText(summary);

@@ -114,17 +114,17 @@ void TemplatesDialog::Remove()
 }
 
 ApplyTemplateDialog::ApplyTemplateDialog(const QString &templateName, const QList<TemplateChange> &changes,
-                                         const QStringList &carryLines, QWidget *parent)
+                                         const QString &carried, QWidget *parent)
     : QDialog(parent), m_changes(changes)
 {
     setObjectName(QStringLiteral("ApplyTemplateDialog"));
     setWindowTitle(QStringLiteral("Применить шаблон «%1»").arg(templateName));
     auto *layout = new QVBoxLayout(this);
-    if (!carryLines.isEmpty()) {
-        auto *carried = new QLabel(QStringLiteral("Шаблон другой модели перенесён: %1").arg(carryLines.last()), this);
-        carried->setObjectName(QStringLiteral("ApplyTemplateCarried"));
-        carried->setWordWrap(true);
-        layout->addWidget(carried);
+    if (!carried.isEmpty()) {
+        auto *label = new QLabel(carried, this);
+        label->setObjectName(QStringLiteral("ApplyTemplateCarried"));
+        label->setWordWrap(true);
+        layout->addWidget(label);
     }
     auto *label = new QLabel(changes.isEmpty() ? QStringLiteral("Шаблон ничего не меняет.")
                                                : QStringLiteral("Изменится настроек: %1. Снимите галочки с тех, что "

@@ -46,7 +46,7 @@ struct TemplateChange {
 
 class ApplyTemplateDialog : public QDialog {
 public:
-    ApplyTemplateDialog(const QString &templateName, const QList<TemplateChange> &changes, const QStringList &carryLines,
+    ApplyTemplateDialog(const QString &templateName, const QList<TemplateChange> &changes, const QString &carried,
                         QWidget *parent);
     /// The changes left ticked.
     QList<TemplateChange> Ticked() const;

@@ -7,6 +7,7 @@
 #include "app/dialogs/CarryDialog.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/TemplatesDialog.h"
+#include "files/CarryDocument.h"
 #include "library/TemplateStore.h"
 #include "model/CardSettings.h"
 #include "model/DeviceCatalogue.h"
@@ -164,7 +165,10 @@ void TForm1::ApplyTemplateItemClick()
     // A template of another model comes over as a carry would bring it.
     const kv717::CarriedConfiguration carried =
         kv717::CarryConfiguration(*loaded.Model(), loaded.ConfigImage(), kv717::CardForNewSite(loaded.Card), *m_state.Model());
-    const QStringList carryLines = carried.report.SameModel() ? QStringList() : kv717::CarryReportLines(carried.report, false);
+    const QString carriedText = carried.report.SameModel()
+                                    ? QString()
+                                    : QStringLiteral("Шаблон модели %1 перенесён на %2. %3")
+                                          .arg(loaded.CurrentDevice, m_state.CurrentDevice, kv717::CarrySummaryText(carried.report));
     kv717::ProgramState then = m_state;
     std::copy(carried.image.begin(), carried.image.end(), then.ConfigImage());
     // The site's own fields stay the window's: a template names no site.
@@ -178,7 +182,7 @@ void TForm1::ApplyTemplateItemClick()
             changes << kv717app::TemplateChange{difference.first.place, difference.first.name, difference.first.value,
                                                 difference.second.value};
     }
-    kv717app::ApplyTemplateDialog dialog(name, changes, carryLines, this);
+    kv717app::ApplyTemplateDialog dialog(name, changes, carriedText, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     QList<kv717::SettingInput> image;
