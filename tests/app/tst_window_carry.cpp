@@ -3,11 +3,13 @@
 // templates saved, started from (without the site's own fields) and applied in part.
 
 #include "WindowFixture.h"
+#include "SerialSimProcess.h"
 
 #include "app/dialogs/FileDialogs.h"
 #include "files/ConfigFile.h"
 #include "files/Journal.h"
 #include "library/TemplateStore.h"
+#include "link/ExchangeTexts.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ImageSettings.h"
 #include "model/SettingsText.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -92,6 +95,7 @@ private slots:
     void templatesStartNewSites();
     void applyTemplateInPart();
     void templateDeletedWhileListed();
+    void otherModelBoxCarriesTheFile();
 
 private:
     /// A window showing the site's ZC8 file.
@@ -279,6 +283,58 @@ void TestWindowCarry::templateDeletedWhileListed()
     Trigger(*window, "NewFromTemplateItem");
     QCOMPARE(preview, QStringLiteral("Файл шаблона удалён."));
     QVERIFY(!takeEnabled);
+}
+
+// A Q8 stands where the file's ZH8 was: the box offers the carry, and the result writes.
+void TestWindowCarry::otherModelBoxCarriesTheFile()
+{
+    kv717::test::SerialSimProcess sim;
+    QVERIFY(sim.start({"--model", "KV717Q8"}));
+    kv717::ProgramState state;
+    kv717::LoadDefaultImage(state, QStringLiteral("KV717ZH8"));
+    QVERIFY(!kv717::ApplySettingsText(*state.Model(), state.ConfigImage(), state.Card,
+                                      "Прибор, шлейф 3 (зона 03): тип: Охранный\nРасширители разделов: расширитель 2: вкл\n"));
+    QFile file(m_site);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kv717::ConfigFileBytes(state));
+    file.close();
+    auto window = SiteWindow();
+    auto *port = Find<QComboBox>(window.get(), "PortNameBox");
+    port->clearEditText();
+    QTest::keyClicks(port->lineEdit(), sim.path());
+
+    std::vector<kv717::UserMessage> asked;
+    QStringList offered;
+    kv717app::SetQuestionHook([&](const kv717::UserMessage &message, const QStringList &buttons) {
+        asked.push_back(message);
+        offered = buttons;
+        return 0;
+    });
+    const auto unhook = qScopeGuard([] { kv717app::SetQuestionHook({}); });
+    QString preferred;
+    WhenShown(QStringLiteral("CarryDialog"), [&](QDialog *dialog) {
+        preferred = Find<QComboBox>(dialog, "CarryTargetBox")->currentData().toString();
+        Button(dialog, "CarryButton")->click();
+    });
+    QVERIFY(Click(Find<QPushButton>(window.get(), "ButtonWrite")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Exchange().isBusy() && window->State().CurrentDevice == QStringLiteral("KV717Q8"), 20000);
+
+    QCOMPARE(asked.size(), std::size_t(1));
+    QCOMPARE(asked.front().text, kv717::exchange::OtherModelMessage(QStringLiteral("KV717Q8"), QStringLiteral("KV717ZH8")).text);
+    QCOMPARE(asked.front().caption, QStringLiteral("Другой тип прибора"));
+    QCOMPARE(offered, (QStringList{QStringLiteral("Перенести настройки файла на этот прибор..."), QStringLiteral("OK")}));
+    QCOMPARE(preferred, QStringLiteral("KV717Q8"));
+
+    MessageCatcher boxes;
+    QVERIFY(Click(Find<QPushButton>(window.get(), "ButtonWrite")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Exchange().isBusy(), 20000);
+    QVERIFY2(boxes.messages.empty(), boxes.messages.empty() ? "" : qPrintable(boxes.messages.front().text));
+    QCOMPARE(ShownValue(window->State(), QStringLiteral("Прибор, шлейф 3 (зона 03)"), QStringLiteral("тип")),
+             QStringLiteral("Охранный"));
+    const QList<kv717::JournalEntry> entries = kv717::Journal().Entries();
+    QVERIFY(std::any_of(entries.begin(), entries.end(), [](const kv717::JournalEntry &e) {
+        return e.event == QStringLiteral("written") && e.model == QStringLiteral("KV717Q8");
+    }));
 }
 
 QTEST_MAIN(TestWindowCarry)

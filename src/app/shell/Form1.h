@@ -238,6 +238,8 @@ private:
     void CarryItemClick();
     /// The carry dialog, target preferred (nullptr: the first other model).
     void CarryToModel(const kv717::DeviceModel *target);
+    /// The «Другой тип прибора» box; with a file shown, it offers to carry the file to the device's model.
+    void OfferCarryToDevice(const QString &deviceId);
     /// Opens a carry's result as a new unnamed configuration of its model, journalled with its source.
     void TakeCarried(const kv717::CarriedConfiguration &carried, const QString &source);
     void SaveTemplateItemClick();

@@ -182,7 +182,7 @@ void TForm1::SessionFinished(const kv717::SessionResult &result)
     case kv717::SessionOutcome::OtherModel:
         // The bar must not say only that the device was read.
         SetStatusText(QStringLiteral("Ничего не записано: прибор - %1").arg(result.device.modelId));
-        kv717app::ShowMessage(this, kv717::exchange::OtherModelMessage(result.device.modelId, m_state.CurrentDevice));
+        OfferCarryToDevice(result.device.modelId);
         break;
     case kv717::SessionOutcome::Compared:
         CompareWithDevice(result);

@@ -9,6 +9,7 @@
 #include "app/dialogs/TemplatesDialog.h"
 #include "files/CarryDocument.h"
 #include "library/TemplateStore.h"
+#include "link/ExchangeTexts.h"
 #include "model/CardSettings.h"
 #include "model/DeviceCatalogue.h"
 #include "model/Settings.h"
@@ -77,6 +78,18 @@ void TForm1::CarryToModel(const kv717::DeviceModel *target)
         return;
     const QString source = m_state.CurrentFileName.isEmpty() ? m_state.CurrentDevice : m_state.CurrentFileName;
     TakeCarried(dialog.Result(), source);
+}
+
+void TForm1::OfferCarryToDevice(const QString &deviceId)
+{
+    const kv717::UserMessage box = kv717::exchange::OtherModelMessage(deviceId, m_state.CurrentDevice);
+    const kv717::DeviceModel *device = kv717::FindModel(deviceId);
+    if (!device || m_state.CurrentFileName.isEmpty()) {
+        kv717app::ShowMessage(this, box);
+        return;
+    }
+    if (kv717app::Ask(this, box, {QStringLiteral("Перенести настройки файла на этот прибор..."), QStringLiteral("OK")}) == 0)
+        CarryToModel(device);
 }
 
 void TForm1::TakeCarried(const kv717::CarriedConfiguration &carried, const QString &source)
