@@ -3,8 +3,8 @@
 #include "cli/Commands.h"
 #include "cli/NativeNames.h"
 
-#include "files/ConfigFile.h"
-#include "files/Journal.h"
+#include "documents/ConfigFile.h"
+#include "journal/Journal.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ModelCarry.h"
 
@@ -59,13 +59,14 @@ int RunConvert(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Carries FILE's settings to another model and writes OUT for it, with a report:\n"
-        "one line per setting, \"carried\", \"changed\" (the nearest value the model takes,\n"
-        "with both values and why) or \"dropped\" (no place in the model), then the place\n"
-        "and setting as show prints them. Settings left at the factory value are listed\n"
-        "with --full only; dropped settings that were set come first. Bytes no setting\n"
-        "names are never carried between models. The object card goes along for the zones\n"
-        "the model has. Exit 0 when written (or with --dry-run, printed); 2: usage error."));
+        "Carries FILE's settings to another model and writes OUT for it, with a\n"
+        "report: one line per setting, \"carried\", \"changed\" (the nearest value\n"
+        "the model takes, with both values and why) or \"dropped\" (no place in\n"
+        "the model), then the place and setting as show prints them. Settings\n"
+        "left at the factory value are listed with --full only; dropped settings\n"
+        "that were set come first. Bytes no setting names are never carried\n"
+        "between models. The object card goes along for the zones the model has.\n"
+        "Exit 0 when written (or with --dry-run, printed); 2: usage error."));
     const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("The model to carry to: %1.").arg(CatalogueIds().join(QStringLiteral(", "))),
                                    QStringLiteral("MODEL"));
     const QCommandLineOption output = OutputOption(QStringLiteral("The configuration file to write;"));

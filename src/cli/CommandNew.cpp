@@ -22,10 +22,11 @@ int RunNew(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes a configuration file holding MODEL's factory settings; with --template NAME,\n"
-        "one starting from that template: its settings and zone names, without the site's\n"
-        "name, address, account and phone. With --model too, a template of another model\n"
-        "is carried to MODEL as convert carries it, and the report printed."));
+        "Writes a configuration file holding MODEL's factory settings; with\n"
+        "--template NAME, one starting from that template: its settings and zone\n"
+        "names, without the site's name, address, account and phone. With --model\n"
+        "too, a template of another model is carried to MODEL as convert carries\n"
+        "it, and the report printed."));
     const QCommandLineOption output = OutputOption(QStringLiteral("The configuration file to write;"));
     const QCommandLineOption force = ForceOption();
     const QCommandLineOption fromTemplate(QStringLiteral("template"), QStringLiteral("The template to start from."),

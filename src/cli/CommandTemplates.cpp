@@ -10,10 +10,10 @@ int RunTemplates(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Lists the templates, one \"name<TAB>model\" a line (a damaged one says why),\n"
-        "or keeps a configuration file as a template (--add FILE --name NAME), or removes\n"
-        "one (--remove NAME). A name is kept as typed, slashes and all. new --template NAME\n"
-        "starts a new site from one."));
+        "Lists the templates, one \"name<TAB>model\" a line (a damaged one says\n"
+        "why), or keeps a configuration file as a template (--add FILE --name\n"
+        "NAME), or removes one (--remove NAME). A name is kept as typed, slashes\n"
+        "and all. new --template NAME starts a new site from one."));
     const QCommandLineOption add(QStringLiteral("add"), QStringLiteral("Keep FILE as a template."), QStringLiteral("FILE"));
     const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The name to keep it under."), QStringLiteral("NAME"));
     const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("Replace a template of that name."));

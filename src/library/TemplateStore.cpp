@@ -1,9 +1,9 @@
 #include "library/TemplateStore.h"
 
-#include "files/ConfigDocument.h"
-#include "files/ConfigFile.h"
-#include "files/Journal.h"
-#include "files/SaveWhole.h"
+#include "journal/ConfigDocument.h"
+#include "documents/ConfigFile.h"
+#include "journal/Journal.h"
+#include "platform/SaveWhole.h"
 
 #include <QDir>
 #include <QFile>

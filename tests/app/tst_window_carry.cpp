@@ -6,8 +6,8 @@
 #include "SerialSimProcess.h"
 
 #include "app/dialogs/FileDialogs.h"
-#include "files/ConfigFile.h"
-#include "files/Journal.h"
+#include "documents/ConfigFile.h"
+#include "journal/Journal.h"
 #include "library/TemplateStore.h"
 #include "link/ExchangeTexts.h"
 #include "model/DeviceCatalogue.h"

@@ -2,9 +2,9 @@
 
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/MessageBox.h"
-#include "files/CarryDocument.h"
-#include "files/SaveWhole.h"
-#include "files/SystemReason.h"
+#include "documents/CarryDocument.h"
+#include "platform/SaveWhole.h"
+#include "platform/SystemReason.h"
 #include "model/DeviceCatalogue.h"
 #include "print/DocumentFormat.h"
 

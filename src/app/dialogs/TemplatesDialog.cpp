@@ -1,7 +1,7 @@
 #include "app/dialogs/TemplatesDialog.h"
 
 #include "app/dialogs/MessageBox.h"
-#include "files/ConfigDocument.h"
+#include "journal/ConfigDocument.h"
 #include "model/CardSettings.h"
 #include "model/DeviceCatalogue.h"
 

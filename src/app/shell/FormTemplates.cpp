@@ -7,7 +7,7 @@
 #include "app/dialogs/CarryDialog.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/TemplatesDialog.h"
-#include "files/CarryDocument.h"
+#include "documents/CarryDocument.h"
 #include "library/TemplateStore.h"
 #include "link/ExchangeTexts.h"
 #include "model/CardSettings.h"
