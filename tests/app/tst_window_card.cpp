@@ -65,8 +65,8 @@ void WindowCardTest::itemsFollowTheJournal()
     QStringList names;
     for (const QAction *action : Find<QMenu>(window.get(), "N1")->actions())
         names << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
-    QCOMPARE(names, (QStringList{"N4", "N2", "N3", "JournalItem", "PrintCardItem", "SaveCardPdfItem", "SitesItem", "|",
-                                 "N8"}));
+    QCOMPARE(names, (QStringList{"N4", "N2", "N3", "JournalItem", "PrintCardItem", "SaveCardPdfItem", "SitesItem",
+                                 "SaveTemplateItem", "NewFromTemplateItem", "|", "N8"}));
 }
 
 void WindowCardTest::savesPdf()
