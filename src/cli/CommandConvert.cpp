@@ -88,8 +88,6 @@ int RunConvert(const QStringList &arguments)
     if (!parser.isSet(dryRun)) {
         if (const auto stop = TakeOutput(parser, output, true, outputName, {fileName}))
             return *stop;
-        if (outputName == QLatin1String("-") && !parser.isSet(json))
-            return UsageError(parser, QStringLiteral("-o - would mix the file with the report; give a file name."));
     }
 
     ProgramState state;
@@ -99,6 +97,7 @@ int RunConvert(const QStringList &arguments)
     const QString report = parser.isSet(json) ? ReportJson(carried.report)
                                               : CarryReportLines(carried.report, parser.isSet(full)).join(QLatin1Char('\n')) +
                                                     QLatin1Char('\n');
+    // With the file on stdout the report goes to stderr, so the two never mix.
     if (outputName == QLatin1String("-"))
         Err(report);
     else

@@ -3,6 +3,7 @@
 #include "journal/ConfigDocument.h"
 #include "documents/ConfigFile.h"
 #include "journal/Journal.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SaveWhole.h"
 
 #include <QDir>
@@ -123,8 +124,9 @@ std::optional<TemplateError> TemplateStore::Add(const QString &name, const Progr
         return TemplateError{TemplateProblem::BadName, *problem};
     if (!replace && Contains(name))
         return TemplateError{TemplateProblem::Exists, {}};
-    if (!QDir().mkpath(m_folder))
-        return TemplateError{TemplateProblem::Failed, QStringLiteral("%1: cannot make the folder").arg(m_folder)};
+    // Private as the journal is: a template keeps the card's zone names and notes.
+    if (const std::optional<FileFailure> refused = MakePrivateFolder(NativePath(m_folder)))
+        return TemplateError{TemplateProblem::Failed, refused->Text()};
     if (const std::optional<FileFailure> failed = SaveWhole(PathOf(name), ConfigFileBytes(state)))
         return TemplateError{TemplateProblem::Failed, failed->Text()};
     return std::nullopt;

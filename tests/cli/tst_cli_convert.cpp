@@ -220,6 +220,10 @@ void TestCliConvert::templatesMakeNewSites()
 {
     QVERIFY(Cli({"templates", "--add", m_site, "--name", "Школа"}).exitCode == 0);
     QCOMPARE(Cli({"templates"}).outText(), QStringLiteral("Школа\tKV717ZC8\n"));
+    // The folder is the user's alone, as the journal's is.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(TemplatesFolder()) & others, QFileDevice::Permissions());
     for (const QString &name : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
         const QString out = Path(name + QStringLiteral(".cf8"));
         QFile::remove(out);
