@@ -241,7 +241,8 @@ private:
     /// The «Другой тип прибора» box; with a file shown, it offers to carry the file to the device's model.
     void OfferCarryToDevice(const QString &deviceId);
     /// Opens a carry's result as a new unnamed configuration of its model, journalled with its source.
-    void TakeCarried(const kv717::CarriedConfiguration &carried, const QString &source);
+    /// False when the window's unsaved edits could not be kept and nothing was taken.
+    bool TakeCarried(const kv717::CarriedConfiguration &carried, const QString &source);
     void SaveTemplateItemClick();
     void NewFromTemplateItemClick();
     void ApplyTemplateItemClick();

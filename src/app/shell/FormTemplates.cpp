@@ -92,10 +92,10 @@ void TForm1::OfferCarryToDevice(const QString &deviceId)
         CarryToModel(device);
 }
 
-void TForm1::TakeCarried(const kv717::CarriedConfiguration &carried, const QString &source)
+bool TForm1::TakeCarried(const kv717::CarriedConfiguration &carried, const QString &source)
 {
     if (!KeepUnsaved())
-        return;
+        return false;
     const QString id = carried.report.target->Id();
     DeviceTypeList->setCurrentIndex(kv717::CatalogueIndexOf(id));
     SetDevice(id);
@@ -116,6 +116,7 @@ void TForm1::TakeCarried(const kv717::CarriedConfiguration &carried, const QStri
                       .arg(carried.report.Count(kv717::CarryOutcome::Carried))
                       .arg(carried.report.Count(kv717::CarryOutcome::Changed))
                       .arg(carried.report.Count(kv717::CarryOutcome::Dropped)));
+    return true;
 }
 
 void TForm1::SaveTemplateItemClick()
@@ -158,9 +159,9 @@ void TForm1::NewFromTemplateItemClick()
         return;
     }
     loaded.Card = kv717::CardForNewSite(loaded.Card);
-    TakeCarried(kv717::CarryConfiguration(*loaded.Model(), loaded.ConfigImage(), loaded.Card, *loaded.Model()),
-                QStringLiteral("шаблон: %1").arg(dialog.Chosen()));
-    SetStatusText(QStringLiteral("Новая конфигурация по шаблону «%1»").arg(dialog.Chosen()));
+    if (TakeCarried(kv717::CarryConfiguration(*loaded.Model(), loaded.ConfigImage(), loaded.Card, *loaded.Model()),
+                    QStringLiteral("шаблон: %1").arg(dialog.Chosen())))
+        SetStatusText(QStringLiteral("Новая конфигурация по шаблону «%1»").arg(dialog.Chosen()));
 }
 
 void TForm1::ApplyTemplateItemClick()
