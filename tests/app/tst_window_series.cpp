@@ -97,7 +97,8 @@ void WindowSeriesTest::menuPlacesTheItem()
     for (const QAction *action : Find<QMenu>(window.get(), "N9")->actions())
         items << action->objectName();
     QCOMPARE(items, (QStringList{QStringLiteral("N10"), QStringLiteral("CompareFileItem"), QStringLiteral("CompareDeviceItem"),
-                                 QStringLiteral("FindDeviceItem"), QStringLiteral("SeriesItem")}));
+                                 QStringLiteral("FindDeviceItem"), QStringLiteral("SeriesItem"),
+                                 QStringLiteral("SaveLoopListItem")}));
 }
 
 void WindowSeriesTest::benchOfDevices()

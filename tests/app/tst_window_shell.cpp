@@ -530,6 +530,8 @@ void WindowShellTest::menu_data()
     QTest::newRow("sites") << "SitesItem" << "&Файл" << "О&бъекты..." << QKeySequence(QStringLiteral("Ctrl+Shift+O"));
     QTest::newRow("exit") << "N8" << "&Файл" << "Выход" << QKeySequence(QStringLiteral("Ctrl+Q"));
     QTest::newRow("loop list") << "N10" << "С&ервис" << "&Список шлейфов..." << QKeySequence();
+    QTest::newRow("loop list as") << "SaveLoopListItem" << "С&ервис" << "Сохранить список шлейфов &как..."
+                                  << QKeySequence();
     QTest::newRow("about") << "N6" << "По&мощь" << "О программе..." << QKeySequence();
     QTest::newRow("manual") << "ManualItem" << "По&мощь" << "Руководство" << QKeySequence(Qt::Key_F1);
 }
