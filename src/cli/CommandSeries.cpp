@@ -35,6 +35,17 @@ std::optional<QList<SeriesValueRow>> ReadValues(const QString &name)
     return std::get<QList<SeriesValueRow>>(read);
 }
 
+/// The details are Russian, as the device's texts are: quoted, so that they read apart
+/// from the English result word beside them.
+QString QuotedDetails(const QStringList &details)
+{
+    if (details.isEmpty())
+        return {};
+    QString joined = details.join(QStringLiteral("; "));
+    joined.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + joined + QLatin1Char('"');
+}
+
 QString DeviceLine(const SeriesDevice &device, bool json)
 {
     if (json) {
@@ -51,7 +62,7 @@ QString DeviceLine(const SeriesDevice &device, bool json)
     }
     return QStringList{QString::number(device.number), device.time.toString(Qt::ISODate), device.port,
                        device.version ? QString::number(*device.version) : QString(), device.model,
-                       SeriesOutcomeWord(device.outcome), device.details.join(QStringLiteral("; ")),
+                       SeriesOutcomeWord(device.outcome), QuotedDetails(device.details),
                        device.replacedEntry, device.writtenEntry}
                .join(QLatin1Char('\t'))
            + QLatin1Char('\n');

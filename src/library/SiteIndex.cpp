@@ -366,9 +366,11 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
                 return failed;
         }
     }
+    // Only a read or a write at the device is a visit; -1 stands for none yet.
+    const qint64 visit = IsFromDevice(input.event) ? time : -1;
     if (auto failed = run(QStringLiteral("INSERT INTO site_models(site_id, model, last_time) VALUES(?, ?, ?) "
                                          "ON CONFLICT DO UPDATE SET last_time = max(last_time, excluded.last_time)"),
-                          {site, state->CurrentDevice, time}))
+                          {site, state->CurrentDevice, visit}))
         return failed;
     const auto newest = [&](const char *column) {
         return run(QStringLiteral("UPDATE site_models SET %1_time = ?, %1_hash = ? WHERE site_id = ? AND model = ? "
@@ -450,7 +452,8 @@ QList<SiteSummary> SiteIndex::Summaries(const QString &where, const QVariantList
         ReadZones(query.value(8).toString(), site.card);
         site.models = query.value(9).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         site.models.sort();
-        site.lastVisit = TimeOf(query.value(10));
+        if (const qint64 visit = query.value(10).toLongLong(); visit >= 0)
+            site.lastVisit = TimeOf(visit);
         site.notWritten = query.value(11).toInt() != 0;
         sites << site;
     }

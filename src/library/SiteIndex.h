@@ -47,7 +47,7 @@ struct SiteSummary {
     ObjectCard card;      ///< from the site's newest version
     QString group;        ///< for configurations without a named card: their model; else empty
     QStringList models;
-    QDateTime lastVisit;  ///< in UTC
+    QDateTime lastVisit;  ///< the last read or write at a device, in UTC; null when there was none
     bool notWritten = false;
 
     /// The card's name, or NoSiteName() with the model.

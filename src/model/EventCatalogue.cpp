@@ -293,4 +293,15 @@ std::optional<QString> EventTextOf(quint8 code)
     return QString::fromUtf8(EventTexts[position - 1]);
 }
 
+QString DeviceEventText(quint8 code)
+{
+    const std::optional<QString> text = EventTextOf(code);
+    if (!text)
+        return QStringLiteral("код %1 (нет в каталоге)").arg(code);
+    // "110 - ПОЖАР": the number before the dash is the catalogue's, not the device's.
+    const qsizetype dash = text->indexOf(QLatin1String(" - "));
+    const QString words = (dash < 0 ? *text : text->mid(dash + 3)).trimmed();
+    return QStringLiteral("%1 (код %2)").arg(words).arg(code);
+}
+
 } // namespace kv717

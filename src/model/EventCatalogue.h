@@ -46,4 +46,8 @@ std::optional<QString> LoopTypeNameOf(int typeCode);
 /// Catalogue text of a device event code, nothing when the code has no text.
 std::optional<QString> EventTextOf(quint8 code);
 
+/// An event as the device speaks it: the catalogue's words without their leading number,
+/// then the code the device holds ("ПОЖАР (код 4)"); "код N (нет в каталоге)" without a text.
+QString DeviceEventText(quint8 code);
+
 } // namespace kv717

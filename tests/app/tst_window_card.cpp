@@ -72,7 +72,7 @@ void WindowCardTest::itemsFollowTheJournal()
 void WindowCardTest::savesPdf()
 {
     auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
-    window->State().Card.SetField(kv717::CardField::Name, QStringLiteral("Склад/Север"));
+    window->State().Card.SetField(kv717::CardField::Name, QStringLiteral("Склад \"Север\"/2"));
     const QString path = m_dir.filePath(QStringLiteral("card.pdf"));
     DialogAnswer dialog(path);
     MessageCatcher boxes;
@@ -80,14 +80,14 @@ void WindowCardTest::savesPdf()
     QCOMPARE(dialog.requests.size(), std::size_t(1));
     QCOMPARE(dialog.requests[0].purpose, kv717app::FileDialogRequest::Purpose::Save);
     QVERIFY(dialog.requests[0].filter.contains(QStringLiteral("(*.pdf)")));
-    // The object's name proposes the file's, without the folder separator it holds.
-    QVERIFY2(dialog.requests[0].folder.endsWith(QStringLiteral("/Склад_Север.pdf")),
+    // The object's name proposes the file's, without the quotes and the folder separator it holds.
+    QVERIFY2(dialog.requests[0].folder.endsWith(QStringLiteral("/Склад «Север»-2.pdf")),
              qPrintable(dialog.requests[0].folder));
     QVERIFY(boxes.messages.empty());
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().startsWith("%PDF-"));
-    QCOMPARE(window->StatusText(), QStringLiteral("Карточка объекта сохранена"));
+    QCOMPARE(window->StatusText(), QStringLiteral("Карточка объекта сохранена: %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void WindowCardTest::unwritableFolderSaysSo()
@@ -140,7 +140,7 @@ void WindowCardTest::pdfOverAFileAsksFirst()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().startsWith("%PDF-"), written);
-    QCOMPARE(window->StatusText() == QStringLiteral("Карточка объекта сохранена"), written);
+    QCOMPARE(window->StatusText().startsWith(QStringLiteral("Карточка объекта сохранена: ")), written);
     QVERIFY(boxes.messages.empty());
 }
 

@@ -14,7 +14,9 @@
 #include "app/dialogs/FileDialogs.h"
 #include "documents/ConfigFile.h"
 #include "documents/Cp1251.h"
+#include "documents/ShlfList.h"
 #include "journal/Journal.h"
+#include "model/ObjectCard.h"
 #include "model/Settings.h"
 #include "platform/SystemUser.h"
 
@@ -193,6 +195,9 @@ private slots:
     void loopListReportIsReplaced();
     void loopListFallsBackToDataFolder();
     void loopListWrittenNowhere();
+    void loopListNotShownOffersItsFolder();
+    void loopListSavedAs_data();
+    void loopListSavedAs();
     void compareWithFile_data();
     void compareWithFile();
     void openDialogOffersJournal();
@@ -1192,19 +1197,82 @@ void WindowFilesTest::loopListThatCannotBeShown()
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin));
     auto window = StartWindow();
-    MessageCatcher messages;
+    Questions questions;
 
     Trigger(*window, "N10");
-    QTRY_COMPARE(messages.messages.size(), std::size_t(1));
+    QTRY_COMPARE(questions.asked.size(), std::size_t(1));
     qputenv("PATH", savedPath);
 
     // The box says where the file is and why it is not shown; the file is there.
     const QString fileName = QDir(Path(QStringLiteral("program"))).filePath(QStringLiteral("Shlf.txt"));
-    const kv717::UserMessage &message = messages.messages.front();
+    const kv717::UserMessage &message = questions.asked.front().message;
     QVERIFY2(message.text.contains(QDir::toNativeSeparators(fileName)), qPrintable(message.text));
     QVERIFY2(message.text.contains(reason), qPrintable(message.text));
     QVERIFY(ReadBytes(fileName).startsWith(kv717::ToCp1251(QStringLiteral("      Конфигурация шлейфов"))));
 #endif
+}
+
+void WindowFilesTest::loopListNotShownOffersItsFolder()
+{
+    if (!ProgramFolderOwnerTold())
+        QSKIP("This system tells no owner of the program's folder.");
+    const QString fileName = QDir(Path(QStringLiteral("program"))).filePath(QStringLiteral("Shlf.txt"));
+    QStringList asked;
+    kv717app::SetDesktopOpenHook([&asked, fileName](const QString &name) {
+        asked << name;
+        return name == fileName ? QStringLiteral("нет программы для просмотра файлов этого типа") : QString();
+    });
+    auto window = StartWindow();
+    Questions questions;
+    questions.answers << 0;
+    MessageCatcher messages;
+
+    Trigger(*window, "N10");
+    kv717app::SetDesktopOpenHook({});
+
+    QCOMPARE(questions.asked.size(), std::size_t(1));
+    QCOMPARE(questions.asked.front().buttons, (QStringList{QStringLiteral("Показать в папке"), QStringLiteral("OK")}));
+    QVERIFY(questions.asked.front().message.text.startsWith(
+        QStringLiteral("Список шлейфов записан в файл\r\n%1\r\n").arg(QDir::toNativeSeparators(fileName))));
+    // The file manager is asked for the file's folder, and it showed it: no further box.
+    QCOMPARE(asked, (QStringList{fileName, QFileInfo(fileName).absolutePath()}));
+    QVERIFY(messages.messages.empty());
+}
+
+void WindowFilesTest::loopListSavedAs_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("8-loop model, quoted site") << "KV717ZH8" << "Склад \"Восток\"" << "Склад «Восток».txt";
+    QTest::newRow("2-loop expander, no site") << "KV717Q2" << "" << "Shlf.txt";
+}
+
+void WindowFilesTest::loopListSavedAs()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, site);
+    QFETCH(QString, offered);
+    auto window = StartWindow({{QStringLiteral("devicetype"), model}});
+    window->State().Card.SetField(kv717::CardField::Name, site);
+    const QString fileName = Path(QStringLiteral("list.txt"));
+    DialogAnswers dialogs({fileName});
+    MessageCatcher messages;
+    DesktopCatcher desktop;
+
+    Trigger(*window, "SaveLoopListItem");
+
+    QCOMPARE(dialogs.requests.size(), std::size_t(1));
+    QCOMPARE(dialogs.requests.front().purpose, kv717app::FileDialogRequest::Purpose::Save);
+    QVERIFY2(dialogs.requests.front().folder.endsWith(QLatin1Char('/') + offered),
+             qPrintable(dialogs.requests.front().folder));
+    QVERIFY(messages.messages.empty());
+    QVERIFY(desktop.opened.isEmpty());
+    // The same bytes as the list beside the program.
+    const std::optional<QString> text = kv717::LoopListText(window->State().TxFrame, *window->State().Model());
+    QVERIFY(text);
+    QCOMPARE(ReadBytes(fileName), kv717::ReportFileBytes(*text));
+    QCOMPARE(window->StatusText(), QStringLiteral("Список шлейфов сохранён: %1").arg(QDir::toNativeSeparators(fileName)));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "app/pages/ObjectPage.h"
 #include "documents/ConfigFile.h"
 #include "journal/Journal.h"
+#include "model/EventCatalogue.h"
 #include "model/ImageLayout.h"
 #include "model/ImageSettings.h"
 #include "model/Zones.h"
@@ -118,6 +119,7 @@ private slots:
     void readKeepsTheCard();
     void tabGoesDownThePage();
     void largerWindowGivesThePageRoom();
+    void returnMovesDownTheNames();
 };
 
 void WindowObjectCardTest::init()
@@ -144,11 +146,14 @@ void WindowObjectCardTest::zoneTableOfEveryModel()
     // Type and event read as every reader of settings reads them; a transmitter's image has none.
     QHash<QString, QString> types;
     QHash<QString, QString> events;
+    QHash<QString, quint8> codes;
     for (const kv717::Setting &setting : kv717::DescribeImage(row, window->State().ConfigImage())) {
         if (setting.name == QStringLiteral("тип"))
             types.insert(setting.place, setting.value);
-        if (setting.name == QStringLiteral("событие"))
+        if (setting.name == QStringLiteral("событие")) {
             events.insert(setting.place, setting.value);
+            codes.insert(setting.place, window->State().ConfigImage()[setting.offsets.front()]);
+        }
     }
     for (int i = 0; i < zones.size(); ++i) {
         const kv717::Zone &zone = zones.at(i);
@@ -156,7 +161,13 @@ void WindowObjectCardTest::zoneTableOfEveryModel()
         QCOMPARE(Cell(*window, i, Column::ZoneColumn, Qt::ToolTipRole), zone.place);
         QVERIFY(Cell(*window, i, Column::LoopColumn).endsWith(QStringLiteral("ШС%1").arg(zone.loop)));
         QCOMPARE(Cell(*window, i, Column::TypeColumn), types.value(zone.place));
-        QCOMPARE(Cell(*window, i, Column::EventColumn), events.value(zone.place));
+        if (events.contains(zone.place)) {
+            // As the device speaks it; the tool tip as show prints it.
+            QCOMPARE(Cell(*window, i, Column::EventColumn), kv717::DeviceEventText(codes.value(zone.place)));
+            QCOMPARE(Cell(*window, i, Column::EventColumn, Qt::ToolTipRole), events.value(zone.place));
+        } else {
+            QCOMPARE(Cell(*window, i, Column::EventColumn), QString());
+        }
         QCOMPARE(Cell(*window, i, Column::NameColumn), QString());
     }
     QCOMPARE(types.isEmpty(), row.family == kv717::Family::Transmitter);
@@ -169,11 +180,11 @@ void WindowObjectCardTest::zoneTableFollowsLoopEdits()
     auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
     // The factory settings, as the device's own tools print them.
     QCOMPARE(Cell(*window, 0, Column::TypeColumn), QStringLiteral("Дверной"));
-    QCOMPARE(Cell(*window, 0, Column::EventColumn), QStringLiteral("134 - ВХОД/ВЫХОД (код 23)"));
+    QCOMPARE(Cell(*window, 0, Column::EventColumn), QStringLiteral("ВХОД/ВЫХОД (код 23)"));
 
     QVERIFY(Choose(Find<QComboBox>(window.get(), "FShlfType", 3), QStringLiteral("Пожарный")));
     QCOMPARE(Cell(*window, RowOfZone(*window, 3), Column::TypeColumn), QStringLiteral("Пожарный"));
-    QCOMPARE(Cell(*window, RowOfZone(*window, 3), Column::EventColumn), QStringLiteral("110 - ПОЖАР (код 4)"));
+    QCOMPARE(Cell(*window, RowOfZone(*window, 3), Column::EventColumn), QStringLiteral("ПОЖАР (код 4)"));
 
     // A zone expander's loop: expander 2, loop 3 is zone 19.
     QVERIFY(Click(Find<QCheckBox>(window.get(), "ZoneExpBox", 2)));
@@ -183,7 +194,7 @@ void WindowObjectCardTest::zoneTableFollowsLoopEdits()
     QVERIFY(Choose(event, event->itemText(event->currentIndex() + 1)));
     const int row = RowOfZone(*window, 19);
     QCOMPARE(Cell(*window, row, Column::TypeColumn), QStringLiteral("Охранный"));
-    QVERIFY(Cell(*window, row, Column::EventColumn).startsWith(event->currentText()));
+    QVERIFY(Cell(*window, row, Column::EventColumn, Qt::ToolTipRole).startsWith(event->currentText()));
     // The panel's loop 3 is left as it was.
     QCOMPARE(Cell(*window, RowOfZone(*window, 3), Column::TypeColumn), QStringLiteral("Пожарный"));
 }
@@ -541,7 +552,7 @@ void WindowObjectCardTest::tabGoesDownThePage()
 
 void WindowObjectCardTest::largerWindowGivesThePageRoom()
 {
-    // The largest model's table: the event texts are cut at the smallest size.
+    // The largest model's table: the names take what the events leave.
     auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
     for (int e = 1; e <= kv717::layout::Expanders; ++e)
         QVERIFY(Click(Find<QCheckBox>(window.get(), "ZoneExpBox", e)));
@@ -558,7 +569,7 @@ void WindowObjectCardTest::largerWindowGivesThePageRoom()
     const int eventWidth = table->columnWidth(Column::EventColumn);
     const int nameWidth = table->columnWidth(Column::NameColumn);
     const int eventWhole = static_cast<const QAbstractItemView *>(table)->sizeHintForColumn(Column::EventColumn);
-    QVERIFY(eventWidth < eventWhole);
+    QVERIFY2(eventWidth <= eventWhole, qPrintable(QStringLiteral("%1 %2").arg(eventWidth).arg(eventWhole)));
 
     const QSize extra(300, 200);
     window->resize(smallest + extra);
@@ -575,6 +586,42 @@ void WindowObjectCardTest::largerWindowGivesThePageRoom()
     QTRY_COMPARE(pages->geometry(), pagesAtSmallest);
     QCOMPARE(panel->geometry(), QRect(548, 0, 122, 492));
     QTRY_COMPARE(table->columnWidth(Column::EventColumn), eventWidth);
+}
+
+void WindowObjectCardTest::returnMovesDownTheNames()
+{
+    auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    Find<QTabWidget>(window.get(), "PageMain")->setCurrentWidget(Find<QWidget>(window.get(), "PageObject"));
+    QTableView *table = ZoneTable(*window);
+    QTRY_VERIFY(table->isVisible());
+    table->setFocus();
+
+    // Looking through the table: Return goes down, in any column.
+    table->setCurrentIndex(table->model()->index(0, Column::EventColumn));
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(table->currentIndex(), table->model()->index(1, Column::EventColumn));
+
+    // Naming zone after zone: Return keeps the name and goes to the next zone's.
+    const QString name = QStringLiteral("Тревожная кнопка кассы у главного входа");
+    table->setCurrentIndex(table->model()->index(1, Column::NameColumn));
+    table->edit(table->currentIndex());
+    auto *editor = table->findChild<QLineEdit *>(QStringLiteral("ZoneNameEditor"));
+    QVERIFY(editor);
+    editor->setText(name);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(window->State().Card.ZoneName(2), name);
+    QCOMPARE(table->currentIndex(), table->model()->index(2, Column::NameColumn));
+    // The cell may cut a long name; its tool tip has it whole, and an unnamed zone has none.
+    QCOMPARE(Cell(*window, 1, Column::NameColumn, Qt::ToolTipRole), name);
+    QCOMPARE(Cell(*window, 2, Column::NameColumn, Qt::ToolTipRole), QString());
+
+    // The last row stays where it is.
+    const int last = table->model()->rowCount() - 1;
+    table->setCurrentIndex(table->model()->index(last, Column::ZoneColumn));
+    QTest::keyClick(table, Qt::Key_Enter);
+    QCOMPARE(table->currentIndex(), table->model()->index(last, Column::ZoneColumn));
 }
 
 QTEST_MAIN(WindowObjectCardTest)

@@ -197,6 +197,7 @@ void WindowProfilesTest::shape()
     QCOMPARE(pages->currentWidget()->objectName(), front);
     QCOMPARE(!Find<QGroupBox>(window.get(), "ZonesShlfSwitch")->isHidden(), zoneSwitch);
     QCOMPARE(Find<QAction>(window.get(), "N10")->isEnabled(), loopList);
+    QCOMPARE(Find<QAction>(window.get(), "SaveLoopListItem")->isEnabled(), loopList);
 
     for (int r = 1; r <= 6; ++r) {
         QCOMPARE(!Find<QWidget>(window.get(), "FShlfType", r)->isHidden(), rows1to6);

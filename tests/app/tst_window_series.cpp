@@ -98,7 +98,7 @@ void WindowSeriesTest::menuPlacesTheItem()
         items << action->objectName();
     QCOMPARE(items, (QStringList{QStringLiteral("N10"), QStringLiteral("CompareFileItem"), QStringLiteral("CompareDeviceItem"),
                                  QStringLiteral("FindDeviceItem"), QStringLiteral("SeriesItem"), QStringLiteral("CarryItem"),
-                                 QStringLiteral("ApplyTemplateItem")}));
+                                 QStringLiteral("ApplyTemplateItem"), QStringLiteral("SaveLoopListItem")}));
 }
 
 void WindowSeriesTest::benchOfDevices()

@@ -530,6 +530,8 @@ void WindowShellTest::menu_data()
     QTest::newRow("sites") << "SitesItem" << "&Файл" << "О&бъекты..." << QKeySequence(QStringLiteral("Ctrl+Shift+O"));
     QTest::newRow("exit") << "N8" << "&Файл" << "Выход" << QKeySequence(QStringLiteral("Ctrl+Q"));
     QTest::newRow("loop list") << "N10" << "С&ервис" << "&Список шлейфов..." << QKeySequence();
+    QTest::newRow("loop list as") << "SaveLoopListItem" << "С&ервис" << "Сохранить список шлейфов &как..."
+                                  << QKeySequence();
     QTest::newRow("about") << "N6" << "По&мощь" << "О программе..." << QKeySequence();
     QTest::newRow("manual") << "ManualItem" << "По&мощь" << "Руководство" << QKeySequence(Qt::Key_F1);
 }
@@ -861,6 +863,8 @@ void WindowShellTest::toolkitTextsInRussian()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("customers")));
     QFile file(dir.filePath(QStringLiteral("shop.cf8")));
     QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(QByteArray(515, 'x')), 515);
+    QVERIFY(file.flush());
     QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(9, 5)), QFileDevice::FileModificationTime));
     file.close();
     QFileSystemModel files;
@@ -871,9 +875,11 @@ void WindowShellTest::toolkitTextsInRussian()
     QMap<QString, QStringList> rows;
     for (int row = 0; row < 2; ++row)
         rows[list.index(row, 0, root).data().toString()]
-            = {list.index(row, 2, root).data().toString(), list.index(row, 3, root).data().toString()};
-    QCOMPARE(rows.value(QStringLiteral("customers")).value(0), QStringLiteral("Папка"));
-    QCOMPARE(rows.value(QStringLiteral("shop.cf8")), (QStringList{QStringLiteral("Файл cf8"), QStringLiteral("16.12.2026 09:05")}));
+            = {list.index(row, 2, root).data().toString(), list.index(row, 3, root).data().toString(),
+               list.index(row, 1, root).data().toString()};
+    QCOMPARE(rows.value(QStringLiteral("customers")), (QStringList{QStringLiteral("Папка"), rows.value(QStringLiteral("customers")).value(1), QString()}));
+    QCOMPARE(rows.value(QStringLiteral("shop.cf8")),
+             (QStringList{QStringLiteral("Файл cf8"), QStringLiteral("16.12.2026 09:05"), QStringLiteral("515 Б")}));
     QCoreApplication::removeTranslator(translator);
     delete translator;
     QLocale::setDefault(QLocale::c());

@@ -31,6 +31,7 @@ class TestCliSeries : public QObject {
 private slots:
     void twoPortsWithValues();
     void interruptKeepsRecordAndReport();
+    void detailsQuotedBesideTheResult();
 };
 
 void TestCliSeries::twoPortsWithValues()
@@ -89,6 +90,30 @@ void TestCliSeries::interruptKeepsRecordAndReport()
     QFile html(report);
     QVERIFY(html.open(QIODevice::ReadOnly));
     QVERIFY(html.readAll().contains("Записано и проверено: 0 из 0."));
+}
+
+void TestCliSeries::detailsQuotedBesideTheResult()
+{
+    // A device whose echo differs: the English result word, then the Russian differences in quotes.
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717LD"), QStringLiteral("--change"), QStringLiteral("1")}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ld.cf8"));
+    QCOMPARE(Cli({QStringLiteral("new"), QStringLiteral("KV717LD"), QStringLiteral("-o"), file}).exitCode, 0);
+    QProcess process;
+    process.start(QStringLiteral(PROGKV717_CLI), {QStringLiteral("series"), file, QStringLiteral("--port"), sim.path()});
+    QVERIFY(process.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains('\n'), 10000);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(5000));
+    const QStringList fields = QString::fromUtf8(out.left(out.indexOf('\n'))).split(QLatin1Char('\t'));
+    QCOMPARE(fields.size(), 9);
+    QCOMPARE(fields[5], QStringLiteral("echo-differs"));
+    const QString details = fields[6];
+    QVERIFY2(details.size() > 2 && details.startsWith(QLatin1Char('"')) && details.endsWith(QLatin1Char('"')),
+             qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("→")), qPrintable(details));
 }
 
 QTEST_GUILESS_MAIN(TestCliSeries)

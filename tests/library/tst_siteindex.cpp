@@ -199,19 +199,23 @@ void SiteIndexTest::notWrittenMark_data()
 {
     QTest::addColumn<QStringList>("events");  // each "event:image", image a or b
     QTest::addColumn<bool>("marked");
-    QTest::newRow("read, saved the same") << QStringList{"read:a", "saved:a"} << false;
-    QTest::newRow("read, saved another") << QStringList{"read:a", "saved:b"} << true;
-    QTest::newRow("saved another, then written") << QStringList{"read:a", "saved:b", "written:b"} << false;
-    QTest::newRow("written, then edited and left") << QStringList{"written:a", "unsaved:b"} << true;
-    QTest::newRow("edited, then the device read back as edited") << QStringList{"unsaved:b", "read:b"} << false;
-    QTest::newRow("read only") << QStringList{"read:a"} << false;
-    QTest::newRow("never on a device") << QStringList{"saved:b"} << true;
+    QTest::addColumn<int>("visit");  // the event that was the last visit, -1 for none
+    QTest::newRow("read, saved the same") << QStringList{"read:a", "saved:a"} << false << 0;
+    QTest::newRow("read, saved another") << QStringList{"read:a", "saved:b"} << true << 0;
+    QTest::newRow("saved another, then written") << QStringList{"read:a", "saved:b", "replaced:a", "written:b"} << false
+                                                 << 3;
+    QTest::newRow("written, then edited and left") << QStringList{"written:a", "unsaved:b"} << true << 0;
+    QTest::newRow("edited, then the device read back as edited") << QStringList{"unsaved:b", "read:b"} << false << 1;
+    QTest::newRow("read only") << QStringList{"read:a"} << false << 0;
+    QTest::newRow("a file replaced later") << QStringList{"read:a", "overwritten:a", "saved:b"} << true << 0;
+    QTest::newRow("never on a device") << QStringList{"saved:b", "unsaved:a"} << true << -1;
 }
 
 void SiteIndexTest::notWrittenMark()
 {
     QFETCH(QStringList, events);
     QFETCH(bool, marked);
+    QFETCH(int, visit);
     SiteIndex index(Path(QStringLiteral("sites.sqlite")));
     QVERIFY(!index.Open());
     const ObjectCard card = Card(QStringLiteral("Дача"), QStringLiteral("СНТ Берёзка"), QStringLiteral("5"));
@@ -225,7 +229,8 @@ void SiteIndexTest::notWrittenMark()
     const QList<SiteSummary> sites = index.Search({});
     QCOMPARE(sites.size(), 1);
     QCOMPARE(sites[0].notWritten, marked);
-    QCOMPARE(sites[0].lastVisit, Day(1, int(events.size()) - 1));
+    // A visit is a read or a write at the device; edits and files saved in the office are none.
+    QCOMPARE(sites[0].lastVisit, visit < 0 ? QDateTime() : Day(1, visit));
 }
 
 void SiteIndexTest::entryDeletedByHandIsMissing()

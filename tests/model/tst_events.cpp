@@ -21,6 +21,8 @@ private slots:
     void defaultEvent_data();
     void defaultEvent();
     void safeLookups();
+    void deviceEventText_data();
+    void deviceEventText();
 };
 
 void TestEvents::loopTypeNames()
@@ -165,6 +167,24 @@ void TestEvents::safeLookups()
     QCOMPARE(EventTextOf(139), std::nullopt);
     QCOMPARE(EventTextOf(0), std::nullopt);
     QCOMPARE(EventTextOf(4), std::optional<QString>(QStringLiteral("110 - ПОЖАР")));
+}
+
+void TestEvents::deviceEventText_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fire") << 4 << "ПОЖАР (код 4)";
+    QTest::newRow("entry and exit") << 23 << "ВХОД/ВЫХОД (код 23)";
+    QTest::newRow("trailing blank of the catalogue") << int(EventCodeAt(148)) << QStringLiteral("ОБХ.ОХР.ЗОНЫ (код %1)").arg(EventCodeAt(148));
+    QTest::newRow("no text") << 0 << "код 0 (нет в каталоге)";
+    QTest::newRow("past the catalogue") << 139 << "код 139 (нет в каталоге)";
+}
+
+void TestEvents::deviceEventText()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(DeviceEventText(quint8(code)), text);
 }
 
 QTEST_GUILESS_MAIN(TestEvents)

@@ -67,6 +67,20 @@ void ShowJournalNewestFirst(QFileDialog &dialog)
     });
 }
 
+/// The toolkit's own dialog gives the size and date columns the width of English texts:
+/// the Russian ones are wider, and would be cut ("05.01.2…7").
+void ShowDatesWhole(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QTreeView *>();
+    auto *files = dialog.findChild<QFileSystemModel *>();
+    if (!view || !files)
+        return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+        for (int column : {DialogSizeColumn, DialogDateColumn})
+            view->resizeColumnToContents(column);
+    });
+}
+
 /// The side bar names a place by its folder's own name; the journal's folder is
 /// "journal", so its entry gets the window's word for it, again whenever the side
 /// bar reads the folder's name anew.
@@ -161,6 +175,7 @@ QString AskOnce(QWidget *parent, const FileDialogRequest &asked)
         dialog.selectFile(request.name);
     // Used by the toolkit's own dialog; a desktop's dialog speaks the desktop's language.
     dialog.setProxyModel(new DialogListModel(&dialog));
+    ShowDatesWhole(dialog);
     if (save)
         LeaveOutJournal(dialog);
     if (!request.places.isEmpty()) {

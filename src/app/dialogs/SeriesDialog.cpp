@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -67,7 +69,16 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
 {
     setObjectName(QStringLiteral("SeriesDialog"));
     setWindowTitle(CaptionText());
-    auto *layout = new QVBoxLayout(this);
+    // Everything above the buttons scrolls when the screen (or its scale) leaves too
+    // little room; the buttons stay in sight.
+    auto *outer = new QVBoxLayout(this);
+    auto *body = new QWidget(this);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("SeriesScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
 
     const QString object = m_source.card.Field(kv717::CardField::Name);
     auto *what = new QLabel(
@@ -82,6 +93,7 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
     layout->addWidget(what);
 
     auto *choices = new QFormLayout;
+    choices->setRowWrapPolicy(QFormLayout::WrapLongRows);
     m_ports = new QListWidget(this);
     m_ports->setObjectName(QStringLiteral("SeriesPorts"));
     m_ports->setMaximumHeight(m_ports->fontMetrics().height() * 5);
@@ -142,6 +154,9 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
         m_table->horizontalHeader()->setSectionResizeMode(
             column, column == Details || column == Entries ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     m_table->setWordWrap(true);
+    // Narrow columns wrap their words rather than cut them.
+    m_table->setTextElideMode(Qt::ElideNone);
+    m_table->setMinimumHeight(m_table->fontMetrics().height() * 6);
     layout->addWidget(m_table, 1);
 
     m_summary = new QLabel(this);
@@ -149,6 +164,8 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_summary);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
     m_start = new QPushButton(QStringLiteral("&Начать"), this);
@@ -164,7 +181,7 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
     buttons->addStretch(1);
     buttons->addWidget(m_report);
     buttons->addWidget(m_close);
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
     m_start->setDefault(true);
     m_stop->setEnabled(false);
     m_report->setEnabled(false);
@@ -185,7 +202,9 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
     connect(m_stop, &QPushButton::clicked, this, &SeriesDialog::stop);
     connect(m_report, &QPushButton::clicked, this, &SeriesDialog::SaveReport);
     connect(m_close, &QPushButton::clicked, this, &SeriesDialog::close);
-    resize(900, 600);
+    // Within the screen whatever its scale.
+    const QSize room = screen() ? screen()->availableGeometry().size() * 9 / 10 : QSize(900, 600);
+    resize(QSize(900, 600).boundedTo(room));
 }
 
 SeriesDialog::~SeriesDialog() = default;

@@ -101,6 +101,13 @@ LoopsPage::LoopsPage(kv717::ProgramState &state, QWidget *parent) : QWidget(pare
 void LoopsPage::BuildZoneSwitch()
 {
     ZonesShlfSwitch = MakeGroup(this, "ZonesShlfSwitch", "Программируемое устройство", 8, 8, 505, 89);
+    // A model without zone expanders hides the switch; its place says why rather than stay blank.
+    m_noExpanders = Place(new QLabel(QStringLiteral("Зонных расширителей у этой модели нет: ниже — шлейфы самого прибора."),
+                                     this),
+                          QStringLiteral("ZonesShlfNote"), 8, 8, 505, 89);
+    m_noExpanders->setWordWrap(true);
+    m_noExpanders->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_noExpanders->hide();
     MakeLabel(ZonesShlfSwitch, "Label18", "Зонные расширители", 248, 16);
     MakeLabel(ZonesShlfSwitch, "Label19", "Вкл/Выкл", 448, 66);
     SwPanel = Place(new QRadioButton(QStringLiteral("Прибор"), ZonesShlfSwitch), QStringLiteral("SwPanel"), 24, 32, 64, 17);
@@ -226,6 +233,7 @@ kv717::LoopArrangement LoopsPage::Arrangement() const
 void LoopsPage::Shape(const kv717::DeviceModel &model)
 {
     ZonesShlfSwitch->setVisible(model.HasZoneExpanderArea());
+    m_noExpanders->setVisible(!model.HasZoneExpanderArea() && !LoopRowsOf(model.loops).empty());
     const std::span<const LoopRowPlace> rows = LoopRowsOf(model.loops);
     if (rows.empty())
         return;

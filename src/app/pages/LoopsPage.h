@@ -96,6 +96,7 @@ private:
     kv717::ProgramState &m_state;
 
     QGroupBox *ZonesShlfSwitch = nullptr;
+    QLabel *m_noExpanders = nullptr;
     QRadioButton *SwPanel = nullptr;
     QComboBox *DelayInBox = nullptr;
     QComboBox *DelayOutBox = nullptr;

@@ -1,11 +1,13 @@
 #include "app/pages/ObjectPage.h"
 
 #include "model/DeviceCatalogue.h"
+#include "model/EventCatalogue.h"
 #include "model/ImageSettings.h"
 
 #include <QGridLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -74,10 +76,28 @@ QLineEdit *CardLine(int maxLength, QWidget *parent)
     return line;
 }
 
-/// The name column is edited in a line bounded as a zone's name.
+bool IsReturn(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+/// Return goes to the next row's cell, as zone after zone is named in turn.
+void MoveDown(QAbstractItemView *view)
+{
+    const QModelIndex current = view->currentIndex();
+    const QModelIndex below = current.sibling(current.row() + 1, current.column());
+    if (below.isValid())
+        view->setCurrentIndex(below);
+}
+
+/// The name column is edited in a line bounded as a zone's name; Return keeps the name
+/// and moves down a row.
 class ZoneNameDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ZoneNameDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *line = CardLine(kv717::ZoneNameMaxLength, parent);
@@ -85,6 +105,19 @@ public:
         line->setFrame(false);
         return line;
     }
+
+protected:
+    bool eventFilter(QObject *editor, QEvent *event) override
+    {
+        const bool down = IsReturn(event);
+        const bool handled = QStyledItemDelegate::eventFilter(editor, event);
+        if (down && handled)
+            MoveDown(m_view);
+        return handled;
+    }
+
+private:
+    QAbstractItemView *m_view;
 };
 
 /// "ШС3" for the device's own loop, "Расш. 2, ШС3" for a zone expander's.
@@ -114,20 +147,25 @@ void ZoneTableModel::Refresh()
 {
     const kv717::DeviceModel *model = m_state.Model();
     const QList<kv717::Zone> zones = model ? kv717::ZonesOf(*model) : QList<kv717::Zone>();
-    // Type and event by the describer's own words, so the page reads as "show" does.
-    QHash<QString, std::pair<QString, QString>> loops;
+    // Type and event by the describer's own words, so the page reads as "show" does;
+    // the event also as the device speaks it, from its byte.
+    QHash<QString, Row> loops;
     if (model) {
-        for (const kv717::Setting &setting : kv717::DescribeImage(*model, m_state.ConfigImage())) {
-            if (setting.name == QString::fromUtf8(kv717::settingwords::LoopType))
-                loops[setting.place].first = setting.value;
-            else if (setting.name == QString::fromUtf8(kv717::settingwords::LoopEvent))
-                loops[setting.place].second = setting.value;
+        const quint8 *image = m_state.ConfigImage();
+        for (const kv717::Setting &setting : kv717::DescribeImage(*model, image)) {
+            if (setting.name == QString::fromUtf8(kv717::settingwords::LoopType)) {
+                loops[setting.place].type = setting.value;
+            } else if (setting.name == QString::fromUtf8(kv717::settingwords::LoopEvent) && !setting.offsets.isEmpty()) {
+                loops[setting.place].event = setting.value;
+                loops[setting.place].deviceEvent = kv717::DeviceEventText(image[setting.offsets.front()]);
+            }
         }
     }
     QList<Row> rows;
     for (const kv717::Zone &zone : zones) {
-        const auto loop = loops.value(zone.place);
-        rows.push_back({zone, loop.first, loop.second});
+        Row row = loops.value(zone.place);
+        row.zone = zone;
+        rows.push_back(row);
     }
     const bool sameZones = rows.size() == m_rows.size()
                            && std::equal(rows.begin(), rows.end(), m_rows.begin(), [](const Row &a, const Row &b) {
@@ -177,8 +215,12 @@ QVariant ZoneTableModel::data(const QModelIndex &index, int role) const
     case TypeColumn:
         return row.type;
     case EventColumn:
-        return row.event;
+        // The device's words and code; the tool tip adds the catalogue's number.
+        return role == Qt::ToolTipRole ? row.event : row.deviceEvent;
     case NameColumn:
+        // A long name is cut in its cell: the tool tip has it whole.
+        if (role == Qt::ToolTipRole && m_state.Card.ZoneName(row.zone.number).isEmpty())
+            return {};
         return m_state.Card.ZoneName(row.zone.number);
     }
     return {};
@@ -294,6 +336,7 @@ void ObjectPage::Build()
     columns->setSectionResizeMode(ZoneTableModel::NameColumn, QHeaderView::Stretch);
     FitEventColumn();
     m_table->viewport()->installEventFilter(this);
+    m_table->installEventFilter(this);
     connect(m_zones, &ZoneTableModel::cardEdited, this, &ObjectPage::cardEdited);
 
     m_beyond = new QLabel(this);
@@ -323,9 +366,12 @@ void ObjectPage::FitEventColumn()
 {
     // The names need the room more: event texts are cut where the page is narrow (their
     // cell's tool tip has them whole), and shown whole where a larger window gives room.
-    const int least = fontMetrics().horizontalAdvance(QStringLiteral("000 - ВНУТРЕННЯЯ")) + EventCellMargins;
     const QAbstractItemView *view = m_table;  // the hint is public there
-    const int whole = std::max(least, view->sizeHintForColumn(ZoneTableModel::EventColumn));
+    const int hint = view->sizeHintForColumn(ZoneTableModel::EventColumn);
+    const int floor = fontMetrics().horizontalAdvance(QStringLiteral("ВНУТРЕННЯЯ (код 21)")) + EventCellMargins;
+    // Never wider than the texts need, once there are texts.
+    const int least = hint > 0 ? std::min(floor, hint) : floor;
+    const int whole = std::max(least, hint);
     const QHeaderView *columns = m_table->horizontalHeader();
     int others = fontMetrics().averageCharWidth() * NameColumnChars;
     for (int column : {ZoneTableModel::ZoneColumn, ZoneTableModel::LoopColumn, ZoneTableModel::TypeColumn})
@@ -338,6 +384,10 @@ bool ObjectPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_table->viewport() && event->type() == QEvent::Resize)
         FitEventColumn();
+    if (watched == m_table && IsReturn(event)) {
+        MoveDown(m_table);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

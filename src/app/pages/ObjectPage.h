@@ -59,7 +59,8 @@ private:
     struct Row {
         kv717::Zone zone;
         QString type;   // empty where the image holds no loop settings (transmitters)
-        QString event;
+        QString event;        // as show prints it: "110 - ПОЖАР (код 4)"
+        QString deviceEvent;  // as the device speaks it: "ПОЖАР (код 4)"
     };
     kv717::ProgramState &m_state;
     QList<Row> m_rows;

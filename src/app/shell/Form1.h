@@ -228,6 +228,10 @@ private:
     bool N2Click();
     bool N3Click();
     void N10Click();
+    /// The loop list into a file the user names, the site's name offered.
+    void SaveLoopListItemClick();
+    /// The loop list's text for the window's model, nothing for a model without loops.
+    std::optional<QString> LoopListText() const;
     /// Compares the window's settings with a file's; changes nothing.
     void CompareFileItemClick();
     /// Finds the device on the serial ports; the one chosen sets the port and the model.
@@ -382,4 +386,5 @@ private:
     QAction *CompareDeviceItem = nullptr;
     QAction *FindDeviceItem = nullptr;
     QAction *SeriesItem = nullptr;
+    QAction *SaveLoopListItem = nullptr;
 };

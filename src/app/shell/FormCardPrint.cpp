@@ -6,6 +6,7 @@
 #include "app/shell/Form1.h"
 
 #include "documents/CardDocument.h"
+#include "documents/DocumentFileName.h"
 #include "platform/SaveWhole.h"
 #include "print/PagedDocument.h"
 
@@ -25,17 +26,14 @@ kv717::UserMessage CardError(const QString &text)
     return {text, QStringLiteral("Карточка объекта"), kv717::MessageIcon::Error};
 }
 
-/// A file name from the object's name: characters a file name cannot hold become "_".
+/// A file name from the object's name that Windows takes too, and the file dialog
+/// as one name (it splits quoted text into several).
 QString SuggestedName(const kv717::ObjectCard &card)
 {
     QString name = card.Field(kv717::CardField::Name);
     if (name.isEmpty())
         name = kv717::CardDocumentTitle(card);
-    for (QChar &c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':'))
-            c = QLatin1Char('_');
-    }
-    return name + QStringLiteral(".pdf");
+    return kv717::DocumentFileName(name, QStringLiteral(".pdf"), QStringLiteral("Карточка объекта"));
 }
 
 } // namespace
@@ -84,5 +82,5 @@ void TForm1::SaveCardPdfItemClick()
         return;
     }
     kv717app::RememberFolderOf(fileName);
-    SetStatusText(QStringLiteral("Карточка объекта сохранена"));
+    SetStatusText(QStringLiteral("Карточка объекта сохранена: %1").arg(QDir::toNativeSeparators(fileName)));
 }

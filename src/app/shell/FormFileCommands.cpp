@@ -9,9 +9,11 @@
 #include "app/shell/Form1.h"
 
 #include "documents/ConfigFile.h"
+#include "documents/DocumentFileName.h"
 #include "documents/ShlfList.h"
 #include "library/IndexUpkeep.h"
 #include "model/CardSettings.h"
+#include "model/ObjectCard.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ImageSettings.h"
 #include "model/Settings.h"
@@ -31,6 +33,8 @@ constexpr char Suffix[] = "cf8";
 constexpr char DottedSuffix[] = ".cf8";
 constexpr char OpenedText[] = "Файл открыт";
 constexpr char SavedText[] = "Файл сохранен";
+constexpr char LoopListCaption[] = "Список шлейфов";
+constexpr char SaveLoopListTitle[] = "Сохранить список шлейфов как";
 
 kv717::UserMessage ErrorMessage(const QString &text)
 {
@@ -196,12 +200,17 @@ bool TForm1::SaveConfigFile(const QString &fileName)
     return true;
 }
 
-void TForm1::N10Click()
+std::optional<QString> TForm1::LoopListText() const
 {
     // The report is made from a copy, so nothing of the state can change under it.
     const kv717::FrameCopy frame = m_state.TxFrame;
     const kv717::DeviceModel *model = m_state.Model();
-    const std::optional<QString> text = model ? kv717::LoopListText(frame, *model) : std::nullopt;
+    return model ? kv717::LoopListText(frame, *model) : std::nullopt;
+}
+
+void TForm1::N10Click()
+{
+    const std::optional<QString> text = LoopListText();
     if (!text)
         return;
     const kv717app::ReportOutcome written = kv717app::WriteLoopListReport(*text);
@@ -210,14 +219,46 @@ void TForm1::N10Click()
                                                      .arg(written.failure)));
         return;
     }
-    const QString shown = QDir::toNativeSeparators(written.fileName);
-    kv717app::OpenWithDesktop(written.fileName, this, [this, shown](const QString &reason) {
-        // The file is there all the same: the user is told where to find it.
-        kv717app::ShowMessage(this, {QStringLiteral("Список шлейфов записан в файл\r\n%1\r\n"
-                                                    "но показать его не удалось: %2.")
-                                         .arg(shown, reason),
-                                     QStringLiteral("Список шлейфов"), kv717::MessageIcon::None});
+    const QString fileName = written.fileName;
+    kv717app::OpenWithDesktop(fileName, this, [this, fileName](const QString &reason) {
+        // The file is there all the same: the user is told where to find it, and may go there.
+        const kv717::UserMessage told{QStringLiteral("Список шлейфов записан в файл\r\n%1\r\n"
+                                                     "но показать его не удалось: %2.")
+                                          .arg(QDir::toNativeSeparators(fileName), reason),
+                                      QString::fromUtf8(LoopListCaption), kv717::MessageIcon::None};
+        if (kv717app::Ask(this, told, {QStringLiteral("Показать в папке"), QStringLiteral("OK")}) != 0)
+            return;
+        kv717app::ShowInFolder(fileName, this, [this, fileName](const QString &why) {
+            kv717app::ShowMessage(this, {QStringLiteral("Папку\r\n%1\r\nпоказать не удалось: %2.")
+                                             .arg(QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()), why),
+                                         QString::fromUtf8(LoopListCaption), kv717::MessageIcon::None});
+        });
     });
+}
+
+void TForm1::SaveLoopListItemClick()
+{
+    const std::optional<QString> text = LoopListText();
+    if (!text)
+        return;
+    kv717app::FileDialogRequest request;
+    request.purpose = Purpose::Save;
+    request.title = QString::fromUtf8(SaveLoopListTitle);
+    request.folder = QDir(kv717app::RememberedFolder())
+                         .filePath(kv717::DocumentFileName(m_state.Card.Field(kv717::CardField::Name),
+                                                           QStringLiteral(".txt"), QStringLiteral("Shlf")));
+    request.filter = QStringLiteral("Текстовые файлы (*.txt)");
+    request.defaultSuffix = QStringLiteral("txt");
+    const QString fileName = kv717app::AskFileName(this, request);
+    if (fileName.isEmpty() || !kv717app::MayReplaceDocument(this, fileName, request.title))
+        return;
+    if (const std::optional<QString> failed = kv717::WriteReportFile(fileName, *text)) {
+        kv717app::ShowMessage(this, ErrorMessage(QStringLiteral("Невозможно записать список шлейфов\r\n%1\r\n%2")
+                                                     .arg(QDir::toNativeSeparators(fileName), *failed)));
+        return;
+    }
+    kv717app::RememberFolderOf(fileName);
+    SetStatusText(QStringLiteral("Список шлейфов сохранён: %1").arg(QDir::toNativeSeparators(fileName)));
 }
 
 void TForm1::CompareFileItemClick()

@@ -37,6 +37,7 @@ void TForm1::SetDevice(const QString &id)
     const std::array<QWidget *, 4> pages = {PageShlf, PageRadio, PageInput2, PageRazd};
     PageMain->setCurrentWidget(pages[std::size_t(profile.frontPage)]);
     N10->setEnabled(profile.loopListEnabled);
+    SaveLoopListItem->setEnabled(profile.loopListEnabled);
     PageShlf->Shape(*model);
 
     for (QWidget *control : findChildren<QWidget *>()) {
