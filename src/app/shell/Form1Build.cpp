@@ -153,11 +153,8 @@ void TForm1::BuildMenu()
     CompareDeviceItem = item(service, "CompareDeviceItem", "Сравнить с &прибором...");
     FindDeviceItem = item(service, "FindDeviceItem", "&Найти прибор...");
     SeriesItem = item(service, "SeriesItem", "Се&рия...");
-<<<<<<< HEAD
     BuildCarryItems(file, service);
-=======
     SaveLoopListItem = item(service, "SaveLoopListItem", "Сохранить список шлейфов &как...");
->>>>>>> a4f54490e545bb60a9bccc9643d235d8b7c75d43
 
     // Alt+П belongs to "Прочитать", on the side panel.
     QMenu *help = bar->addMenu(QStringLiteral("По&мощь"));
