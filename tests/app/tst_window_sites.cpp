@@ -642,6 +642,7 @@ void WindowSitesTest::badArchiveRefused()
     QCOMPARE(boxes.messages.front().text,
              QStringLiteral("Архив не принят, в библиотеку ничего не добавлено:\r\n%1").arg(QDir::toNativeSeparators(archive)));
     QCOMPARE(boxes.messages.front().detail, why);
+    QCOMPARE(boxes.messages.front().caption, QStringLiteral("Объекты"));
     QVERIFY(!boxes.messages.front().detailedText.isEmpty());
     QCOMPARE(Sites(sites), before);
     QVERIFY(!QFileInfo::exists(m_files.filePath(QStringLiteral("../escape.cf8"))));

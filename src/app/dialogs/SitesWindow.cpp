@@ -631,14 +631,14 @@ void SitesWindow::ExportSite()
     const QString shown = QDir::toNativeSeparators(fileName);
     if (const std::optional<QString> failed = kv717::ExportSite(*m_index, site, fileName, outcome)) {
         kv717::UserMessage message{QStringLiteral("Архив объекта не сохранён:\r\n%1").arg(shown),
-                                   QString::fromLatin1(ArchiveCaption), kv717::MessageIcon::Error};
+                                   QString::fromUtf8(ArchiveCaption), kv717::MessageIcon::Error};
         message.detail = FaultText(outcome.fault);
         message.detailedText = *failed;
         ShowMessage(this, message);
         return;
     }
     kv717::UserMessage message{QStringLiteral("Объект сохранён в архив:\r\n%1").arg(shown),
-                               QString::fromLatin1(ArchiveCaption), kv717::MessageIcon::None};
+                               QString::fromUtf8(ArchiveCaption), kv717::MessageIcon::None};
     message.detail = QStringLiteral("Версий в архиве: %1.").arg(outcome.versions);
     if (outcome.skipped > 0)
         message.detail += QStringLiteral("\nНе вошли версии без файла или с изменённым файлом: %1.").arg(outcome.skipped);
@@ -663,7 +663,7 @@ void SitesWindow::ImportSite()
         const bool refused = outcome.fault != kv717::ArchiveFault::WriteFailed;
         kv717::UserMessage message{refused ? QStringLiteral("Архив не принят, в библиотеку ничего не добавлено:\r\n%1").arg(shown)
                                            : QStringLiteral("Объект из архива добавлен не весь:\r\n%1").arg(shown),
-                                   QString::fromLatin1(ArchiveCaption), kv717::MessageIcon::Error};
+                                   QString::fromUtf8(ArchiveCaption), kv717::MessageIcon::Error};
         message.detail = refused ? FaultText(outcome.fault)
                                  : QStringLiteral("Добавлено версий: %1. Библиотеку или папку рядом с ней записать "
                                                   "нельзя; импорт можно повторить.")
@@ -697,7 +697,7 @@ void SitesWindow::ImportSite()
                                    .arg(outcome.card.Field(kv717::CardField::Name).isEmpty()
                                             ? kv717::NoSiteName()
                                             : outcome.card.Field(kv717::CardField::Name)),
-                               QString::fromLatin1(ArchiveCaption), kv717::MessageIcon::None};
+                               QString::fromUtf8(ArchiveCaption), kv717::MessageIcon::None};
     message.detail = QStringLiteral("Добавлено версий: %1; уже были в библиотеке: %2.").arg(outcome.versions).arg(outcome.skipped);
     ShowMessage(this, message);
 }
