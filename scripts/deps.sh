@@ -5,6 +5,7 @@ kv717_install_deps() {
                     libgl-dev xdg-utils desktop-file-utils shared-mime-info qt6-translations-l10n
                     fonts-dejavu-core fonts-dejavu-extra dpkg-dev lintian man-db ccache "$@")
     packages+=(libqt6sql6-sqlite libarchive-dev)  # the site library
+    packages+=(libqt6sql6-psql postgresql-15)      # the team library's driver, the tests' server
     local missing=()
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

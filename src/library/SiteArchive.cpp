@@ -96,15 +96,19 @@ bool ClimbsOut(const QString &name)
     return parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral("."));
 }
 
-/// Every file of the archive by name, or why it is refused.
-std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArray> &files)
+/// Every file of the archive by name, or why it is refused (and fault says what).
+std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArray> &files, ArchiveFault &fault)
 {
     ArchiveSource source;  // outlives the reader
     source.file.setFileName(path);
     Archive reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
+    const auto refuse = [&fault](ArchiveFault kind, const QString &text) {
+        fault = kind;
+        return text;
+    };
     const auto notZip = [&](const QString &reason) {
-        return QStringLiteral("%1 is no zip archive, or a damaged one: %2").arg(path, reason);
+        return refuse(ArchiveFault::Unreadable, QStringLiteral("%1 is no zip archive, or a damaged one: %2").arg(path, reason));
     };
     const auto libraryReason = [&] { return QString::fromLocal8Bit(archive_error_string(reader.get())); };
     if (!source.file.open(QIODevice::ReadOnly))
@@ -121,18 +125,21 @@ std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArra
         const char *rawName = archive_entry_pathname_utf8(entry);
         const QString name = QString::fromUtf8(rawName ? rawName : "");
         if (ClimbsOut(name))
-            return QStringLiteral("%1: the entry \"%2\" names a place outside the archive; refused.").arg(path, name);
+            return refuse(ArchiveFault::ClimbsOut,
+                          QStringLiteral("%1: the entry \"%2\" names a place outside the archive; refused.").arg(path, name));
         if (archive_entry_filetype(entry) == AE_IFDIR)
             continue;
         if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) || archive_entry_symlink(entry))
-            return QStringLiteral("%1: the entry \"%2\" is a link or no ordinary file; refused.").arg(path, name);
+            return refuse(ArchiveFault::NotAFile,
+                          QStringLiteral("%1: the entry \"%2\" is a link or no ordinary file; refused.").arg(path, name));
         if (files.size() >= MaxEntries || files.contains(name))
-            return QStringLiteral("%1: too many entries, or \"%2\" twice; refused.").arg(path, name);
+            return refuse(ArchiveFault::TooLarge,
+                          QStringLiteral("%1: too many entries, or \"%2\" twice; refused.").arg(path, name));
         const qint64 limit = name == QLatin1String(SiteFile) ? MaxSiteFileBytes : MaxConfigurationBytes();
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limit)
-            return QStringLiteral("%1: the entry \"%2\" is too large (%3 bytes); refused.")
-                .arg(path, name)
-                .arg(archive_entry_size(entry));
+            return refuse(ArchiveFault::TooLarge, QStringLiteral("%1: the entry \"%2\" is too large (%3 bytes); refused.")
+                                                      .arg(path, name)
+                                                      .arg(archive_entry_size(entry)));
         // The size an entry claims may lie: no more than the limit is ever read.
         QByteArray bytes;
         char buffer[16 * 1024];
@@ -141,10 +148,11 @@ std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArra
             bytes.append(buffer, got);
             total += got;
             if (bytes.size() > limit || total > MaxTotalBytes)
-                return QStringLiteral("%1: the entry \"%2\" or the whole is too large; refused.").arg(path, name);
+                return refuse(ArchiveFault::TooLarge,
+                              QStringLiteral("%1: the entry \"%2\" or the whole is too large; refused.").arg(path, name));
         }
         if (got < 0)
-            return QStringLiteral("%1: %2: %3").arg(path, name, QString::fromLocal8Bit(archive_error_string(reader.get())));
+            return notZip(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(archive_error_string(reader.get()))));
         files.insert(name, bytes);
     }
     if (status != ARCHIVE_EOF)
@@ -176,10 +184,17 @@ QString ImportFolder(const SiteIndex &index) { return QFileInfo(index.file()).ab
 
 std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const QString &path, ArchiveOutcome &outcome)
 {
-    const std::optional<SiteSummary> site = index.Site(siteId);
-    if (!site)
-        return QStringLiteral("No site %1 in the library.").arg(siteId);
     outcome = {};
+    const std::optional<SiteSummary> site = index.Site(siteId);
+    if (!site) {
+        outcome.fault = ArchiveFault::NoSuchSite;
+        return QStringLiteral("No site %1 in the library.").arg(siteId);
+    }
+    outcome.card = site->card;
+    const auto failed = [&outcome, &path](const QString &reason) {
+        outcome.fault = ArchiveFault::WriteFailed;
+        return QStringLiteral("%1: %2").arg(path, reason);
+    };
     QJsonArray versions;
     QList<std::pair<QString, QByteArray>> files;
     for (const SiteVersion &version : index.History(siteId)) {
@@ -207,11 +222,11 @@ std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const Q
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1: %2").arg(path, file.errorString());
+        return failed(file.errorString());
     Archive writer(archive_write_new());
     archive_write_set_format_zip(writer.get());
     if (archive_write_open(writer.get(), &file, nullptr, WriteToSaveFile, nullptr) != ARCHIVE_OK)
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
+        return failed(QString::fromLocal8Bit(archive_error_string(writer.get())));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const auto &[name, bytes] : std::as_const(files)) {
         std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
@@ -222,12 +237,12 @@ std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const Q
         archive_entry_set_mtime(entry.get(), now, 0);
         if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK ||
             archive_write_data(writer.get(), bytes.constData(), size_t(bytes.size())) != bytes.size())
-            return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
+            return failed(QString::fromLocal8Bit(archive_error_string(writer.get())));
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
+        return failed(QString::fromLocal8Bit(archive_error_string(writer.get())));
     if (!file.commit())
-        return QStringLiteral("%1: %2").arg(path, file.errorString());
+        return failed(file.errorString());
     outcome.versions = int(versions.size());
     return std::nullopt;
 }
@@ -236,14 +251,19 @@ std::optional<QString> ImportSite(SiteIndex &index, const QString &path, Archive
 {
     outcome = {};
     QHash<QString, QByteArray> files;
-    if (auto refused = ReadArchive(path, files))
+    if (auto refused = ReadArchive(path, files, outcome.fault))
         return refused;
+    const auto refuse = [&outcome](ArchiveFault kind, const QString &text) {
+        outcome.fault = kind;
+        return text;
+    };
     QJsonParseError error;
     const QJsonObject description = QJsonDocument::fromJson(files.value(QString::fromLatin1(SiteFile)), &error).object();
     if (description.value(QStringLiteral("format")).toString() != QLatin1String(Format))
-        return QStringLiteral("%1 holds no site of this program (no %2 in it); refused.").arg(path, QLatin1String(SiteFile));
+        return refuse(ArchiveFault::NotASite, QStringLiteral("%1 holds no site of this program (no %2 in it); refused.")
+                                                  .arg(path, QLatin1String(SiteFile)));
     if (description.value(QStringLiteral("version")).toInt() > FormatVersion)
-        return QStringLiteral("%1 was made by a newer version of this program; refused.").arg(path);
+        return refuse(ArchiveFault::Newer, QStringLiteral("%1 was made by a newer version of this program; refused.").arg(path));
 
     static const QStringList events = [] {
         QStringList names{SavedEvent()};
@@ -254,17 +274,25 @@ std::optional<QString> ImportSite(SiteIndex &index, const QString &path, Archive
     }();
     // Everything is checked before anything is written.
     QList<Imported> versions;
+    QDateTime newest;
     for (const QJsonValue &value : description.value(QStringLiteral("versions")).toArray()) {
         const QJsonObject version = value.toObject();
         const QString name = version.value(QStringLiteral("file")).toString();
         const QDateTime time = QDateTime::fromString(version.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
         const QString event = version.value(QStringLiteral("event")).toString();
         if (!files.contains(name) || !time.isValid() || !events.contains(event))
-            return QStringLiteral("%1: a version names a file it lacks, no time or an unknown event; refused.").arg(path);
+            return refuse(ArchiveFault::BadVersion,
+                          QStringLiteral("%1: a version names a file it lacks, no time or an unknown event; refused.").arg(path));
         const QByteArray bytes = files.value(name);
         const std::optional<ProgramState> state = LoadConfiguration(bytes);
         if (!state || ContentHash(bytes) != version.value(QStringLiteral("sha256")).toString())
-            return QStringLiteral("%1: %2 is no configuration, or not the one recorded; refused.").arg(path, name);
+            return refuse(ArchiveFault::BadVersion,
+                          QStringLiteral("%1: %2 is no configuration, or not the one recorded; refused.").arg(path, name));
+        // The site is named by its newest version's card, as the library names it.
+        if (versions.isEmpty() || time >= newest) {
+            newest = time;
+            outcome.card = state->Card;
+        }
         versions << Imported{{bytes, time.toLocalTime(), event, {}, false,
                               version.value(QStringLiteral("source")).toString(),
                               version.value(QStringLiteral("who")).toString()},
@@ -282,14 +310,14 @@ std::optional<QString> ImportSite(SiteIndex &index, const QString &path, Archive
         // Private as the journal is, and never through a link planted in the library.
         for (const QString &made : {folder, QFileInfo(version.input.place).absolutePath()}) {
             if (const std::optional<FileFailure> failed = MakePrivateFolder(NativePath(made)))
-                return failed->Text();
+                return refuse(ArchiveFault::WriteFailed, failed->Text());
         }
         QSaveFile file(version.input.place);
         if (!file.open(QIODevice::WriteOnly) || file.write(version.input.bytes) != version.input.bytes.size() ||
             !file.commit())
-            return QStringLiteral("%1: %2").arg(version.input.place, file.errorString());
+            return refuse(ArchiveFault::WriteFailed, QStringLiteral("%1: %2").arg(version.input.place, file.errorString()));
         if (auto failed = index.Add(version.input))
-            return failed;
+            return refuse(ArchiveFault::WriteFailed, *failed);
         ++outcome.versions;
     }
     return std::nullopt;

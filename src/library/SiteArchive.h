@@ -4,6 +4,8 @@
 // configuration file (each carries its card) and "site.json", the site's card and
 // history. An import adds what the library lacks and never replaces what it holds.
 
+#include "model/ObjectCard.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,10 +17,26 @@ class SiteIndex;
 /// The folder imported configurations are kept in: "sites" beside the index file.
 QString ImportFolder(const SiteIndex &index);
 
+/// Why an archive was refused or could not be written, for a message in the user's words.
+enum class ArchiveFault {
+    None,
+    Unreadable,    ///< no zip archive, a damaged one, or a file that cannot be read
+    ClimbsOut,     ///< an entry named outside the archive
+    NotAFile,      ///< an entry that is a link or no ordinary file
+    TooLarge,      ///< too many entries, one too large, or the whole
+    NotASite,      ///< a zip archive without a site of this program
+    Newer,         ///< made by a newer version of this program
+    BadVersion,    ///< a version whose file, time, event or bytes are not as described
+    NoSuchSite,    ///< the site to export is not in the library
+    WriteFailed,   ///< the archive, or an imported file, could not be written
+};
+
 /// What an export or import did.
 struct ArchiveOutcome {
     int versions = 0;  ///< exported, or added by the import
     int skipped = 0;   ///< exported: versions whose file is missing or changed; imported: versions held already
+    ArchiveFault fault = ArchiveFault::None;  ///< set when a reason is returned
+    ObjectCard card;   ///< the site's card: exported, or the archive's
 };
 
 /// Writes the site's versions whose files are still there, with its card and history,

@@ -25,6 +25,11 @@ QString ReadSetting(const QString &name, const QString &fallback)
     return fallback;
 }
 
+QString StoredSetting(const QString &name)
+{
+    return QSettings(QString::fromLatin1(Organisation), QString::fromLatin1(Application)).value(name).toString();
+}
+
 bool WriteSetting(const QString &name, const QString &value)
 {
     QSettings store(QString::fromLatin1(Organisation), QString::fromLatin1(Application));

@@ -8,10 +8,15 @@ namespace kv717 {
 inline constexpr char SettingPortName[] = "comportname";
 inline constexpr char SettingDeviceType[] = "devicetype";
 inline constexpr char SettingFilePath[] = "filepath";
+/// The size the site library's window was last left at, "WIDTHxHEIGHT".
+inline constexpr char SettingSitesWindowSize[] = "siteswindowsize";
 
 /// The stored value of a setting. A missing or empty value is replaced by
 /// fallback, which is stored. When the store cannot be read, fallback is returned.
 QString ReadSetting(const QString &name, const QString &fallback);
+
+/// The stored value of a setting; empty when there is none. Nothing is stored.
+QString StoredSetting(const QString &name);
 
 /// Stores value under name; a value already stored is not written again. Returns false
 /// when the store cannot be written.

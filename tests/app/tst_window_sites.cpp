@@ -2,6 +2,7 @@
 // date by the window's own saves.
 
 #include "WindowFixture.h"
+#include "ArchiveFixture.h"
 #include "ExchangeTestData.h"
 #include "FakePort.h"
 #include "SiteFixture.h"
@@ -11,11 +12,15 @@
 #include "app/dialogs/SitesWindow.h"
 #include "library/IndexUpkeep.h"
 #include "library/SiteIndex.h"
+#include "model/Settings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,6 +66,38 @@ void ChooseSite(kv717app::SitesWindow *sites, const QString &address)
     list->setCurrentItem(found.front());
 }
 
+/// Sites named "Склад №N" with an address and account of their own, one saved version
+/// each on a day of its own, straight into the library.
+void AddSites(const QList<std::tuple<int, QString, QString, int>> &sites)
+{
+    kv717::SiteIndex index;
+    QVERIFY(!kv717::OpenFilled(index));
+    QList<kv717::VersionInput> inputs;
+    for (const auto &[number, address, account, day] : sites) {
+        const QString name = QStringLiteral("Склад №%1").arg(number);
+        inputs.append({Bytes(State(Card(name, address, account))), Day(day), kv717::SavedEvent(),
+                       QStringLiteral("/nowhere/%1.cf8").arg(number), false, {}, {}});
+    }
+    QVERIFY(!index.AddAll(inputs));
+}
+
+/// Clicks the header of the sites' column.
+void ClickHeader(kv717app::SitesWindow *sites, int column)
+{
+    QHeaderView *header = Find<QTreeWidget>(sites, "SitesList")->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+}
+
+/// Scrolls the sites to their end, as the installer does.
+void ScrollToEnd(kv717app::SitesWindow *sites)
+{
+    // The list lays out the rows added last before its scroll bar knows its end.
+    QApplication::processEvents();
+    QScrollBar *bar = Find<QTreeWidget>(sites, "SitesList")->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
 void RemoveIndex()
 {
     const QString file = kv717::SiteIndex::DefaultFile();
@@ -84,6 +121,13 @@ private slots:
     void damagedIndexIsMadeAgain();
     void saveAsAddsAVersionAtOnce();
     void unwritableIndexWarnsOnce();
+    void longListSaysHowManyAndGoesOn();
+    void columnsSort_data();
+    void columnsSort();
+    void sizeShowsTwentySitesAndStays();
+    void exportAndImport();
+    void badArchiveRefused_data();
+    void badArchiveRefused();
 
 private:
     /// Three sites over a few days, two of them "Магазин": their journal, and one file
@@ -390,6 +434,218 @@ void WindowSitesTest::unwritableIndexWarnsOnce()
     QTest::qWait(50);
     QCOMPARE(boxes.messages.size(), size_t(1));
     QCOMPARE(FileImage(path), ImageBytes(*window));
+}
+
+void WindowSitesTest::longListSaysHowManyAndGoesOn()
+{
+    QList<std::tuple<int, QString, QString, int>> many;
+    for (int number = 1029; number >= 1; --number)
+        many.append({number, QStringLiteral("ул. Садовая, %1").arg(number), QString::number(number), 1 + number % 20});
+    AddSites(many);
+    const auto window = StartWindow();
+    kv717app::SitesWindow *sites = OpenSites(*window);
+    const auto *list = Find<QTreeWidget>(sites, "SitesList");
+    const QLabel *count = Find<QLabel>(sites, "SitesCount");
+    QCOMPARE(list->topLevelItemCount(), 500);
+    QVERIFY(count->isVisible());
+    QCOMPARE(count->text(), QStringLiteral("показаны 500 из 1029"));
+    // Numbers in names as numbers.
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Склад №1"));
+    QCOMPARE(list->topLevelItem(16)->text(0), QStringLiteral("Склад №17"));
+    QCOMPARE(list->topLevelItem(100)->text(0), QStringLiteral("Склад №101"));
+    QCOMPARE(list->topLevelItem(499)->text(0), QStringLiteral("Склад №500"));
+
+    ScrollToEnd(sites);
+    QCOMPARE(list->topLevelItemCount(), 1000);
+    QCOMPARE(count->text(), QStringLiteral("показаны 1000 из 1029"));
+    ScrollToEnd(sites);
+    QCOMPARE(list->topLevelItemCount(), 1029);
+    QVERIFY(count->isHidden());
+    QCOMPARE(list->topLevelItem(1028)->text(0), QStringLiteral("Склад №1029"));
+
+    // The order turned round goes over all of them, not the ones listed.
+    ClickHeader(sites, 0);
+    QCOMPARE(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Склад №1029"));
+    // The site chosen stays chosen, listed where the order puts it.
+    QCOMPARE(list->currentItem()->text(0), QStringLiteral("Склад №1"));
+    QCOMPARE(list->indexOfTopLevelItem(list->currentItem()), 1028);
+    // A search narrower than a screenful says nothing of it.
+    Find<QLineEdit>(sites, "SitesSearch")->setText(QStringLiteral("102"));
+    QTRY_COMPARE(Sites(sites), (QStringList{QStringLiteral("Склад №1029|ул. Садовая, 1029|1029"),
+                                            QStringLiteral("Склад №1028|ул. Садовая, 1028|1028"),
+                                            QStringLiteral("Склад №1027|ул. Садовая, 1027|1027"),
+                                            QStringLiteral("Склад №1026|ул. Садовая, 1026|1026"),
+                                            QStringLiteral("Склад №1025|ул. Садовая, 1025|1025"),
+                                            QStringLiteral("Склад №1024|ул. Садовая, 1024|1024"),
+                                            QStringLiteral("Склад №1023|ул. Садовая, 1023|1023"),
+                                            QStringLiteral("Склад №1022|ул. Садовая, 1022|1022"),
+                                            QStringLiteral("Склад №1021|ул. Садовая, 1021|1021"),
+                                            QStringLiteral("Склад №1020|ул. Садовая, 1020|1020"),
+                                            QStringLiteral("Склад №102|ул. Садовая, 102|102")}));
+    QVERIFY(count->isHidden());
+}
+
+void WindowSitesTest::columnsSort_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("name") << 0 << 0 << QStringList{QStringLiteral("9"), QStringLiteral("17"), QStringLiteral("101")};
+    QTest::newRow("name, turned round") << 0 << 1 << QStringList{QStringLiteral("101"), QStringLiteral("17"), QStringLiteral("9")};
+    QTest::newRow("address, numbers as numbers")
+        << 1 << 1 << QStringList{QStringLiteral("101"), QStringLiteral("9"), QStringLiteral("17")};
+    QTest::newRow("account") << 2 << 1 << QStringList{QStringLiteral("17"), QStringLiteral("9"), QStringLiteral("101")};
+    QTest::newRow("last visit") << 4 << 1 << QStringList{QStringLiteral("17"), QStringLiteral("101"), QStringLiteral("9")};
+    QTest::newRow("last visit, turned round")
+        << 4 << 2 << QStringList{QStringLiteral("9"), QStringLiteral("101"), QStringLiteral("17")};
+}
+
+void WindowSitesTest::columnsSort()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, names);
+    AddSites({{101, QStringLiteral("ул. Мира, 5"), QStringLiteral("1000"), 2},
+              {17, QStringLiteral("ул. Мира, 100"), QStringLiteral("99"), 1},
+              {9, QStringLiteral("ул. Мира, 12"), QStringLiteral("250"), 3}});
+    const auto window = StartWindow();
+    kv717app::SitesWindow *sites = OpenSites(*window);
+    ChooseSite(sites, QStringLiteral("ул. Мира, 12"));
+    for (int click = 0; click < clicks; ++click)
+        ClickHeader(sites, column);
+    QStringList listed;
+    for (const QString &row : Sites(sites))
+        listed << row.section(QLatin1Char('|'), 0, 0).section(QStringLiteral("№"), 1);
+    QCOMPARE(listed, names);
+    // The site chosen stays chosen, its versions shown.
+    auto *list = Find<QTreeWidget>(sites, "SitesList");
+    QCOMPARE(list->currentItem()->text(1), QStringLiteral("ул. Мира, 12"));
+    QCOMPARE(Find<QTreeWidget>(sites, "SitesHistory")->topLevelItemCount(), 1);
+}
+
+void WindowSitesTest::sizeShowsTwentySitesAndStays()
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    if (screen.width() < 1600 || screen.height() < 1200)
+        QSKIP("the size is for a screen of 1600 x 1200 or more");
+    QList<std::tuple<int, QString, QString, int>> thirty;
+    for (int number = 1; number <= 30; ++number)
+        thirty.append({number, QStringLiteral("ул. Мира, %1").arg(number), QString::number(number), 1});
+    AddSites(thirty);
+    {
+        const auto window = StartWindow();
+        kv717app::SitesWindow *sites = OpenSites(*window);
+        QVERIFY(QTest::qWaitForWindowExposed(sites));
+        auto *list = Find<QTreeWidget>(sites, "SitesList");
+        const QRect room = list->viewport()->rect();
+        int whole = 0;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            whole += room.contains(list->visualItemRect(list->topLevelItem(row))) ? 1 : 0;
+        QVERIFY2(whole >= 20, qPrintable(QString::number(whole)));
+        QVERIFY(sites->frameGeometry().height() <= screen.height());
+        // Made smaller by the installer, and closed.
+        sites->resize(900, 640);
+        sites->close();
+        QCOMPARE(Setting(QString::fromLatin1(kv717::SettingSitesWindowSize)), QStringLiteral("900x640"));
+    }
+    TForm1 again;
+    Find<QAction>(&again, "SitesItem")->trigger();
+    QCOMPARE(Find<kv717app::SitesWindow>(&again, "SitesWindow")->size(), QSize(900, 640));
+    // A size kept by hand past any screen still fits this one.
+    SetSettings({{QString::fromLatin1(kv717::SettingSitesWindowSize), QStringLiteral("90000x70000")}});
+    TForm1 third;
+    Find<QAction>(&third, "SitesItem")->trigger();
+    QVERIFY(Find<kv717app::SitesWindow>(&third, "SitesWindow")->height() <= screen.height());
+}
+
+void WindowSitesTest::exportAndImport()
+{
+    MakeSites();
+    MessageCatcher boxes;
+    const QString archive = m_files.filePath(QStringLiteral("Магазин.zip"));
+    kv717app::FileDialogRequest asked;
+    kv717app::SetFileDialogHook([&](const kv717app::FileDialogRequest &request) {
+        asked = request;
+        return archive;
+    });
+    {
+        const auto window = StartWindow();
+        kv717app::SitesWindow *sites = OpenSites(*window);
+        ChooseSite(sites, QStringLiteral("ул. Ленина, 5"));
+        QVERIFY(Click(Find<QPushButton>(sites, "SitesExport")));
+        QCOMPARE(asked.purpose, kv717app::FileDialogRequest::Purpose::Save);
+        QCOMPARE(asked.name, Shop + QStringLiteral(".zip"));
+        QCOMPARE(boxes.messages.size(), size_t(1));
+        QCOMPARE(boxes.messages.back().text, QStringLiteral("Объект сохранён в архив:\r\n%1").arg(QDir::toNativeSeparators(archive)));
+        QCOMPARE(boxes.messages.back().detail, QStringLiteral("Версий в архиве: 3."));
+    }
+    // On a colleague's laptop: nothing of it yet, and words typed that find none of it.
+    QVERIFY(QDir(QFileInfo(kv717::SiteIndex::DefaultFile()).absolutePath()).removeRecursively());
+    const auto window = StartWindow();
+    kv717app::SitesWindow *sites = OpenSites(*window);
+    QVERIFY(Sites(sites).isEmpty());
+    auto *search = Find<QLineEdit>(sites, "SitesSearch");
+    search->setText(QStringLiteral("вокзал"));
+    QVERIFY(Click(Find<QPushButton>(sites, "SitesImport")));
+    QCOMPARE(asked.purpose, kv717app::FileDialogRequest::Purpose::Open);
+    QCOMPARE(boxes.messages.size(), size_t(2));
+    QCOMPARE(boxes.messages.back().text, QStringLiteral("Объект «Магазин» из архива в библиотеке."));
+    QCOMPARE(boxes.messages.back().detail, QStringLiteral("Добавлено версий: 3; уже были в библиотеке: 0."));
+    QVERIFY(search->text().isEmpty());
+    auto *list = Find<QTreeWidget>(sites, "SitesList");
+    QCOMPARE(list->currentItem()->text(1), QStringLiteral("ул. Ленина, 5"));
+    QCOMPARE(Rows(Find<QTreeWidget>(sites, "SitesHistory"), {1}),
+             (QStringList{QStringLiteral("записано"), QStringLiteral("сохранено в файл"), QStringLiteral("прочитано")}));
+    // Twice is once.
+    QVERIFY(Click(Find<QPushButton>(sites, "SitesImport")));
+    QCOMPARE(boxes.messages.back().detail, QStringLiteral("Добавлено версий: 0; уже были в библиотеке: 3."));
+    QCOMPARE(Sites(sites).size(), 1);
+}
+
+void WindowSitesTest::badArchiveRefused_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a text file") << QStringLiteral("text") << QStringLiteral("Это не архив zip, или он повреждён.");
+    QTest::newRow("a zip cut short") << QStringLiteral("cut") << QStringLiteral("Это не архив zip, или он повреждён.");
+    QTest::newRow("a path that climbs out")
+        << QStringLiteral("climb") << QStringLiteral("В архиве есть файл, путь которого ведёт за пределы архива.");
+    QTest::newRow("a zip of something else") << QStringLiteral("other") << QStringLiteral("В архиве нет объекта этой программы.");
+}
+
+void WindowSitesTest::badArchiveRefused()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, why);
+    MakeSites();
+    const QString archive = m_files.filePath(QStringLiteral("чужой.zip"));
+    QFile::remove(archive);
+    const QByteArray bytes = Bytes(State(Card(QStringLiteral("Склад"), {}, {})));
+    if (content == QLatin1String("text")) {
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("Объект: Склад\n") > 0);
+    } else if (content == QLatin1String("climb")) {
+        QVERIFY(WriteArchive(archive, {{QStringLiteral("../../escape.cf8"), bytes}}));
+    } else {
+        QVERIFY(WriteArchive(archive, {{QStringLiteral("readme.txt"), QByteArray(4000, 'x')}}));
+        if (content == QLatin1String("cut"))
+            QVERIFY(QFile(archive).resize(QFileInfo(archive).size() / 2));
+    }
+    MessageCatcher boxes;
+    kv717app::SetFileDialogHook([&archive](const kv717app::FileDialogRequest &) { return archive; });
+    const auto window = StartWindow();
+    kv717app::SitesWindow *sites = OpenSites(*window);
+    const QStringList before = Sites(sites);
+    QVERIFY(Click(Find<QPushButton>(sites, "SitesImport")));
+    QCOMPARE(boxes.messages.size(), size_t(1));
+    QCOMPARE(boxes.messages.front().text,
+             QStringLiteral("Архив не принят, в библиотеку ничего не добавлено:\r\n%1").arg(QDir::toNativeSeparators(archive)));
+    QCOMPARE(boxes.messages.front().detail, why);
+    QCOMPARE(boxes.messages.front().caption, QStringLiteral("Объекты"));
+    QVERIFY(!boxes.messages.front().detailedText.isEmpty());
+    QCOMPARE(Sites(sites), before);
+    QVERIFY(!QFileInfo::exists(m_files.filePath(QStringLiteral("../escape.cf8"))));
 }
 
 QTEST_MAIN(WindowSitesTest)

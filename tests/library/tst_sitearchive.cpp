@@ -1,6 +1,7 @@
 // A site's archive: export, remove the library, import back whole; archives that
 // climb out, hold links, are too large or are no archive refused with nothing written.
 
+#include "ArchiveFixture.h"
 #include "SiteFixture.h"
 
 #include "library/SiteArchive.h"
@@ -15,9 +16,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <archive.h>
-#include <archive_entry.h>
-
 using namespace kv717;
 using namespace kv717::test;
 
@@ -28,42 +26,9 @@ using namespace kv717::test;
         QVERIFY2(!refused, qPrintable(refused.value_or(QString())));                                     \
     } while (false)
 
+Q_DECLARE_METATYPE(kv717::ArchiveFault)
+
 namespace {
-
-enum class Kind { File, Symlink };
-
-struct Entry {
-    QString name;
-    QByteArray bytes;
-    Kind kind = Kind::File;
-};
-
-/// Writes entries into an archive of the format given (a zip unless told).
-bool WriteArchive(const QString &path, const QList<Entry> &entries, bool tar = false)
-{
-    archive *writer = archive_write_new();
-    tar ? archive_write_set_format_pax_restricted(writer) : archive_write_set_format_zip(writer);
-    bool ok = archive_write_open_filename(writer, QFile::encodeName(path).constData()) == ARCHIVE_OK;
-    for (const Entry &e : entries) {
-        archive_entry *entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.name.toUtf8().constData());
-        archive_entry_set_perm(entry, 0644);
-        if (e.kind == Kind::Symlink) {
-            archive_entry_set_filetype(entry, AE_IFLNK);
-            archive_entry_set_symlink(entry, e.bytes.constData());
-        } else {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, e.bytes.size());
-        }
-        ok = ok && archive_write_header(writer, entry) == ARCHIVE_OK;
-        if (e.kind == Kind::File)
-            ok = ok && archive_write_data(writer, e.bytes.constData(), size_t(e.bytes.size())) == e.bytes.size();
-        archive_entry_free(entry);
-    }
-    ok = archive_write_close(writer) == ARCHIVE_OK && ok;
-    archive_write_free(writer);
-    return ok;
-}
 
 /// A site.json naming one version in file, with these bytes' hash unless another is given.
 QByteArray Description(const QString &file, const QByteArray &bytes, const QString &event = QStringLiteral("read"),
@@ -163,6 +128,8 @@ void SiteArchiveTest::exportRemoveImportGivesTheSiteBack()
     ArchiveOutcome outcome;
     VERIFY_NOT_REFUSED(ImportSite(index, archive, outcome));
     QCOMPARE(outcome.versions, 3);
+    // Named as the newest version names it: the zone renamed.
+    QCOMPARE(outcome.card.ZoneName(3), QStringLiteral("Холл"));
     const QList<SiteSummary> sites = index.Search({});
     QCOMPARE(sites.size(), 1);
     QCOMPARE(sites[0].card.Field(CardField::Address), QStringLiteral("ул. Ленина, 5"));
@@ -185,22 +152,25 @@ void SiteArchiveTest::hostileArchiveRefused_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a path that climbs out") << QStringLiteral("climb") << QStringLiteral("outside the archive");
-    QTest::newRow("an absolute path") << QStringLiteral("absolute") << QStringLiteral("outside the archive");
-    QTest::newRow("a link") << QStringLiteral("symlink") << QStringLiteral("link");
-    QTest::newRow("an entry too large") << QStringLiteral("huge") << QStringLiteral("too large");
-    QTest::newRow("a text file") << QStringLiteral("text") << QStringLiteral("no zip archive");
-    QTest::newRow("an empty file") << QStringLiteral("empty") << QStringLiteral("no zip archive");
-    QTest::newRow("a tar archive") << QStringLiteral("tar") << QStringLiteral("no zip archive");
-    QTest::newRow("a zip without a site") << QStringLiteral("nosite") << QStringLiteral("no site");
-    QTest::newRow("bytes other than recorded") << QStringLiteral("hash") << QStringLiteral("not the one recorded");
-    QTest::newRow("an event unknown") << QStringLiteral("event") << QStringLiteral("unknown event");
+    QTest::addColumn<ArchiveFault>("fault");
+    QTest::newRow("a path that climbs out") << QStringLiteral("climb") << QStringLiteral("outside the archive") << ArchiveFault::ClimbsOut;
+    QTest::newRow("an absolute path") << QStringLiteral("absolute") << QStringLiteral("outside the archive") << ArchiveFault::ClimbsOut;
+    QTest::newRow("a link") << QStringLiteral("symlink") << QStringLiteral("link") << ArchiveFault::NotAFile;
+    QTest::newRow("an entry too large") << QStringLiteral("huge") << QStringLiteral("too large") << ArchiveFault::TooLarge;
+    QTest::newRow("a text file") << QStringLiteral("text") << QStringLiteral("no zip archive") << ArchiveFault::Unreadable;
+    QTest::newRow("an empty file") << QStringLiteral("empty") << QStringLiteral("no zip archive") << ArchiveFault::Unreadable;
+    QTest::newRow("a tar archive") << QStringLiteral("tar") << QStringLiteral("no zip archive") << ArchiveFault::Unreadable;
+    QTest::newRow("a zip without a site") << QStringLiteral("nosite") << QStringLiteral("no site") << ArchiveFault::NotASite;
+    QTest::newRow("bytes other than recorded") << QStringLiteral("hash") << QStringLiteral("not the one recorded")
+                                               << ArchiveFault::BadVersion;
+    QTest::newRow("an event unknown") << QStringLiteral("event") << QStringLiteral("unknown event") << ArchiveFault::BadVersion;
 }
 
 void SiteArchiveTest::hostileArchiveRefused()
 {
     QFETCH(QString, content);
     QFETCH(QString, reason);
+    QFETCH(ArchiveFault, fault);
     const QString archive = Path(QStringLiteral("site.zip"));
     const QByteArray bytes = Bytes(State(Card(QStringLiteral("Склад"), {}, {})));
     const QString escape = Path(QStringLiteral("escape.cf8"));
@@ -240,6 +210,7 @@ void SiteArchiveTest::hostileArchiveRefused()
     const std::optional<QString> refused = ImportSite(index, archive, outcome);
     QVERIFY(refused);
     QVERIFY2(refused->contains(reason), qPrintable(*refused));
+    QCOMPARE(outcome.fault, fault);
     QCOMPARE(outcome.versions, 0);
     QVERIFY(index.Search({}).isEmpty());
     QVERIFY(!QFileInfo::exists(ImportFolder(index)));
@@ -267,6 +238,7 @@ void SiteArchiveTest::linkedImportFolderRefused()
     const std::optional<QString> refused = ImportSite(index, archive, outcome);
     QVERIFY(refused);
     QVERIFY2(refused->contains(QStringLiteral("link")), qPrintable(*refused));
+    QCOMPARE(outcome.fault, ArchiveFault::WriteFailed);
     QCOMPARE(outcome.versions, 0);
     QVERIFY(QDir(elsewhere).isEmpty());
     QVERIFY(index.Search({}).isEmpty());

@@ -1,12 +1,17 @@
 #include "app/dialogs/SitesWindow.h"
 
 #include "app/dialogs/DialogButtons.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/JournalWindow.h"
+#include "app/dialogs/MessageBox.h"
 
 #include "library/IndexUpkeep.h"
+#include "library/SiteArchive.h"
 #include "library/SiteHistory.h"
 #include "model/ImageSettings.h"
+#include "model/Settings.h"
 
+#include <QCollator>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -17,7 +22,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,8 +40,13 @@ namespace {
 constexpr char TimeFormat[] = "dd.MM.yyyy HH:mm:ss";
 // Typing goes on before the list follows it.
 constexpr int SearchDelayMs = 250;
-// A screenful and more: a search narrows a longer list.
+// A screenful and more at a time: scrolling to the end lists the next ones.
 constexpr int ListedSites = 500;
+// What the list shows at the window's first opening, screen permitting.
+constexpr int ShownSites = 22;
+constexpr int ShownVersions = 8;
+constexpr int ShownChangeLines = 6;
+constexpr char ArchiveCaption[] = "Объекты";
 
 enum SiteColumn { SiteName, SiteAddress, SiteAccount, SiteModels, SiteVisit, SiteMark };
 enum VersionColumn { VersionTime, VersionEvent, VersionModel, VersionPlace, VersionWho, VersionState };
@@ -80,6 +93,112 @@ QLabel *Caption(const QString &text, QWidget *buddy)
     return label;
 }
 
+/// A pane of the window: its caption row above its list.
+QWidget *Pane(QLayout *caption, QWidget *list)
+{
+    auto *pane = new QWidget;
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(caption);
+    layout->addWidget(list, 1);
+    return pane;
+}
+
+QLayout *Row(QWidget *widget)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(widget);
+    return row;
+}
+
+/// The text a site is sorted by in a column; times sort as their ISO text.
+QString SortText(const kv717::SiteSummary &site, int column)
+{
+    switch (column) {
+    case SiteAddress:
+        return site.card.Field(kv717::CardField::Address);
+    case SiteAccount:
+        return site.card.Field(kv717::CardField::Account);
+    case SiteModels:
+        return site.models.join(QLatin1Char(' '));
+    case SiteVisit:
+        return site.lastVisit.toUTC().toString(Qt::ISODateWithMs);
+    case SiteMark:
+        return site.notWritten ? kv717::NotWrittenMark() : QString();
+    default:
+        return site.Title();
+    }
+}
+
+/// Sites in the column's order, "№17" before "№101"; ties in the order of name, address and account.
+void SortSites(QList<kv717::SiteSummary> &sites, int column, Qt::SortOrder order)
+{
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    struct Keyed {
+        QList<QCollatorSortKey> keys;
+        kv717::SiteSummary site;
+    };
+    QList<Keyed> keyed;
+    keyed.reserve(sites.size());
+    for (kv717::SiteSummary &site : sites) {
+        QList<QCollatorSortKey> keys;
+        for (const int by : {column, int(SiteName), int(SiteAddress), int(SiteAccount)})
+            keys << collator.sortKey(SortText(site, by));
+        keyed.append({std::move(keys), std::move(site)});
+    }
+    const auto before = [](const Keyed &a, const Keyed &b) {
+        for (qsizetype i = 0; i < a.keys.size(); ++i) {
+            if (const int c = a.keys[i].compare(b.keys[i]); c != 0)
+                return c < 0;
+        }
+        return false;
+    };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        return order == Qt::AscendingOrder ? before(a, b) : before(b, a);
+    });
+    sites.clear();
+    for (Keyed &one : keyed)
+        sites << std::move(one.site);
+}
+
+/// A file name made of the site's name, without the characters no system takes in one.
+QString ArchiveName(const QString &title)
+{
+    QString name = title;
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+    name = name.trimmed();
+    return (name.isEmpty() ? QStringLiteral("объект") : name) + QStringLiteral(".zip");
+}
+
+/// Why an archive was refused or not written, in the installer's words.
+QString FaultText(kv717::ArchiveFault fault)
+{
+    switch (fault) {
+    case kv717::ArchiveFault::Unreadable:
+        return QStringLiteral("Это не архив zip, или он повреждён.");
+    case kv717::ArchiveFault::ClimbsOut:
+        return QStringLiteral("В архиве есть файл, путь которого ведёт за пределы архива.");
+    case kv717::ArchiveFault::NotAFile:
+        return QStringLiteral("В архиве есть ссылка или не обычный файл.");
+    case kv717::ArchiveFault::TooLarge:
+        return QStringLiteral("В архиве слишком много файлов, или они слишком велики.");
+    case kv717::ArchiveFault::NotASite:
+        return QStringLiteral("В архиве нет объекта этой программы.");
+    case kv717::ArchiveFault::Newer:
+        return QStringLiteral("Архив сделан более новой версией программы.");
+    case kv717::ArchiveFault::BadVersion:
+        return QStringLiteral("Версия в архиве повреждена: нет её файла, времени или события, либо файл не тот, что записан.");
+    case kv717::ArchiveFault::NoSuchSite:
+        return QStringLiteral("Этого объекта больше нет в библиотеке.");
+    case kv717::ArchiveFault::WriteFailed:
+    case kv717::ArchiveFault::None:
+        break;
+    }
+    return QStringLiteral("Файл не записан.");
+}
+
 } // namespace
 
 QString SiteEventText(const QString &eventName)
@@ -89,7 +208,7 @@ QString SiteEventText(const QString &eventName)
 
 SitesWindow::SitesWindow(QString file, QWidget *parent)
     : QDialog(parent), m_file(std::move(file)), m_searchDelay(new QTimer(this)), m_search(new QLineEdit),
-      m_note(new QLabel),
+      m_note(new QLabel), m_count(new QLabel), m_panes(new QSplitter(Qt::Vertical)),
       m_sites(Table(QStringLiteral("SitesList"),
                     {QStringLiteral("Объект"), Capitalized(kv717::CardFieldLabel(kv717::CardField::Address)),
                      Capitalized(kv717::CardFieldLabel(kv717::CardField::Account)), QStringLiteral("Приборы"),
@@ -101,7 +220,8 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
                       this)),
       m_changes(new QPlainTextEdit), m_open(new QPushButton(QStringLiteral("&Открыть"))),
       m_compare(new QPushButton(QStringLiteral("Сравнить с о&кном"))),
-      m_compareDevice(new QPushButton(QStringLiteral("Сравнить с &прибором")))
+      m_compareDevice(new QPushButton(QStringLiteral("Сравнить с &прибором"))),
+      m_export(new QPushButton(QStringLiteral("&Экспорт..."))), m_import(new QPushButton(QStringLiteral("Импо&рт...")))
 {
     setObjectName(QStringLiteral("SitesWindow"));
     setWindowTitle(QStringLiteral("Объекты"));
@@ -119,6 +239,26 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
     m_open->setObjectName(QStringLiteral("SitesOpen"));
     m_compare->setObjectName(QStringLiteral("SitesCompare"));
     m_compareDevice->setObjectName(QStringLiteral("SitesCompareDevice"));
+    m_export->setObjectName(QStringLiteral("SitesExport"));
+    m_export->setToolTip(QStringLiteral("Сохранить выбранный объект со всеми версиями в архив для коллеги"));
+    m_import->setObjectName(QStringLiteral("SitesImport"));
+    m_import->setToolTip(QStringLiteral("Добавить в библиотеку объект из архива коллеги"));
+    m_count->setObjectName(QStringLiteral("SitesCount"));
+    m_count->hide();
+    m_panes->setObjectName(QStringLiteral("SitesPanes"));
+    m_panes->setChildrenCollapsible(false);
+    QHeaderView *order = m_sites->header();
+    order->setSectionsClickable(true);
+    order->setSortIndicatorShown(true);
+    order->setSortIndicator(SiteName, Qt::AscendingOrder);
+    connect(order, &QHeaderView::sortIndicatorChanged, this, [this] {
+        if (Relist())
+            ShowSite();
+    });
+    connect(m_sites->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value > 0 && value == m_sites->verticalScrollBar()->maximum())
+            ShowMore();
+    });
     m_history->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     m_searchDelay->setSingleShot(true);
@@ -143,28 +283,39 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
         if (const QString place = ChosenPlace(); !place.isEmpty())
             emit compareWithDeviceRequested(place);
     });
+    connect(m_export, &QPushButton::clicked, this, &SitesWindow::ExportSite);
+    connect(m_import, &QPushButton::clicked, this, &SitesWindow::ImportSite);
 
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(Caption(QStringLiteral("&Найти:"), m_search));
     searchRow->addWidget(m_search, 1);
 
     // Return in the versions opens the one chosen.
-    QDialogButtonBox *buttons = ActionButtons({m_open, m_compare, m_compareDevice}, this);
+    QDialogButtonBox *buttons = ActionButtons({m_open, m_compare, m_compareDevice, m_export, m_import}, this);
+
+    auto *sitesCaption = new QHBoxLayout;
+    sitesCaption->addWidget(Caption(QStringLiteral("О&бъекты"), m_sites));
+    sitesCaption->addStretch(1);
+    sitesCaption->addWidget(m_count);
+    // The panes share the height as the installer drags their borders; the sites get the most.
+    m_panes->addWidget(Pane(sitesCaption, m_sites));
+    m_panes->addWidget(Pane(Row(Caption(QStringLiteral("&Версии"), m_history)), m_history));
+    m_panes->addWidget(Pane(Row(Caption(QStringLiteral("&Изменения"), m_changes)), m_changes));
+    m_panes->setStretchFactor(0, 3);
+    m_panes->setStretchFactor(1, 2);
+    m_panes->setStretchFactor(2, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
     layout->addWidget(m_note);
-    layout->addWidget(Caption(QStringLiteral("О&бъекты"), m_sites));
-    layout->addWidget(m_sites, 3);
-    layout->addWidget(Caption(QStringLiteral("&Версии"), m_history));
-    layout->addWidget(m_history, 3);
-    layout->addWidget(Caption(QStringLiteral("&Изменения"), m_changes));
-    layout->addWidget(m_changes, 2);
+    layout->addWidget(m_panes, 1);
     layout->addWidget(buttons);
     setTabOrder(m_search, m_sites);
     setTabOrder(m_sites, m_history);
     setTabOrder(m_history, m_changes);
     setTabOrder(m_changes, m_open);
+    setTabOrder(m_compareDevice, m_export);
+    setTabOrder(m_export, m_import);
 
     const auto textWidth = [this](const QString &text) { return fontMetrics().horizontalAdvance(text) + 24; };
     const QString time = QDateTime(QDate(2026, 12, 31), QTime(23, 59)).toString(QString::fromLatin1(TimeFormat));
@@ -188,15 +339,62 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
     int versionWidth = textWidth(QStringLiteral("есть копия"));
     for (int column = 0; column < VersionState; ++column)
         versionWidth += history->sectionSize(column);
+    // Rows as tall as the lists draw them: a probe row measured, then taken away.
+    const int rowHeight = [this] {
+        QTreeWidgetItem probe(m_sites, {QStringLiteral("Магазин «Ромашка»")});
+        const int height = m_sites->sizeHintForRow(0);
+        m_sites->takeTopLevelItem(0);
+        return std::max(height, fontMetrics().height());
+    }();
+    const auto listHeight = [rowHeight](const QTreeWidget *list, int rows) {
+        return list->header()->sizeHint().height() + rows * rowHeight + 2 * list->frameWidth() +
+               list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    };
+    const int caption = fontMetrics().height() + layout->spacing();
+    const QList<int> panes{caption + listHeight(m_sites, ShownSites), caption + listHeight(m_history, ShownVersions),
+                           caption + fontMetrics().lineSpacing() * ShownChangeLines + 2 * m_changes->frameWidth() +
+                               int(m_changes->document()->documentMargin() * 2)};
+    m_panes->setSizes(panes);
+    const int rest = layout->sizeHint().height() - m_panes->sizeHint().height();
     // Within the screen, whatever the scale: the lists scroll when they have less room.
     const QSize room = screen()->availableGeometry().size() * 9 / 10;
     resize(std::min(std::max(siteWidth, versionWidth) + 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent),
                     room.width()),
-           std::min(fontMetrics().height() * 40, room.height()));
+           std::min(rest + panes[0] + panes[1] + panes[2] + 2 * m_panes->handleWidth(), room.height()));
+    RestoreSize();
     UpdateActions();
 }
 
-SitesWindow::~SitesWindow() = default;
+SitesWindow::~SitesWindow()
+{
+    // Closed with the main window, the window gets no hiding of its own.
+    if (isVisible())
+        KeepSize();
+}
+
+void SitesWindow::RestoreSize()
+{
+    const QStringList kept = kv717::StoredSetting(QString::fromLatin1(kv717::SettingSitesWindowSize)).split(QLatin1Char('x'));
+    if (kept.size() != 2)
+        return;
+    const QSize size(kept[0].toInt(), kept[1].toInt());
+    const QSize room = screen()->availableGeometry().size();
+    // A size kept on a larger screen, or damaged by hand, still fits this one.
+    if (size.width() > 0 && size.height() > 0)
+        resize(size.boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
+void SitesWindow::KeepSize() const
+{
+    kv717::WriteSetting(QString::fromLatin1(kv717::SettingSitesWindowSize),
+                        QStringLiteral("%1x%2").arg(width()).arg(height()));
+}
+
+void SitesWindow::hideEvent(QHideEvent *event)
+{
+    KeepSize();
+    QDialog::hideEvent(event);
+}
 
 void SitesWindow::Note(const QString &text, const QString &reason)
 {
@@ -237,24 +435,62 @@ void SitesWindow::SetExchangeIdle(bool idle)
 void SitesWindow::Search()
 {
     m_searchDelay->stop();
+    const int scrolled = m_sites->verticalScrollBar()->value();
+    m_found = m_index ? m_index->Search(m_search->text()) : QList<kv717::SiteSummary>();
+    Relist();
+    // Coming back to the window keeps the place scrolled to.
+    m_sites->verticalScrollBar()->setValue(scrolled);
+    ShowSite();
+}
+
+bool SitesWindow::Relist()
+{
     const qint64 chosen = m_sites->currentItem() ? m_sites->currentItem()->data(SiteName, IdRole).toLongLong() : 0;
-    const QSignalBlocker quiet(m_sites);
-    m_sites->clear();
-    const QList<kv717::SiteSummary> sites = m_index ? m_index->Search(m_search->text(), ListedSites) : QList<kv717::SiteSummary>();
     QTreeWidgetItem *current = nullptr;
-    for (const kv717::SiteSummary &site : sites) {
-        auto *item = new QTreeWidgetItem(
-            m_sites, {site.Title(), site.card.Field(kv717::CardField::Address), site.card.Field(kv717::CardField::Account),
-                      site.models.join(QLatin1Char(' ')),
-                      site.lastVisit.toLocalTime().toString(QString::fromLatin1(TimeFormat)),
-                      site.notWritten ? kv717::NotWrittenMark() : QString()});
-        item->setData(SiteName, IdRole, site.id);
-        if (site.id == chosen || !current)
-            current = item;
+    {
+        const QSignalBlocker quiet(m_sites);
+        const QSignalBlocker still(m_sites->verticalScrollBar());
+        m_sites->clear();
+        SortSites(m_found, m_sites->header()->sortIndicatorSection(), m_sites->header()->sortIndicatorOrder());
+        // The site chosen stays chosen, however far down the order puts it.
+        const auto at = std::find_if(m_found.cbegin(), m_found.cend(),
+                                     [chosen](const kv717::SiteSummary &site) { return site.id == chosen; });
+        const qsizetype row = at == m_found.cend() ? 0 : at - m_found.cbegin();
+        ShowMore(row);
+        current = m_sites->topLevelItem(int(row));
+        if (current)
+            m_sites->setCurrentItem(current);
     }
     if (current)
-        m_sites->setCurrentItem(current);
-    ShowSite();
+        m_sites->scrollToItem(current);
+    return !current || current->data(SiteName, IdRole).toLongLong() != chosen;
+}
+
+void SitesWindow::ShowMore(qsizetype upTo)
+{
+    qsizetype shown = m_sites->topLevelItemCount();
+    const qsizetype end = std::min(m_found.size(), std::max(shown + ListedSites, upTo + 1));
+    QList<QTreeWidgetItem *> items;
+    for (; shown < end; ++shown) {
+        const kv717::SiteSummary &site = m_found.at(shown);
+        auto *item = new QTreeWidgetItem(
+            {site.Title(), site.card.Field(kv717::CardField::Address), site.card.Field(kv717::CardField::Account),
+             site.models.join(QLatin1Char(' ')), site.lastVisit.toLocalTime().toString(QString::fromLatin1(TimeFormat)),
+             site.notWritten ? kv717::NotWrittenMark() : QString()});
+        item->setData(SiteName, IdRole, site.id);
+        items << item;
+    }
+    m_sites->addTopLevelItems(items);
+    ShowCount();
+}
+
+void SitesWindow::ShowCount()
+{
+    const qsizetype shown = m_sites->topLevelItemCount();
+    m_count->setText(QStringLiteral("показаны %1 из %2").arg(shown).arg(m_found.size()));
+    m_count->setToolTip(QStringLiteral("Прокрутите список до конца, чтобы показать следующие, "
+                                       "или уточните поиск"));
+    m_count->setVisible(shown < m_found.size());
 }
 
 bool SitesWindow::event(QEvent *event)
@@ -357,6 +593,8 @@ QString SitesWindow::ChosenPlace() const
 
 void SitesWindow::UpdateActions()
 {
+    m_export->setEnabled(m_index && m_sites->currentItem());
+    m_import->setEnabled(bool(m_index));
     const bool present = !ChosenPlace().isEmpty();
     m_open->setEnabled(present && m_exchangeIdle);
     m_compare->setEnabled(present);
@@ -367,6 +605,101 @@ void SitesWindow::OpenChosen()
 {
     if (const QString place = ChosenPlace(); !place.isEmpty() && m_exchangeIdle)
         emit openRequested(place);
+}
+
+} // namespace kv717app
+
+namespace kv717app {
+
+void SitesWindow::ExportSite()
+{
+    if (!m_index || !m_sites->currentItem())
+        return;
+    const qint64 site = m_sites->currentItem()->data(SiteName, IdRole).toLongLong();
+    FileDialogRequest request;
+    request.purpose = FileDialogRequest::Purpose::Save;
+    request.title = QStringLiteral("Экспорт объекта");
+    request.folder = RememberedFolder();
+    request.name = ArchiveName(m_sites->currentItem()->text(SiteName));
+    request.filter = QStringLiteral("Архивы объектов (*.zip)");
+    request.defaultSuffix = QStringLiteral("zip");
+    const QString fileName = AskFileName(this, request);
+    if (fileName.isEmpty() || !MayReplaceDocument(this, fileName, request.title))
+        return;
+    RememberFolderOf(fileName);
+    kv717::ArchiveOutcome outcome;
+    const QString shown = QDir::toNativeSeparators(fileName);
+    if (const std::optional<QString> failed = kv717::ExportSite(*m_index, site, fileName, outcome)) {
+        kv717::UserMessage message{QStringLiteral("Архив объекта не сохранён:\r\n%1").arg(shown),
+                                   QString::fromUtf8(ArchiveCaption), kv717::MessageIcon::Error};
+        message.detail = FaultText(outcome.fault);
+        message.detailedText = *failed;
+        ShowMessage(this, message);
+        return;
+    }
+    kv717::UserMessage message{QStringLiteral("Объект сохранён в архив:\r\n%1").arg(shown),
+                               QString::fromUtf8(ArchiveCaption), kv717::MessageIcon::None};
+    message.detail = QStringLiteral("Версий в архиве: %1.").arg(outcome.versions);
+    if (outcome.skipped > 0)
+        message.detail += QStringLiteral("\nНе вошли версии без файла или с изменённым файлом: %1.").arg(outcome.skipped);
+    ShowMessage(this, message);
+}
+
+void SitesWindow::ImportSite()
+{
+    if (!m_index)
+        return;
+    FileDialogRequest request;
+    request.title = QStringLiteral("Импорт объекта");
+    request.folder = RememberedFolder();
+    request.filter = QStringLiteral("Архивы объектов (*.zip)");
+    const QString fileName = AskFileName(this, request);
+    if (fileName.isEmpty())
+        return;
+    RememberFolderOf(fileName);
+    kv717::ArchiveOutcome outcome;
+    const QString shown = QDir::toNativeSeparators(fileName);
+    if (const std::optional<QString> failed = kv717::ImportSite(*m_index, fileName, outcome)) {
+        const bool refused = outcome.fault != kv717::ArchiveFault::WriteFailed;
+        kv717::UserMessage message{refused ? QStringLiteral("Архив не принят, в библиотеку ничего не добавлено:\r\n%1").arg(shown)
+                                           : QStringLiteral("Объект из архива добавлен не весь:\r\n%1").arg(shown),
+                                   QString::fromUtf8(ArchiveCaption), kv717::MessageIcon::Error};
+        message.detail = refused ? FaultText(outcome.fault)
+                                 : QStringLiteral("Добавлено версий: %1. Библиотеку или папку рядом с ней записать "
+                                                  "нельзя; импорт можно повторить.")
+                                       .arg(outcome.versions);
+        message.detailedText = *failed;
+        ShowMessage(this, message);
+        Search();
+        return;
+    }
+    // The site imported is listed and chosen, whatever the words typed.
+    const auto same = [&outcome](const kv717::SiteSummary &site) {
+        for (const kv717::CardField field : {kv717::CardField::Name, kv717::CardField::Address, kv717::CardField::Account}) {
+            if (site.card.Field(field) != outcome.card.Field(field))
+                return false;
+        }
+        return true;
+    };
+    Search();
+    if (std::none_of(m_found.cbegin(), m_found.cend(), same))
+        m_search->clear();
+    Search();
+    for (int row = 0; row < m_found.size(); ++row) {
+        if (same(m_found.at(row))) {
+            ShowMore(row);
+            m_sites->setCurrentItem(m_sites->topLevelItem(row));
+            m_sites->scrollToItem(m_sites->currentItem());
+            break;
+        }
+    }
+    kv717::UserMessage message{QStringLiteral("Объект «%1» из архива в библиотеке.")
+                                   .arg(outcome.card.Field(kv717::CardField::Name).isEmpty()
+                                            ? kv717::NoSiteName()
+                                            : outcome.card.Field(kv717::CardField::Name)),
+                               QString::fromUtf8(ArchiveCaption), kv717::MessageIcon::None};
+    message.detail = QStringLiteral("Добавлено версий: %1; уже были в библиотеке: %2.").arg(outcome.versions).arg(outcome.skipped);
+    ShowMessage(this, message);
 }
 
 } // namespace kv717app

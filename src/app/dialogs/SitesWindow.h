@@ -8,6 +8,7 @@
 #include <memory>
 
 class QLabel;
+class QSplitter;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -22,7 +23,9 @@ QString SiteEventText(const QString &eventName);
 /// "Объекты": the site library. The sites matching the words typed (searched as the
 /// user types), the chosen site's versions newest first and what changed in the one
 /// chosen since the version before it, or between two chosen. A version can be opened
-/// in the main window, compared with it, or compared with the device.
+/// in the main window, compared with it, or compared with the device. The list sorts by
+/// any column, numbers in names as numbers; a site goes into an archive for a colleague,
+/// and a colleague's archive comes into the library.
 class SitesWindow : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +42,8 @@ public:
 protected:
     /// Coming back to the window lists what was recorded and saved meanwhile.
     bool event(QEvent *event) override;
+    /// The size the window is left at is the size it opens at next time.
+    void hideEvent(QHideEvent *event) override;
 
 signals:
     /// The version's file is to be opened in the main window.
@@ -50,6 +55,16 @@ signals:
 
 private:
     void Search();
+    /// Lists the sites found in the order of the header's column, the one chosen kept;
+    /// true when another is chosen now.
+    bool Relist();
+    /// Lists the next screenfuls of the sites found, up to the row at (at least).
+    void ShowMore(qsizetype upTo = 0);
+    void ShowCount();
+    void ExportSite();
+    void ImportSite();
+    void RestoreSize();
+    void KeepSize() const;
     void ShowSite();
     void ShowChanges();
     void UpdateActions();
@@ -62,18 +77,23 @@ private:
 
     QString m_file;
     std::unique_ptr<kv717::SiteIndex> m_index;
+    QList<kv717::SiteSummary> m_found;  ///< every site matching the words, in the list's order
     QList<kv717::SiteVersion> m_versions;
     QStringList m_places;  ///< where each version's bytes are now; empty when gone
     bool m_exchangeIdle = true;
     QTimer *m_searchDelay;
     QLineEdit *m_search;
     QLabel *m_note;
+    QLabel *m_count;
+    QSplitter *m_panes;
     QTreeWidget *m_sites;
     QTreeWidget *m_history;
     QPlainTextEdit *m_changes;
     QPushButton *m_open;
     QPushButton *m_compare;
     QPushButton *m_compareDevice;
+    QPushButton *m_export;
+    QPushButton *m_import;
 };
 
 } // namespace kv717app
