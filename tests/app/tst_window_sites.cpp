@@ -10,6 +10,7 @@
 #include "app/dialogs/CompareDialog.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/SitesWindow.h"
+#include "journal/Journal.h"
 #include "library/IndexUpkeep.h"
 #include "library/SiteIndex.h"
 #include "model/Settings.h"
@@ -75,7 +76,8 @@ void AddSites(const QList<std::tuple<int, QString, QString, int>> &sites)
     QList<kv717::VersionInput> inputs;
     for (const auto &[number, address, account, day] : sites) {
         const QString name = QStringLiteral("Склад №%1").arg(number);
-        inputs.append({Bytes(State(Card(name, address, account))), Day(day), kv717::SavedEvent(),
+        // Read at the device that day: a read is a visit, a saved file is not.
+        inputs.append({Bytes(State(Card(name, address, account))), Day(day), kv717::JournalEventName(kv717::JournalEvent::Read),
                        QStringLiteral("/nowhere/%1.cf8").arg(number), false, {}, {}});
     }
     QVERIFY(!index.AddAll(inputs));
