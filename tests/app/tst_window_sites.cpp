@@ -621,7 +621,8 @@ void WindowSitesTest::badArchiveRefused()
     QFETCH(QString, content);
     QFETCH(QString, why);
     MakeSites();
-    const QString archive = m_files.filePath(QStringLiteral("чужой.zip"));
+    // A Latin name: the fixture's archive writer takes the system's 8-bit code page on Windows.
+    const QString archive = m_files.filePath(QStringLiteral("other.zip"));
     QFile::remove(archive);
     const QByteArray bytes = Bytes(State(Card(QStringLiteral("Склад"), {}, {})));
     if (content == QLatin1String("text")) {

@@ -11,7 +11,6 @@
 #include "model/ImageSettings.h"
 #include "model/Settings.h"
 
-#include <QCollator>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -130,31 +129,51 @@ QString SortText(const kv717::SiteSummary &site, int column)
     }
 }
 
-/// Sites in the column's order, "№17" before "№101"; ties in the order of name, address and account.
+/// A key whose plain comparison is the natural order of the text: letters in any case
+/// alike ("ё" as "е"), numbers by their value, so "№17" comes before "№101". The
+/// system's collation is not used: Wine's knows no numbers and misorders Cyrillic.
+QString NaturalKey(const QString &text)
+{
+    QString key;
+    key.reserve(text.size() + 8);
+    for (qsizetype at = 0; at < text.size();) {
+        if (!text[at].isDigit()) {
+            const QChar letter = text[at].toCaseFolded();
+            key += letter == QChar(0x0451) ? QChar(0x0435) : letter;
+            ++at;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < text.size() && text[end].isDigit())
+            ++end;
+        qsizetype first = at;
+        while (first + 1 < end && text[first] == QLatin1Char('0'))
+            ++first;
+        // Below any letter, then the number's length, then its digits: a longer number is larger.
+        key += QChar(0x0001);
+        key += QChar(char16_t(0x0020 + end - first));
+        key += QStringView(text).mid(first, end - first);
+        at = end;
+    }
+    return key;
+}
+
+/// Sites in the column's order; ties in the order of name, address and account.
 void SortSites(QList<kv717::SiteSummary> &sites, int column, Qt::SortOrder order)
 {
-    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     struct Keyed {
-        QList<QCollatorSortKey> keys;
+        QStringList keys;
         kv717::SiteSummary site;
     };
     QList<Keyed> keyed;
     keyed.reserve(sites.size());
     for (kv717::SiteSummary &site : sites) {
-        QList<QCollatorSortKey> keys;
+        QStringList keys;
         for (const int by : {column, int(SiteName), int(SiteAddress), int(SiteAccount)})
-            keys << collator.sortKey(SortText(site, by));
+            keys << NaturalKey(SortText(site, by));
         keyed.append({std::move(keys), std::move(site)});
     }
-    const auto before = [](const Keyed &a, const Keyed &b) {
-        for (qsizetype i = 0; i < a.keys.size(); ++i) {
-            if (const int c = a.keys[i].compare(b.keys[i]); c != 0)
-                return c < 0;
-        }
-        return false;
-    };
+    const auto before = [](const Keyed &a, const Keyed &b) { return a.keys < b.keys; };
     std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
         return order == Qt::AscendingOrder ? before(a, b) : before(b, a);
     });
