@@ -99,7 +99,12 @@ Answer SimulatedDevice::answer(QByteArrayView request)
     ++m_requests;
     if (m_misbehaviour.silent || m_requests < m_misbehaviour.answerFrom)
         return result;
+    if (result.command != frame::WriteCommand && m_toLose > 0) {
+        --m_toLose;
+        return result;
+    }
     if (result.command == frame::WriteCommand) {
+        m_toLose = m_misbehaviour.lostAfterWrite;
         m_image = request.sliced(layout::ImageInFrame, m_model.imageSize).toByteArray();
         for (int i = 0; i < qMin(m_misbehaviour.changedOnWrite, m_model.imageSize); ++i)
             m_image[i] = char(quint8(m_image[i]) ^ ChangeMask);

@@ -17,6 +17,7 @@ struct Misbehaviour {
     int changedOnWrite = 0;    ///< every write is stored with its first N image bytes changed
     int answerFrom = 1;        ///< requests before the Nth get no answer (and store nothing)
     bool silentOnWrite = false;  ///< stores every write but never answers one, as when the echo is lost
+    int lostAfterWrite = 0;    ///< the first N requests after each write get no answer, as when replies are lost
     int replyImageSize = -1;   ///< replies carry an image of this size instead of the model's; -1: the model's
 };
 
@@ -66,6 +67,7 @@ private:
     QByteArray m_pending;
     Misbehaviour m_misbehaviour;
     int m_requests = 0;
+    int m_toLose = 0;  // requests still to go unanswered after the last write
 };
 
 } // namespace kv717

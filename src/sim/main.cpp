@@ -99,6 +99,7 @@ SimSettings Parse(const QCoreApplication &app)
         {QStringLiteral("endless"), QStringLiteral("From the first request on, send bytes without end: 'random', or the byte N (0 to 255) over and over."), QStringLiteral("random|N")},
         {QStringLiteral("hang-up-after"), QStringLiteral("Send only the first N bytes of the first reply, then close the line and end, like a device unplugged mid-reply."), QStringLiteral("N")},
         {QStringLiteral("silent-on-write"), QStringLiteral("Store every write but answer none, like a device whose echo is lost.")},
+        {QStringLiteral("lose-after-write"), QStringLiteral("Answer none of the first N read requests after each write, as when replies are lost on the line."), QStringLiteral("N"), QStringLiteral("0")},
         {QStringLiteral("answer-from"), QStringLiteral("Answer nothing before the Nth request (counting from 1), then answer as usual."), QStringLiteral("N"), QStringLiteral("1")},
         {QStringLiteral("replug"), QStringLiteral("Be unplugged and plugged in again, over and over: answer for ON seconds, stay silent for OFF seconds, then be a fresh device with its model's factory settings and the next version."), QStringLiteral("ON,OFF")},
         {QStringLiteral("next"), QStringLiteral("With --replug: the models of the devices plugged in after the first, in turn, comma-separated, each optionally with ':silent-on-write' (then the first device's model again)."), QStringLiteral("IDS")},
@@ -136,6 +137,7 @@ SimSettings Parse(const QCoreApplication &app)
     settings.paced = parser.isSet(QStringLiteral("pace"));
     settings.misbehaviour.answerFrom = NumberOption(parser, QStringLiteral("answer-from"), 1000);
     settings.misbehaviour.silentOnWrite = parser.isSet(QStringLiteral("silent-on-write"));
+    settings.misbehaviour.lostAfterWrite = NumberOption(parser, QStringLiteral("lose-after-write"), 1000);
     if (parser.isSet(QStringLiteral("reply-size")))
         settings.misbehaviour.replyImageSize = NumberOption(parser, QStringLiteral("reply-size"), layout::MaxImageSize);
     settings.shape.pieceBytes = NumberOption(parser, QStringLiteral("split"), 1000);
