@@ -45,6 +45,11 @@ void ReportEnd(const SessionResult &result, const DeviceArguments &device, const
         Err(QStringLiteral("The device is a %1, the settings are for a %2: nothing was written.\n")
                 .arg(result.device.modelId, chosen));
         return;
+    case SessionOutcome::NotKept:
+        Err(QStringLiteral("Nothing was written: the device's settings could not be kept first (%1). "
+                           "Free the disk or close the program holding the journal, then write again.\n")
+                .arg(result.keepFailure ? result.keepFailure->Text() : QString()));
+        return;
     // Only a write leaves the device in doubt; a read's own texts say all there is.
     case SessionOutcome::NoAnswer:
     case SessionOutcome::CutWrite:
@@ -77,6 +82,7 @@ int ExitCodeOf(SessionOutcome outcome)
     case SessionOutcome::OtherModel:
     case SessionOutcome::UnknownKind:
         return ExitOtherModel;
+    case SessionOutcome::NotKept:
     case SessionOutcome::NoAnswer:
     case SessionOutcome::CutWrite:
         break;

@@ -34,7 +34,7 @@ constexpr int StalePartSeconds = 60;
 constexpr mode_t EntryMode = 0600;
 // How long a recorder waits for another to let go of the lock: long enough for dozens
 // of programs recording into a full journal at once, short enough not to seem hung.
-constexpr int LockWaitMs = 10000;
+constexpr int DefaultLockWaitMs = 10000;
 // Counters tried for one stamp before giving up.
 constexpr int MaxCounter = 100000;
 // More of the index than any journal of Kept entries holds is not read.
@@ -172,7 +172,8 @@ Journal::Journal() : Journal(QString())
 }
 
 Journal::Journal(const QString &folder)
-    : m_native(NativePath(folder)), m_folder(folder), m_clock([] { return QDateTime::currentDateTime(); })
+    : m_native(NativePath(folder)), m_folder(folder), m_clock([] { return QDateTime::currentDateTime(); }),
+      m_lockWaitMs(DefaultLockWaitMs)
 {
 }
 
@@ -250,7 +251,7 @@ std::optional<FileFailure> Journal::Record(const QString &modelId, JournalEvent 
     if (auto failed = MakePrivateFolder(m_native))
         return failed;
     auto lock = std::make_unique<PrivateFile>(Native(LockName), PrivateAccess::Lock);
-    if (!lock->LockExclusive(LockWaitMs))
+    if (!lock->LockExclusive(m_lockWaitMs))
         return Failure(Native(LockName), lock->reason());
     // Opened before the entry is made: an index that cannot be used refuses the whole record.
     PrivateFile index(Native(IndexName), PrivateAccess::Append);

@@ -79,6 +79,8 @@ public:
     /// a file in the folder's place, something other than a file in the place of
     /// the index or the lock); nothing when it can, or when it is not made yet.
     std::optional<FileFailure> Refusal() const;
+    /// How long a recorder waits for another program to let go of the journal (10 s by default).
+    void setLockWait(int ms) { m_lockWaitMs = ms; }
     /// Replaces the clock that stamps new entries (local time is the default).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -124,6 +126,7 @@ private:
     QString m_folder;
     std::function<QDateTime()> m_clock;
     QString m_lastEntry;
+    int m_lockWaitMs;
 };
 
 } // namespace kv717

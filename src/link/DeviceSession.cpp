@@ -5,6 +5,9 @@
 #include "link/SerialPort.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ProgramState.h"
+#include "platform/SystemReason.h"
+
+#include <QElapsedTimer>
 
 namespace kv717 {
 namespace {
@@ -126,11 +129,19 @@ void DeviceSession::onInspected(const QString &modelId, const QByteArray &image,
         m_decided = SessionOutcome::Compared;
         return;
     }
-    // What the device holds is kept before anything can replace it.
+    // What the device holds is on disk before anything can replace it.
     m_result.replaced = m_result.device;
-    Record(JournalEvent::Replaced, m_result.device);
-    if (modelId != m_state.CurrentDevice)
+    QElapsedTimer keeping;
+    keeping.start();
+    auto failed = Record(JournalEvent::Replaced, m_result.device);
+    if (!failed && m_keepLimitMs > 0 && keeping.elapsed() > m_keepLimitMs)
+        failed = FileFailure{m_journal.folder(), KeptTooLate};
+    if (modelId != m_state.CurrentDevice) {
         m_decided = SessionOutcome::OtherModel;
+    } else if (failed) {
+        m_result.keepFailure = failed;
+        m_decided = SessionOutcome::NotKept;
+    }
 }
 
 void DeviceSession::onDeviceImage(bool written, const QString &modelId, const QByteArray &image)
@@ -179,7 +190,7 @@ void DeviceSession::WriteAfterReading()
         End(SessionOutcome::PortFailed);
 }
 
-void DeviceSession::Record(JournalEvent event, const DeviceImage &image)
+std::optional<FileFailure> DeviceSession::Record(JournalEvent event, const DeviceImage &image)
 {
     const QString source = DeviceSource(ShownPortName(m_port.portName()), image.version);
     const auto failed = m_journal.RecordImage(image.modelId, reinterpret_cast<const quint8 *>(image.image.constData()),
@@ -191,6 +202,7 @@ void DeviceSession::Record(JournalEvent event, const DeviceImage &image)
         m_result.replacedEntry = m_journal.lastEntry();
     else if (event == JournalEvent::Written)
         m_result.writtenEntry = m_journal.lastEntry();
+    return failed;
 }
 
 void DeviceSession::End(SessionOutcome outcome)

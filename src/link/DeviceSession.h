@@ -34,6 +34,7 @@ enum class SessionOutcome {
     EchoDiffers,  ///< the device echoed something else than was sent; the state holds the echo
     OtherModel,   ///< the device is of another model than the image to be written; nothing was written
     UnknownKind,  ///< the device names a kind the catalogue does not know; nothing was written or kept
+    NotKept,      ///< what the device held did not reach the disk (or not in time): nothing was written
     NoAnswer,     ///< no valid reply to the read (the write's request never went out)
     CutWrite,     ///< the write's request went out but no valid echo came back: the device may hold either
     PortFailed,   ///< the port did not open; nothing was sent
@@ -61,6 +62,8 @@ struct SessionResult {
     /// The journal's files of those two; empty where none was kept.
     QString replacedEntry;
     QString writtenEntry;
+    /// NotKept: why what the device held was not kept.
+    std::optional<FileFailure> keepFailure;
     /// Echo differs: the image sent against the echo. Compared: the state's image against the device's.
     ImageComparison differences;
     /// Differing bytes of the echo.
@@ -102,6 +105,10 @@ public:
 
     /// Makes keeper receive the device's image after a Read or Write instead of the journal.
     void setKeeper(Keeper keeper) { m_keeper = std::move(keeper); }
+
+    /// A write goes out only if what the device held was kept within ms (0: however
+    /// long it takes): later, another device may have been plugged in meanwhile.
+    void setKeepLimit(int ms) { m_keepLimitMs = ms; }
 
     /// True from the start of a session to its result.
     bool isBusy() const { return m_running; }
@@ -153,7 +160,8 @@ private:
     void onExchangeFinished(bool ok);
     void onBusyChanged(bool busy);
     /// Keeps image in the journal as event, with the state's card and the port as its source.
-    void Record(JournalEvent event, const DeviceImage &image);
+    /// Returns why it could not.
+    std::optional<FileFailure> Record(JournalEvent event, const DeviceImage &image);
     /// Ends the session with outcome.
     void End(SessionOutcome outcome);
     /// Starts the write that follows a read before a write.
@@ -166,6 +174,7 @@ private:
     Journal &m_journal;
     ExchangeController m_exchange;
     Keeper m_keeper;
+    int m_keepLimitMs = 0;
 
     bool m_running = false;
     bool m_busyShown = false;  ///< busyChanged(true) went out and its end has not

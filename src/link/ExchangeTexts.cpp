@@ -1,5 +1,7 @@
 #include "link/ExchangeTexts.h"
 
+#include <QDir>
+
 namespace kv717::exchange {
 
 QString PortOpenedText() { return QStringLiteral("Порт открыт"); }
@@ -54,6 +56,17 @@ UserMessage UnknownKindMessage(int kind, const QString &imageId)
     UserMessage message = OtherModelMessage(UnknownKindName(kind), imageId);
     message.detail = QStringLiteral("Программа не знает приборов этого типа и ничего в них не записывает. "
                                     "Проверьте, тот ли прибор подключён.");
+    return message;
+}
+
+UserMessage NotKeptMessage(const FileFailure &failure)
+{
+    UserMessage message{QStringLiteral("Настройки прибора не сохранены в журнале.\r\nНичего не записано."),
+                        QStringLiteral("Журнал"), MessageIcon::Error};
+    message.detail = QStringLiteral("%1: %2\nПрибор записывается, только когда его прежние настройки сохранены. "
+                                    "Освободите место на диске или закройте программу, занявшую журнал, "
+                                    "и запишите снова.")
+                         .arg(QDir::toNativeSeparators(failure.path), SystemReasonRussian(failure.code));
     return message;
 }
 

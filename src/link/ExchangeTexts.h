@@ -4,6 +4,7 @@
 
 #include "model/ImageSettings.h"
 #include "model/UserMessage.h"
+#include "platform/SystemReason.h"
 
 #include <QString>
 
@@ -35,6 +36,9 @@ QString ReadBeforeWriteText();
 UserMessage OtherModelMessage(const QString &deviceId, const QString &imageId);
 /// The same box for a device whose reply names a kind the catalogue does not know.
 UserMessage UnknownKindMessage(int kind, const QString &imageId);
+/// The box shown when what the device held could not be kept before a write (failure
+/// names the journal's folder and why); nothing was written.
+UserMessage NotKeptMessage(const FileFailure &failure);
 /// How the window names a device of that kind.
 QString UnknownKindName(int kind);
 

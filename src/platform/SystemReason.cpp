@@ -20,6 +20,8 @@ constexpr OwnText OwnTexts[] = {
     {OwnedByAnother, "belongs to another user", "папка принадлежит другому пользователю"},
     {NotPrivate, "its permissions cannot be made private (0700)", "права папки нельзя сделать закрытыми (0700)"},
     {HeldTooLong, "another program has held its lock for too long", "журнал слишком долго занят другой программой"},
+    {KeptTooLate, "keeping the device's settings took so long that another device may be on the line by now",
+     "настройки прибора сохранялись так долго, что на линии мог оказаться уже другой прибор"},
 };
 
 const OwnText *OwnTextOf(int code)

@@ -28,6 +28,7 @@ enum OwnReason : int {
     OwnedByAnother,            ///< a folder that belongs to another user
     NotPrivate,                ///< a folder whose permissions cannot be made the user's only
     HeldTooLong,               ///< a lock another program did not let go of in time
+    KeptTooLate,               ///< a device's settings were kept later than it is sure to be the same device
 };
 
 /// Forgets the system's last error, before a file call whose failure LastFileError() is to name.

@@ -1,6 +1,9 @@
 #include "series/SeriesLine.h"
 
 #include "journal/Journal.h"
+#include "platform/SystemReason.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 
@@ -180,6 +183,7 @@ void SeriesLine::BeginWrite()
     SetState(SeriesLineState::Writing);
     m_session = std::make_unique<DeviceSession>(m_turn->state, m_port, m_journal);
     m_session->exchange().setTimings(m_timings.exchange);
+    m_session->setKeepLimit(m_timings.keepLimitMs);
     connect(m_session.get(), &DeviceSession::finished, this, &SeriesLine::WriteEnded);
     connect(m_session.get(), &DeviceSession::journalFailed, this,
             [this](const FileFailure &failure) { emit journalFailed(failure); });
@@ -215,6 +219,12 @@ void SeriesLine::WriteEnded(const SessionResult &result)
     case SessionOutcome::CutWrite:
         device.outcome = SeriesOutcome::NoAnswer;
         device.details = {QStringLiteral("замолчал во время записи: в нём может быть прежняя или новая конфигурация")};
+        break;
+    case SessionOutcome::NotKept:
+        device.outcome = SeriesOutcome::NotKept;
+        device.details = {result.keepFailure ? QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(result.keepFailure->path),
+                                                                             SystemReasonRussian(result.keepFailure->code))
+                                             : QString()};
         break;
     case SessionOutcome::PortFailed:
         device.outcome = SeriesOutcome::PortFailed;

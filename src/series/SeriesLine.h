@@ -45,6 +45,9 @@ struct SeriesTimings {
     /// questions in the own form, each in turn, so that a device of another model is
     /// named rather than taken for silence.
     int otherFormMs = 400;
+    /// What a device held must be on disk within this long of its answer, or it is not
+    /// written: the device on the line may no longer be the one that was read.
+    int keepLimitMs = 1000;
     int stayReportMs = 60'000;  ///< a device still answering this long after its turn is reported once
     ProbeTimings probe{.answer = 700, .pause = 50, .margin = 150};
     ExchangeTimings exchange{.writeRetransmissions = 0};

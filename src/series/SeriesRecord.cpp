@@ -16,13 +16,14 @@ struct OutcomeNames {
     const char *word;
 };
 
-constexpr std::array<OutcomeNames, 6> Outcomes{{
+constexpr std::array<OutcomeNames, 7> Outcomes{{
     {SeriesOutcome::Written, "записан", "written"},
     {SeriesOutcome::EchoDiffers, "записан, ответ отличается", "echo-differs"},
     {SeriesOutcome::OtherModel, "другой тип прибора", "other-model"},
     {SeriesOutcome::NoAnswer, "нет ответа", "no-answer"},
     {SeriesOutcome::Stopped, "остановлено", "stopped"},
     {SeriesOutcome::PortFailed, "порт недоступен", "port-failed"},
+    {SeriesOutcome::NotKept, "не записан: настройки не сохранены", "not-kept"},
 }};
 
 const OutcomeNames &NamesOf(SeriesOutcome outcome)

@@ -22,11 +22,12 @@ enum class SeriesOutcome {
     NoAnswer,     ///< it went silent: before its write, or during it (then it may hold either)
     Stopped,      ///< the series was stopped before this device was written
     PortFailed,   ///< the port would not open or went away
+    NotKept,      ///< what it held could not be kept in time: nothing written
 };
 
 /// The outcome as the record and the window say it, in Russian.
 QString SeriesOutcomeText(SeriesOutcome outcome);
-/// The outcome as one English word for scripts: written, echo-differs, other-model, no-answer, stopped, port-failed.
+/// The outcome as one English word for scripts: written, echo-differs, other-model, no-answer, stopped, port-failed, not-kept.
 QString SeriesOutcomeWord(SeriesOutcome outcome);
 
 /// One device's turn.

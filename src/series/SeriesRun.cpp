@@ -84,8 +84,10 @@ std::optional<SeriesReason> SeriesRun::start()
         return SeriesReason{SeriesProblem::RecordNotMade, {*failed}};
     m_running = true;
     m_portLocks = std::move(locks);
+    m_lineJournal = m_journal;
+    m_lineJournal->setLockWait(m_timings.keepLimitMs);
     for (const QString &port : m_plan.ports) {
-        auto line = std::make_unique<SeriesLine>(port, m_plan.modelId, m_journal, [this](bool write) { return TakeTurn(write); }, m_timings);
+        auto line = std::make_unique<SeriesLine>(port, m_plan.modelId, *m_lineJournal, [this](bool write) { return TakeTurn(write); }, m_timings);
         connect(line.get(), &SeriesLine::stateChanged, this,
                 [this, port](SeriesLineState state, const QString &detail, const QString &detailLine) {
                     emit lineChanged(port, state, detail, detailLine);

@@ -3,6 +3,7 @@
 // A series: one configuration written to many devices in a row, on one port or
 // several at once, each device read first, verified and kept in the record.
 
+#include "journal/Journal.h"
 #include "model/ObjectCard.h"
 #include "series/SeriesLine.h"
 #include "series/SeriesRecord.h"
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace kv717 {
-
-class Journal;
 
 /// What a series writes, where, and how many times.
 struct SeriesPlan {
@@ -79,6 +78,7 @@ private:
 
     SeriesPlan m_plan;
     Journal &m_journal;
+    std::optional<Journal> m_lineJournal;  // the same journal, waited for no longer than a keep may take
     SeriesTimings m_timings;
     SeriesRecord m_record;
     std::vector<std::unique_ptr<SeriesLine>> m_lines;

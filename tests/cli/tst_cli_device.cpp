@@ -103,6 +103,7 @@ private slots:
     void journalKeepsWhatDeviceHolds();
     void writeKeepsTheFilesCardInTheJournal();
     void unwritableJournalStopsNothing();
+    void unwritableJournalStopsTheWrite();
 
 private:
     QTemporaryDir dir;
@@ -541,6 +542,27 @@ void TestCliDevice::unwritableJournalStopsNothing()
     QCOMPARE(lines.filter(QStringLiteral("Journal not written: ")).size(), 1);
     QVERIFY2(lines.filter(QStringLiteral("Journal not written: ")).front().contains(blocked), run.err.constData());
     QCOMPARE(lines.back(), QStringLiteral("Настройки прочитаны."));
+}
+
+void TestCliDevice::unwritableJournalStopsTheWrite()
+{
+    // What the device holds cannot be kept: nothing goes into it.
+    const QString blocked = dir.filePath(QStringLiteral("data"));
+    WriteAll(blocked, "in the way");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), blocked);
+    WriteAll(file, GoldenFile(QStringLiteral("KV717LM")));
+
+    QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717LM")}));
+    const CliRun run = Cli({"write", "--port", sim.path(), "--trace", file}, environment);
+    QCOMPARE(run.exitCode, 1);
+    const Output output = Split(run.errText());
+    const QStringList &lines = output.lines;
+    // The read's request alone.
+    QCOMPARE(output.sent.size(), 1);
+    QVERIFY(output.sent.front().startsWith(QStringLiteral("7E 52")));
+    QVERIFY2(lines.back().startsWith(QStringLiteral("Nothing was written: ")), run.err.constData());
+    QVERIFY2(lines.back().contains(blocked), run.err.constData());
 }
 
 void TestCliDevice::writeKeepsTheFilesCardInTheJournal()

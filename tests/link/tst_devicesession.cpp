@@ -12,10 +12,16 @@
 #include "model/DeviceCatalogue.h"
 #include "model/ImageLayout.h"
 #include "model/ProgramState.h"
+#include "platform/PrivateFiles.h"
+#include "platform/SystemReason.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 using namespace kv717;
 using namespace kv717::test;
@@ -126,6 +132,8 @@ private slots:
     void ends();
     void keeperTakesWhatTheDeviceHolds();
     void busySessionStartsNothing();
+    void writesNothingUnkept_data();
+    void writesNothingUnkept();
 };
 
 void DeviceSessionTest::ends_data()
@@ -308,6 +316,51 @@ void DeviceSessionTest::busySessionStartsNothing()
     // One session, its three read requests.
     QCOMPARE(bench.requests(), QStringLiteral("RRR"));
     QCOMPARE(bench.log.count(QStringLiteral("finished")), 1);
+}
+
+void DeviceSessionTest::writesNothingUnkept_data()
+{
+    QTest::addColumn<QString>("journal");  // busy: another program holds its lock
+    QTest::addColumn<int>("heldMs");        // busy: how long, from the start
+    QTest::addColumn<int>("keepLimitMs");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("a file in the journal's place") << "file" << 0 << 0 << int(ENOTDIR);
+    QTest::newRow("busy all the while") << "busy" << 2000 << 0 << int(HeldTooLong);
+    QTest::newRow("let go of after the keep limit") << "busy" << 400 << 150 << int(KeptTooLate);
+}
+
+void DeviceSessionTest::writesNothingUnkept()
+{
+    QFETCH(QString, journal);
+    QFETCH(int, heldMs);
+    QFETCH(int, keepLimitMs);
+    QFETCH(int, reason);
+    Bench bench(Device{ReplyOf(ZH8, FactoryImage(ZH8), 10, DeviceVersion)});
+    bench.session.setKeepLimit(keepLimitMs);
+    std::thread holder;
+    if (journal == QLatin1String("file")) {
+        const QString file = bench.folder.filePath(QStringLiteral("file"));
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        bench.journal = Journal(file + QStringLiteral("/journal"));
+    } else {
+        bench.journal.setLockWait(1000);
+        auto lock = std::make_shared<PrivateFile>(QFile::encodeName(bench.folder.filePath(QStringLiteral(".lock"))),
+                                                  PrivateAccess::Lock);
+        QVERIFY(lock->LockExclusive(0));
+        holder = std::thread([lock, heldMs] { std::this_thread::sleep_for(std::chrono::milliseconds(heldMs)); });
+    }
+
+    QVERIFY(bench.session.start(SessionKind::Write));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.result.has_value(), 5000);
+    if (holder.joinable())
+        holder.join();
+    QCOMPARE(bench.result->outcome, SessionOutcome::NotKept);
+    // Read, never written.
+    QCOMPARE(bench.requests(), QStringLiteral("R"));
+    QVERIFY(!bench.result->written);
+    QVERIFY(bench.result->keepFailure);
+    QCOMPARE(bench.result->keepFailure->code, reason);
+    QVERIFY(!bench.journalled().contains("written " + ZH8));
 }
 
 QTEST_GUILESS_MAIN(DeviceSessionTest)

@@ -9,6 +9,8 @@
 #include "journal/Journal.h"
 #include "model/DeviceCatalogue.h"
 #include "model/ProgramState.h"
+#include "platform/PrivateFiles.h"
+#include "platform/SystemReason.h"
 #include "series/SeriesRecord.h"
 #include "series/SeriesRun.h"
 #include "series/SeriesValues.h"
@@ -60,6 +62,7 @@ private slots:
     void benchOfDevices();
     void stopsWhileWaiting();
     void onePortOneSeries();
+    void busyJournalWritesNothing();
 };
 
 void TestSeries::refusesPlans_data()
@@ -199,6 +202,33 @@ void TestSeries::onePortOneSeries()
     QCOMPARE(second.start(), std::nullopt);
     second.stop();
 }
+
+void TestSeries::busyJournalWritesNothing()
+{
+    // Another program holds the journal: what the device holds cannot be kept in time.
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), LD}));
+    QTemporaryDir dir;
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    QVERIFY(!journal.RecordImage(LD, reinterpret_cast<const quint8 *>(FactoryImage(LD).constData()),
+                                 int(FactoryImage(LD).size()), JournalEvent::Read));
+    PrivateFile lock(QFile::encodeName(journal.folder() + QStringLiteral("/.lock")), PrivateAccess::Lock);
+    QVERIFY(lock.LockExclusive(0));
+    SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 1, {}}, journal);
+    run.setTimings(QuickSeries());
+    QSignalSpy passed(&run, &SeriesRun::devicePassed);
+    QCOMPARE(run.start(), std::nullopt);
+    QVERIFY(passed.wait(5000));
+    run.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), 3000);
+
+    const SeriesDevice &device = run.devices().front();
+    QCOMPARE(device.outcome, SeriesOutcome::NotKept);
+    QVERIFY(device.writtenEntry.isEmpty());
+    QVERIFY2(device.details.value(0).contains(SystemReasonRussian(HeldTooLong)), qPrintable(device.details.value(0)));
+    QVERIFY(!run.AllWritten());
+}
+
 
 QTEST_GUILESS_MAIN(TestSeries)
 #include "tst_series.moc"

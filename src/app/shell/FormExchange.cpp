@@ -187,6 +187,10 @@ void TForm1::SessionFinished(const kv717::SessionResult &result)
     case kv717::SessionOutcome::Compared:
         CompareWithDevice(result);
         break;
+    case kv717::SessionOutcome::NotKept:
+        SetStatusText(QStringLiteral("Ничего не записано: настройки прибора не сохранены"));
+        kv717app::ShowMessage(this, kv717::exchange::NotKeptMessage(result.keepFailure.value_or(kv717::FileFailure{})));
+        break;
     case kv717::SessionOutcome::NoAnswer:
     case kv717::SessionOutcome::CutWrite: {
         // The status keeps its text; what the unfinished session leaves goes under it.
