@@ -148,9 +148,15 @@ void SeriesLine::Answered(const QList<ProbeResult> &results)
     case SeriesLineState::OtherModel:
     case SeriesLineState::StaysPlugged:
         if (!answered) {
-            // Unplugged: the next device may come.
-            SetState(SeriesLineState::WaitingForDevice);
-        } else if (!m_stayReported && m_sinceTurn.elapsed() >= m_timings.stayReportMs) {
+            // Unplugged only after a silence no lost reply makes: the next device may come.
+            if (++m_unanswered >= UnplugQuestions && m_sinceAnswer.elapsed() >= m_timings.unplugSilenceMs)
+                SetState(SeriesLineState::WaitingForDevice);
+            break;
+        }
+        // Still the same device, whatever it answers, as long as it was never silent that long.
+        m_sinceAnswer.start();
+        m_unanswered = 0;
+        if (!m_stayReported && m_sinceTurn.elapsed() >= m_timings.stayReportMs) {
             m_stayReported = true;
             SetState(SeriesLineState::StaysPlugged);
         }
@@ -250,6 +256,8 @@ void SeriesLine::Pass(const SeriesDevice &device, SeriesLineState next, const QS
     m_lastModel = m_found && !m_found->models.isEmpty() ? m_found->models.front() : m_modelId;
     m_turn.reset();
     m_sinceTurn.start();
+    m_sinceAnswer.start();
+    m_unanswered = 0;
     m_stayReported = false;
     SeriesDevice passed = device;
     passed.time = QDateTime::currentDateTime();

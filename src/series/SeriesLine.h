@@ -45,6 +45,10 @@ struct SeriesTimings {
     /// questions in the own form, each in turn, so that a device of another model is
     /// named rather than taken for silence.
     int otherFormMs = 400;
+    /// A device counts as unplugged only once the line has stayed silent this long since
+    /// its last answer, over at least UnplugQuestions questions: more than one lost reply
+    /// and its retry take, so one device is never written twice.
+    int unplugSilenceMs = 2000;
     /// What a device held must be on disk within this long of its answer, or it is not
     /// written: the device on the line may no longer be the one that was read.
     int keepLimitMs = 1000;
@@ -52,6 +56,9 @@ struct SeriesTimings {
     ProbeTimings probe{.answer = 700, .pause = 50, .margin = 150};
     ExchangeTimings exchange{.writeRetransmissions = 0};
 };
+
+/// Unanswered questions in a row, at the least, that make an unplug.
+constexpr int UnplugQuestions = 2;
 
 /// A device's turn: its number in the series and the settings it gets.
 struct SeriesTurn {
@@ -116,6 +123,8 @@ private:
     int m_nextOtherForm = 0;
     bool m_askedOtherForm = false;
     QElapsedTimer m_sinceTurn;  // since the last turn on this port ended
+    QElapsedTimer m_sinceAnswer;  // since the device of the last turn last answered
+    int m_unanswered = 0;         // questions in a row it left unanswered
     bool m_stayReported = false;
     std::optional<ProbeResult> m_found;  // the answer that began the running turn
     QString m_lastModel;                 // the model the last device answered as

@@ -38,7 +38,7 @@ void TestCliSeries::twoPortsWithValues()
 {
     SerialSimProcess first, second;
     for (SerialSimProcess *sim : {&first, &second})
-        QVERIFY(sim->start({QStringLiteral("--model"), QStringLiteral("KV717LD"), QStringLiteral("--replug"), QStringLiteral("1.5,0.8")}));
+        QVERIFY(sim->start({QStringLiteral("--model"), QStringLiteral("KV717LD"), QStringLiteral("--replug"), QStringLiteral("1.5,3")}));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ld.cf8"));
     QCOMPARE(Cli({QStringLiteral("new"), QStringLiteral("KV717LD"), QStringLiteral("-o"), file}).exitCode, 0);

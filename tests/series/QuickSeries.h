@@ -11,6 +11,7 @@ inline SeriesTimings QuickSeries()
     SeriesTimings timings;
     timings.pollMs = 100;
     timings.otherFormMs = 150;
+    timings.unplugSilenceMs = 700;
     timings.keepLimitMs = 300;
     timings.probe = {.answer = 400, .pause = 20, .margin = 100};
     timings.exchange.writeAttempt = 500;

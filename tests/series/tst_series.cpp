@@ -63,6 +63,7 @@ private slots:
     void stopsWhileWaiting();
     void onePortOneSeries();
     void busyJournalWritesNothing();
+    void lostReplyIsNoUnplug();
 };
 
 void TestSeries::refusesPlans_data()
@@ -115,7 +116,7 @@ void TestSeries::refusesPlans()
 void TestSeries::benchOfDevices()
 {
     SerialSimProcess sim;
-    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,0.6"),
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,1.2"),
                        QStringLiteral("--next"), QStringLiteral("KV717ZH8,KV717LD:silent-on-write")}));
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
@@ -229,6 +230,29 @@ void TestSeries::busyJournalWritesNothing()
     QVERIFY(!run.AllWritten());
 }
 
+void TestSeries::lostReplyIsNoUnplug()
+{
+    // Each device loses the reply to the first question after its write: it stays one device.
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.5,1.2"),
+                       QStringLiteral("--lose-after-write"), QStringLiteral("1")}));
+    QTemporaryDir dir;
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 2, AlarmCounts({3, 4})}, journal);
+    run.setTimings(QuickSeries());
+    QSignalSpy finished(&run, &SeriesRun::finished);
+    QCOMPARE(run.start(), std::nullopt);
+    QVERIFY(finished.wait(20'000));
+
+    const QList<SeriesDevice> &devices = run.devices();
+    QCOMPARE(devices.size(), 2);
+    QVERIFY(run.AllWritten());
+    // Two fresh devices, one after the other: the second did not hold the first's row.
+    const auto entry = [&](const QString &name) { return journal.folder() + QLatin1Char('/') + name; };
+    for (const SeriesDevice &device : devices)
+        QCOMPARE(AlarmCountOf(entry(device.replacedEntry)), 8);
+    QCOMPARE(AlarmCountOf(entry(devices[1].writtenEntry)), 4);
+}
 
 QTEST_GUILESS_MAIN(TestSeries)
 #include "tst_series.moc"
