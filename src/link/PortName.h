@@ -26,4 +26,9 @@ QString ShownPortName(const QString &portName);
 /// systems; any other name is used as it is.
 QString SystemDeviceOf(const QString &portName);
 
+/// What tells one port from another however it is named: the device's number for a
+/// device file reached through any link or path (its resolved path when it is none);
+/// on Windows the name as \\.\COMn.
+QString PortIdentity(const QString &portName);
+
 } // namespace kv717

@@ -16,9 +16,10 @@ namespace {
 
 /// The lock a series holds on a port, shared by every program of the user: the port's
 /// own exclusive open does not keep a second series off it everywhere (not for root).
+/// It goes by the device, so a link or another path to it takes the same lock.
 QString PortLockPath(const QString &port)
 {
-    QString device = SystemDeviceOf(port);
+    QString device = PortIdentity(port);
     for (QChar &c : device) {
         if (!c.isLetterOrNumber() && c != QLatin1Char('.'))
             c = QLatin1Char('_');
@@ -47,7 +48,10 @@ std::optional<SeriesReason> SeriesRun::Check() const
                                                        QString::number(model->imageSize)}};
     if (m_plan.ports.isEmpty())
         return SeriesReason{SeriesProblem::NoPort, {}};
-    if (QSet<QString>(m_plan.ports.cbegin(), m_plan.ports.cend()).size() != m_plan.ports.size())
+    QSet<QString> devices;
+    for (const QString &port : m_plan.ports)
+        devices << PortIdentity(port);
+    if (devices.size() != m_plan.ports.size())
         return SeriesReason{SeriesProblem::PortTwice, {}};
     if (m_plan.count < 0)
         return SeriesReason{SeriesProblem::NegativeCount, {}};

@@ -16,6 +16,7 @@
 #include "series/SeriesValues.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,8 @@ private slots:
     void benchOfDevices();
     void stopsWhileWaiting();
     void onePortOneSeries();
+    void onePortBehindTwoNames_data();
+    void onePortBehindTwoNames();
     void busyJournalWritesNothing();
     void lostReplyIsNoUnplug();
 };
@@ -202,6 +205,43 @@ void TestSeries::onePortOneSeries()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
     QCOMPARE(second.start(), std::nullopt);
     second.stop();
+}
+
+void TestSeries::onePortBehindTwoNames_data()
+{
+    QTest::addColumn<QString>("other");  // how the second series names the first one's port
+    QTest::newRow("a link") << "link";
+    QTest::newRow("a roundabout path") << "path";
+}
+
+void TestSeries::onePortBehindTwoNames()
+{
+    QFETCH(QString, other);
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--silent")}));
+    QTemporaryDir dir;
+    QString name = sim.path();
+    if (other == QLatin1String("link")) {
+        name = dir.filePath(QStringLiteral("ttyBench"));
+        QVERIFY(QFile::link(sim.path(), name));
+    } else {
+        const QFileInfo device(sim.path());
+        name = device.path() + QStringLiteral("//../") + QFileInfo(device.path()).fileName() + QLatin1Char('/') + device.fileName();
+    }
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    SeriesRun first({LD, FactoryImage(LD), {}, {sim.path()}, 0, {}}, journal);
+    first.setTimings(QuickSeries());
+    QCOMPARE(first.start(), std::nullopt);
+    SeriesRun second({LD, FactoryImage(LD), {}, {name}, 0, {}}, journal);
+    const std::optional<SeriesReason> refused = second.start();
+    QVERIFY(refused);
+    QCOMPARE(refused->problem, SeriesProblem::PortInSeries);
+    // Nor may one series take it twice.
+    SeriesRun twice({LD, FactoryImage(LD), {}, {sim.path(), name}, 0, {}}, journal);
+    QCOMPARE(twice.Check().value_or(SeriesReason{}).problem, SeriesProblem::PortTwice);
+    QSignalSpy finished(&first, &SeriesRun::finished);
+    first.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
 }
 
 void TestSeries::busyJournalWritesNothing()
