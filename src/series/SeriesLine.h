@@ -53,7 +53,9 @@ struct SeriesTimings {
     /// written: the device on the line may no longer be the one that was read.
     int keepLimitMs = 1000;
     int stayReportMs = 60'000;  ///< a device still answering this long after its turn is reported once
-    ProbeTimings probe{.answer = 700, .pause = 50, .margin = 150};
+    /// Each question waits its whole answer time, not its time on the line and a margin:
+    /// a device that answers late is found, and its reply does not meet the next request.
+    ProbeTimings probe{.answer = 700, .pause = 50};
     ExchangeTimings exchange{.writeRetransmissions = 0};
 };
 

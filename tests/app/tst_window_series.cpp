@@ -104,7 +104,7 @@ void WindowSeriesTest::menuPlacesTheItem()
 void WindowSeriesTest::benchOfDevices()
 {
     SerialSimProcess sim;
-    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,1.2"),
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,1.5"),
                        QStringLiteral("--next"), QStringLiteral("KV717ZH8,KV717LD:silent-on-write")}));
     const auto window = StartWindow();
     QVERIFY(ChooseModel(*window, LD));

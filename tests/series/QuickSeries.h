@@ -11,9 +11,9 @@ inline SeriesTimings QuickSeries()
     SeriesTimings timings;
     timings.pollMs = 100;
     timings.otherFormMs = 150;
-    timings.unplugSilenceMs = 700;
+    timings.unplugSilenceMs = 900;
     timings.keepLimitMs = 300;
-    timings.probe = {.answer = 400, .pause = 20, .margin = 100};
+    timings.probe = {.answer = 500, .pause = 20};
     timings.exchange.writeAttempt = 500;
     timings.exchange.readAttempt = 400;
     timings.exchange.collect = 150;

@@ -66,6 +66,8 @@ private slots:
     void onePortBehindTwoNames_data();
     void onePortBehindTwoNames();
     void busyJournalWritesNothing();
+    void lateDevice_data();
+    void lateDevice();
     void lostReplyIsNoUnplug();
 };
 
@@ -119,7 +121,7 @@ void TestSeries::refusesPlans()
 void TestSeries::benchOfDevices()
 {
     SerialSimProcess sim;
-    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,1.2"),
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,1.5"),
                        QStringLiteral("--next"), QStringLiteral("KV717ZH8,KV717LD:silent-on-write")}));
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
@@ -244,6 +246,30 @@ void TestSeries::onePortBehindTwoNames()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
 }
 
+void TestSeries::lateDevice_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::newRow("180 ms") << 180;
+    QTest::newRow("400 ms") << 400;
+}
+
+void TestSeries::lateDevice()
+{
+    QFETCH(int, lateMs);
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--delay"), QString::number(lateMs)}));
+    QTemporaryDir dir;
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 1, AlarmCounts({3})}, journal);
+    run.setTimings(QuickSeries());
+    QSignalSpy finished(&run, &SeriesRun::finished);
+    QCOMPARE(run.start(), std::nullopt);
+    QVERIFY(finished.wait(10'000));
+    QVERIFY(run.AllWritten());
+    const SeriesDevice &device = run.devices().front();
+    QCOMPARE(AlarmCountOf(journal.folder() + QLatin1Char('/') + device.writtenEntry), 3);
+}
+
 void TestSeries::busyJournalWritesNothing()
 {
     // Another program holds the journal: what the device holds cannot be kept in time.
@@ -274,7 +300,7 @@ void TestSeries::lostReplyIsNoUnplug()
 {
     // Each device loses the reply to the first question after its write: it stays one device.
     SerialSimProcess sim;
-    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.5,1.2"),
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.5,1.5"),
                        QStringLiteral("--lose-after-write"), QStringLiteral("1")}));
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
