@@ -80,13 +80,14 @@ int RunSeries(const QStringList &arguments)
         "the echo and keeps it (\"written\"), then waits until the device is unplugged\n"
         "before the next. Prints a line per device on stdout as it passes, progress\n"
         "on stderr, and keeps the record in the journal's folder. Ctrl+C stops after\n"
-        "the running exchange. Exit 0 only when every device of the count was written\n"
-        "and verified."));
+        "the running exchange. The count is of devices written: one of another model\n"
+        "or one not written is listed and does not count. Exit 0 only when the count\n"
+        "was written and verified (without a count: every device that passed)."));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("A serial port to write on, as write takes it; give it again for more ports."),
                                   QStringLiteral("PORT"));
     const QCommandLineOption count(QStringLiteral("count"),
-                                   QStringLiteral("Stop after N devices (default: no limit, or one per values row)."),
+                                   QStringLiteral("Stop after N devices written (default: no limit, or one per values row)."),
                                    QStringLiteral("N"));
     const QCommandLineOption values(QStringLiteral("values"),
                                     QStringLiteral("A UTF-8 CSV whose header names settings as show prints them "
@@ -163,14 +164,18 @@ int RunSeries(const QStringList &arguments)
     Err(QStringLiteral("Record: %1\n").arg(run.recordFile()));
     QCoreApplication::exec();
 
+    const int written = run.written();
+    const int passed = int(run.devices().size());
+    Err(run.count() > 0 ? QStringLiteral("Written and verified: %1 of %2; devices in all: %3.\n").arg(written).arg(run.count()).arg(passed)
+                        : QStringLiteral("Written and verified: %1; devices in all: %2.\n").arg(written).arg(passed));
     int exitCode = run.AllWritten() ? ExitSuccess : ExitFailure;
     if (format) {
         const QString html = SeriesReportHtml({{state.Model(), state.ConfigImage(), state.Card, QDate::currentDate(), {}},
                                                run.devices()});
-        if (const int written = WriteOutput(reportName, DocumentBytes(*format, html, SeriesReportTitle(state.Card)),
-                                            {.force = parser.isSet(force)});
-            written != ExitSuccess)
-            exitCode = written;
+        if (const int saved = WriteOutput(reportName, DocumentBytes(*format, html, SeriesReportTitle(state.Card)),
+                                          {.force = parser.isSet(force)});
+            saved != ExitSuccess)
+            exitCode = saved;
     }
     return exitCode;
 }

@@ -54,10 +54,11 @@ QString SeriesLineText(SeriesLineState state, const QString &detail) { return Fi
 QString SeriesLineLine(SeriesLineState state, const QString &detail) { return Filled(WordsOf(state).line, detail); }
 
 SeriesLine::SeriesLine(const QString &portName, const QString &modelId, Journal &journal,
-                       std::function<std::optional<SeriesTurn>(bool write)> takeTurn, const SeriesTimings &timings,
+                       std::function<std::optional<SeriesTurn>(bool write)> takeTurn,
+                       std::function<void(const SeriesTurn &)> giveBack, const SeriesTimings &timings,
                        QObject *parent)
     : QObject(parent), m_portName(portName), m_modelId(modelId), m_journal(journal), m_takeTurn(std::move(takeTurn)),
-      m_timings(timings)
+      m_giveBack(std::move(giveBack)), m_timings(timings)
 {
     m_prober.setTimings(m_timings.probe);
     m_otherForms = ReplyFormModels(m_modelId).mid(1);
@@ -174,6 +175,10 @@ void SeriesLine::BeginWrite()
     m_turn = m_takeTurn(fits);
     if (!m_turn)
         return Finish();
+    if (m_turn->later) {
+        m_turn.reset();
+        return AskLater();
+    }
     if (!fits) {
         // Not the series' model: it is named without a write.
         SeriesDevice device = DeviceOf(m_turn->number);
@@ -243,6 +248,11 @@ void SeriesLine::WriteEnded(const SessionResult &result)
         device.details = {QStringLiteral("не ответил перед записью; ничего не записано")};
         break;
     }
+    // Nothing went into it: its row goes to the next device.
+    const bool sent = result.outcome == SessionOutcome::Written || result.outcome == SessionOutcome::EchoDiffers
+                      || result.outcome == SessionOutcome::CutWrite;
+    if (!sent)
+        m_giveBack(*m_turn);
     // The session is done with the port; it goes once its signal has returned.
     m_session.release()->deleteLater();
     if (next == SeriesLineState::OtherModel)

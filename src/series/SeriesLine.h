@@ -66,6 +66,9 @@ constexpr int UnplugQuestions = 2;
 struct SeriesTurn {
     int number = 0;
     ProgramState state;
+    qsizetype row = -1;  ///< the values row it took; -1: none
+    /// No turn now: writes still running may reach the count. The device is asked again.
+    bool later = false;
 };
 
 /// One port of a series: waits for a device, writes it through a device session
@@ -77,9 +80,11 @@ class SeriesLine : public QObject {
     Q_OBJECT
 public:
     /// takeTurn hands out the next turn (with the next values row when the device is to
-    /// be written), or nothing when the series needs no more devices.
+    /// be written), or nothing when the series needs no more devices. A turn whose device
+    /// was sent nothing is handed back through giveBack, so that its row goes to the next.
     SeriesLine(const QString &portName, const QString &modelId, Journal &journal,
-               std::function<std::optional<SeriesTurn>(bool write)> takeTurn, const SeriesTimings &timings,
+               std::function<std::optional<SeriesTurn>(bool write)> takeTurn,
+               std::function<void(const SeriesTurn &)> giveBack, const SeriesTimings &timings,
                QObject *parent = nullptr);
 
     const QString &portName() const { return m_portName; }
@@ -113,6 +118,7 @@ private:
     QString m_modelId;
     Journal &m_journal;
     std::function<std::optional<SeriesTurn>(bool write)> m_takeTurn;
+    std::function<void(const SeriesTurn &)> m_giveBack;
     SeriesTimings m_timings;
 
     SeriesLineState m_state = SeriesLineState::WaitingForDevice;

@@ -91,7 +91,9 @@ std::optional<SeriesReason> SeriesRun::start()
     m_lineJournal = m_journal;
     m_lineJournal->setLockWait(m_timings.keepLimitMs);
     for (const QString &port : m_plan.ports) {
-        auto line = std::make_unique<SeriesLine>(port, m_plan.modelId, *m_lineJournal, [this](bool write) { return TakeTurn(write); }, m_timings);
+        auto line = std::make_unique<SeriesLine>(
+            port, m_plan.modelId, *m_lineJournal, [this](bool write) { return TakeTurn(write); },
+            [this](const SeriesTurn &turn) { GiveBack(turn); }, m_timings);
         connect(line.get(), &SeriesLine::stateChanged, this,
                 [this, port](SeriesLineState state, const QString &detail, const QString &detailLine) {
                     emit lineChanged(port, state, detail, detailLine);
@@ -114,38 +116,66 @@ void SeriesRun::stop()
         line->stop();
 }
 
+int SeriesRun::written() const
+{
+    return int(std::count_if(m_devices.cbegin(), m_devices.cend(),
+                             [](const SeriesDevice &device) { return device.outcome == SeriesOutcome::Written; }));
+}
+
 bool SeriesRun::AllWritten() const
 {
-    const auto written = std::count_if(m_devices.cbegin(), m_devices.cend(),
-                                       [](const SeriesDevice &device) { return device.outcome == SeriesOutcome::Written; });
-    return !m_devices.isEmpty() && written == m_devices.size() && (count() == 0 || written == count());
+    if (count() > 0)
+        return written() >= count();
+    return !m_devices.isEmpty() && written() == m_devices.size();
 }
+
+bool SeriesRun::RowsSpent() const { return !m_plan.values.isEmpty() && m_rowsTaken >= m_plan.values.size() && m_rowsBack.isEmpty(); }
 
 std::optional<SeriesTurn> SeriesRun::TakeTurn(bool write)
 {
-    if (count() > 0 && m_turnsTaken >= count())
+    // The count is of devices written: a device of another model or one sent nothing does not count.
+    if (count() > 0 && written() >= count())
         return std::nullopt;
     SeriesTurn turn;
+    if (write && ((count() > 0 && written() + m_writing.size() >= count()) || (RowsSpent() && !m_writing.isEmpty()))) {
+        turn.later = true;
+        return turn;
+    }
+    if (write && RowsSpent())
+        return std::nullopt;
     turn.number = ++m_turnsTaken;
     LoadDefaultImage(turn.state, m_plan.modelId);
     std::copy(m_plan.image.cbegin(), m_plan.image.cend(), turn.state.ConfigImage());
     turn.state.Card = m_plan.card;
-    // Rows go to the devices written, in turn: a device of another model takes none.
-    if (write && m_rowsTaken < m_plan.values.size()) {
-        // Checked before the start: a row cannot be refused here.
-        ApplySeriesValues(*turn.state.Model(), turn.state.ConfigImage(), turn.state.Card, m_plan.values[m_rowsTaken++]);
+    if (write) {
+        m_writing << turn.number;
+        // Rows go to the devices written, in turn: a device of another model takes none.
+        if (!m_plan.values.isEmpty()) {
+            turn.row = m_rowsBack.isEmpty() ? m_rowsTaken++ : m_rowsBack.takeFirst();
+            // Checked before the start: a row cannot be refused here.
+            ApplySeriesValues(*turn.state.Model(), turn.state.ConfigImage(), turn.state.Card, m_plan.values[turn.row]);
+        }
     }
     return turn;
 }
 
+void SeriesRun::GiveBack(const SeriesTurn &turn)
+{
+    if (turn.row < 0)
+        return;
+    m_rowsBack << turn.row;
+    std::sort(m_rowsBack.begin(), m_rowsBack.end());
+}
+
 void SeriesRun::Passed(const SeriesDevice &device)
 {
+    m_writing.remove(device.number);
     m_devices << device;
     if (auto failed = m_record.Append(device))
         emit keepingFailed(QStringLiteral("%1: строка не дописана").arg(QDir::toNativeSeparators(m_record.fileName())), *failed);
     emit devicePassed(device);
-    // The last device of the count has passed: lines still waiting for one stop.
-    if (count() > 0 && m_devices.size() >= count())
+    // The last device of the count is written, or no row is left: lines still waiting stop.
+    if ((count() > 0 && written() >= count()) || (RowsSpent() && m_writing.isEmpty()))
         stop();
 }
 

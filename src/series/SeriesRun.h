@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QLockFile>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -57,9 +58,12 @@ public:
     const QList<SeriesDevice> &devices() const { return m_devices; }
     /// The record's file; empty before start.
     QString recordFile() const { return m_record.fileName(); }
-    /// The number of devices the series ends at; 0: no limit.
+    /// The number of devices written at which the series ends; 0: no limit.
     int count() const;
-    /// True when devices passed and every one (and every one of the count) was written and verified.
+    /// The devices written and verified so far.
+    int written() const;
+    /// With a count: true when that many devices were written and verified (the devices
+    /// skipped are listed beside them). Without: true when devices passed and every one was.
     bool AllWritten() const;
 
 signals:
@@ -73,6 +77,9 @@ signals:
 
 private:
     std::optional<SeriesTurn> TakeTurn(bool write);
+    void GiveBack(const SeriesTurn &turn);
+    /// True when no values row is left for a device to be written.
+    bool RowsSpent() const;
     void Passed(const SeriesDevice &device);
     void LineDone();
 
@@ -85,7 +92,9 @@ private:
     std::vector<std::unique_ptr<QLockFile>> m_portLocks;  // held while the series runs
     QList<SeriesDevice> m_devices;
     int m_turnsTaken = 0;
+    QSet<int> m_writing;            // the numbers of turns out for a write that have not passed
     qsizetype m_rowsTaken = 0;
+    QList<qsizetype> m_rowsBack;    // rows handed back, taken again first
     bool m_running = false;
 };
 

@@ -118,18 +118,19 @@ void WindowSeriesTest::benchOfDevices()
     auto *ports = Find<QListWidget>(dialog, "SeriesPorts");
     QCOMPARE(ports->item(0)->text(), sim.path());
     QCOMPARE(ports->item(0)->checkState(), Qt::Checked);
-    Find<QSpinBox>(dialog, "SeriesCount")->setValue(4);
+    Find<QSpinBox>(dialog, "SeriesCount")->setValue(3);
 
     StateWatch states(dialog);
     QVERIFY(Click(Find<QPushButton>(dialog, "SeriesStart")));
     QVERIFY(dialog->isRunning());
     QVERIFY(!Find<QPushButton>(dialog, "SeriesStart")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isRunning(), 25'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isRunning(), 35'000);
 
+    // Three written, the two skipped listed beside them.
     auto *table = Find<QTableWidget>(dialog, "SeriesDevices");
     QCOMPARE(Column(table, 5), (QStringList{QStringLiteral("записан"), QStringLiteral("другой тип прибора"),
-                                            QStringLiteral("нет ответа"), QStringLiteral("записан")}));
-    QCOMPARE(Column(table, 3), (QStringList{LD, QStringLiteral("KV717ZH8"), LD, LD}));
+                                            QStringLiteral("нет ответа"), QStringLiteral("записан"), QStringLiteral("записан")}));
+    QCOMPARE(Column(table, 3), (QStringList{LD, QStringLiteral("KV717ZH8"), LD, LD, LD}));
     QCOMPARE(table->item(1, 6)->text(), QStringLiteral("KV717ZH8"));
     QVERIFY2(table->item(2, 6)->text().contains(QStringLiteral("замолчал во время записи")), qPrintable(table->item(2, 6)->text()));
     // What each device held is in the journal; the one of another model has no entry.
@@ -142,7 +143,7 @@ void WindowSeriesTest::benchOfDevices()
                                  QStringLiteral("Не записан (нет ответа) — отключите прибор")})
         QVERIFY2(states.texts.contains(state), qPrintable(states.texts.join(QLatin1String(" | "))));
     QCOMPARE(Find<QLabel>(dialog, "PortState")->text(), QStringLiteral("Готово"));
-    QVERIFY(Find<QLabel>(dialog, "SeriesSummary")->text().contains(QStringLiteral("записано и проверено приборов — 2 из 4")));
+    QVERIFY(Find<QLabel>(dialog, "SeriesSummary")->text().contains(QStringLiteral("записано и проверено приборов — 3 из 3, пропущено — 2")));
     // The series wrote copies: the window's image is the one it had.
     QCOMPARE(ImageBytes(*window), image);
 

@@ -21,6 +21,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 using namespace kv717;
 using namespace kv717::test;
 
@@ -125,31 +129,34 @@ void TestSeries::benchOfDevices()
                        QStringLiteral("--next"), QStringLiteral("KV717ZH8,KV717LD:silent-on-write")}));
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
-    SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 4, AlarmCounts({3, 4, 5, 6})}, journal);
+    // Three written: the devices skipped are listed and do not count.
+    SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 3, AlarmCounts({3, 4, 5, 6, 7})}, journal);
     run.setTimings(QuickSeries());
     QSignalSpy finished(&run, &SeriesRun::finished);
     QCOMPARE(run.start(), std::nullopt);
-    QVERIFY(finished.wait(20'000));
+    QVERIFY(finished.wait(30'000));
 
     const QList<SeriesDevice> &devices = run.devices();
     QList<SeriesOutcome> outcomes;
     for (const SeriesDevice &device : devices)
         outcomes << device.outcome;
-    QCOMPARE(outcomes, (QList<SeriesOutcome>{SeriesOutcome::Written, SeriesOutcome::OtherModel,
-                                             SeriesOutcome::NoAnswer, SeriesOutcome::Written}));
+    QCOMPARE(outcomes, (QList<SeriesOutcome>{SeriesOutcome::Written, SeriesOutcome::OtherModel, SeriesOutcome::NoAnswer,
+                                             SeriesOutcome::Written, SeriesOutcome::Written}));
     QCOMPARE(devices[1].details, QStringList{QStringLiteral("KV717ZH8")});
-    QVERIFY(!run.AllWritten());
+    QCOMPARE(run.written(), 3);
+    QVERIFY(run.AllWritten());
 
     // Every device written has what it held and its echo in the journal; a device of
     // another model none; the silent one what it held.
     const auto entry = [&](const QString &name) { return journal.folder() + QLatin1Char('/') + name; };
-    for (int i : {0, 2, 3})
+    for (int i : {0, 2, 3, 4})
         QVERIFY2(QFile::exists(entry(devices[i].replacedEntry)), qPrintable(devices[i].replacedEntry));
     QVERIFY(devices[1].replacedEntry.isEmpty() && devices[1].writtenEntry.isEmpty());
     QVERIFY(devices[2].writtenEntry.isEmpty());
     // The rows went to the devices written, in turn: the silent one took the second.
     QCOMPARE(AlarmCountOf(entry(devices[0].writtenEntry)), 3);
     QCOMPARE(AlarmCountOf(entry(devices[3].writtenEntry)), 5);
+    QCOMPARE(AlarmCountOf(entry(devices[4].writtenEntry)), 6);
     QCOMPARE(AlarmCountOf(entry(devices[0].replacedEntry)), 8);
 
     // The record holds the same, line by line.
@@ -272,28 +279,38 @@ void TestSeries::lateDevice()
 
 void TestSeries::busyJournalWritesNothing()
 {
-    // Another program holds the journal: what the device holds cannot be kept in time.
+    // Another program holds the journal while the first device is plugged in: what it
+    // holds cannot be kept in time, so it is not written, and its row goes to the next.
     SerialSimProcess sim;
-    QVERIFY(sim.start({QStringLiteral("--model"), LD}));
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,1.5")}));
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
     QVERIFY(!journal.RecordImage(LD, reinterpret_cast<const quint8 *>(FactoryImage(LD).constData()),
                                  int(FactoryImage(LD).size()), JournalEvent::Read));
-    PrivateFile lock(QFile::encodeName(journal.folder() + QStringLiteral("/.lock")), PrivateAccess::Lock);
-    QVERIFY(lock.LockExclusive(0));
-    SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 1, {}}, journal);
+    auto lock = std::make_shared<PrivateFile>(QFile::encodeName(journal.folder() + QStringLiteral("/.lock")),
+                                              PrivateAccess::Lock);
+    QVERIFY(lock->LockExclusive(0));
+    std::thread holder([lock]() mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        lock.reset();
+    });
+    lock.reset();
+    SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 1, AlarmCounts({3})}, journal);
     run.setTimings(QuickSeries());
-    QSignalSpy passed(&run, &SeriesRun::devicePassed);
+    QSignalSpy finished(&run, &SeriesRun::finished);
     QCOMPARE(run.start(), std::nullopt);
-    QVERIFY(passed.wait(5000));
-    run.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), 3000);
+    const bool ended = finished.wait(15'000);
+    holder.join();
+    QVERIFY(ended);
 
-    const SeriesDevice &device = run.devices().front();
-    QCOMPARE(device.outcome, SeriesOutcome::NotKept);
-    QVERIFY(device.writtenEntry.isEmpty());
-    QVERIFY2(device.details.value(0).contains(SystemReasonRussian(HeldTooLong)), qPrintable(device.details.value(0)));
-    QVERIFY(!run.AllWritten());
+    const QList<SeriesDevice> &devices = run.devices();
+    QCOMPARE(devices.size(), 2);
+    QCOMPARE(devices[0].outcome, SeriesOutcome::NotKept);
+    QVERIFY(devices[0].writtenEntry.isEmpty());
+    QVERIFY2(devices[0].details.value(0).contains(SystemReasonRussian(HeldTooLong)), qPrintable(devices[0].details.value(0)));
+    QCOMPARE(devices[1].outcome, SeriesOutcome::Written);
+    QCOMPARE(AlarmCountOf(journal.folder() + QLatin1Char('/') + devices[1].writtenEntry), 3);
+    QVERIFY(run.AllWritten());
 }
 
 void TestSeries::lostReplyIsNoUnplug()

@@ -412,12 +412,13 @@ void SeriesDialog::ShowDevice(const kv717::SeriesDevice &device)
 
 void SeriesDialog::Finished()
 {
-    const auto written = std::count_if(m_devices.cbegin(), m_devices.cend(), [](const kv717::SeriesDevice &device) {
-        return device.outcome == kv717::SeriesOutcome::Written;
-    });
-    m_summary->setText(QStringLiteral("Серия окончена: записано и проверено приборов — %1 из %2.\nЗапись серии: %3")
+    // The count is of devices written; those skipped are named beside it.
+    const int written = m_run->written();
+    const int skipped = int(m_devices.size()) - written;
+    m_summary->setText(QStringLiteral("Серия окончена: записано и проверено приборов — %1 из %2, пропущено — %3.\nЗапись серии: %4")
                            .arg(written)
-                           .arg(m_devices.size())
+                           .arg(m_run->count() > 0 ? m_run->count() : int(m_devices.size()))
+                           .arg(skipped)
                            .arg(QDir::toNativeSeparators(m_run->recordFile())));
     SetRunning(false);
     if (m_closeWhenDone)
