@@ -10,15 +10,18 @@ constexpr QChar Quote = QLatin1Char('"');
 QChar CsvSeparatorOf(const QString &text)
 {
     bool quoted = false;
+    bool semicolon = false;
     for (const QChar c : text) {
         if (c == QLatin1Char('\n'))
             break;
         if (c == Quote)
             quoted = !quoted;
-        else if (!quoted && c == QLatin1Char(';'))
+        else if (!quoted && c == QLatin1Char('\t'))
             return c;
+        else if (!quoted && c == QLatin1Char(';'))
+            semicolon = true;
     }
-    return QLatin1Char(',');
+    return semicolon ? QLatin1Char(';') : QLatin1Char(',');
 }
 
 std::optional<QList<CsvRecord>> ReadCsv(const QString &text, QChar separator, int *openLine)

@@ -17,8 +17,9 @@ struct CsvRecord {
     QStringList cells;  ///< unquoted; cells outside quotes lose their blanks at both ends
 };
 
-/// The separator a text's first line uses: a semicolon outside quotes makes it
-/// semicolons (as spreadsheets set to Russian write them), otherwise commas.
+/// The separator a text's first line uses, outside quotes: a tab makes it tabs (as a
+/// spreadsheet's copy gives them), a semicolon semicolons (as spreadsheets set to
+/// Russian write them), otherwise commas.
 QChar CsvSeparatorOf(const QString &text);
 
 /// Splits text into records (a last line end is optional; CR LF and LF both end a

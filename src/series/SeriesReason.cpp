@@ -14,8 +14,11 @@ constexpr ReasonWords Words[] = {
     {SeriesProblem::NotUtf8, "the file is not UTF-8 text", "файл — не текст в UTF-8"},
     {SeriesProblem::QuoteNotClosed, "a quote is not closed", "кавычка не закрыта"},
     {SeriesProblem::NoHeader, "the file has no header", "в файле нет заголовка"},
-    {SeriesProblem::ColumnNamesNothing, "column %1 '%2' names no setting as show prints it (\"place: name\")",
-     "столбец %1 «%2» не называет настройку («место: название»)"},
+    {SeriesProblem::ColumnNamesNothing,
+     "column %1 '%2' names no setting as show prints it (\"place: name\"); the header was split at %3, "
+     "so a name that holds one needs double quotes",
+     "столбец %1 «%2» не называет настройку («место: название»); заголовок разделён по %4, "
+     "поэтому название, в котором он есть, нужно взять в двойные кавычки"},
     {SeriesProblem::ColumnTwice, "column '%1' comes twice", "столбец «%1» повторяется"},
     {SeriesProblem::NoRows, "the file has no rows of values", "в файле нет строк значений"},
     {SeriesProblem::TooManyCells, "%1 cells, the header names %2", "ячеек %1, а столбцов в заголовке %2"},

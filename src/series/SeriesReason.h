@@ -14,7 +14,7 @@ enum class SeriesProblem {
     NotUtf8,
     QuoteNotClosed,
     NoHeader,
-    ColumnNamesNothing,  ///< %1: column number, %2: its text
+    ColumnNamesNothing,  ///< %1: column number, %2: its text, %3 and %4: the separator in English and Russian
     ColumnTwice,         ///< %1: its text
     NoRows,
     TooManyCells,        ///< %1: cells in the row, %2: columns of the header

@@ -24,6 +24,16 @@ QString SettingOfCell(const QString &cell)
     return value < 0 ? cell : cell.left(value);
 }
 
+/// The separator as the reasons name it, in English and in Russian.
+std::pair<QString, QString> SeparatorWords(QChar separator)
+{
+    if (separator == QLatin1Char('\t'))
+        return {QStringLiteral("tabs"), QStringLiteral("табуляциям")};
+    if (separator == QLatin1Char(';'))
+        return {QStringLiteral("semicolons"), QStringLiteral("точкам с запятой")};
+    return {QStringLiteral("commas"), QStringLiteral("запятым")};
+}
+
 } // namespace
 
 std::variant<QList<SeriesValueRow>, SeriesValuesError> ReadSeriesValues(const QByteArray &csv)
@@ -37,7 +47,8 @@ std::variant<QList<SeriesValueRow>, SeriesValuesError> ReadSeriesValues(const QB
     if (text.toUtf8() != bytes)
         return SeriesValuesError{0, {SeriesProblem::NotUtf8, {}}};
     int openLine = 0;
-    const std::optional<QList<CsvRecord>> records = ReadCsv(text, CsvSeparatorOf(text), &openLine);
+    const QChar separator = CsvSeparatorOf(text);
+    const std::optional<QList<CsvRecord>> records = ReadCsv(text, separator, &openLine);
     if (!records)
         return SeriesValuesError{openLine, {SeriesProblem::QuoteNotClosed, {}}};
 
@@ -52,7 +63,9 @@ std::variant<QList<SeriesValueRow>, SeriesValuesError> ReadSeriesValues(const QB
     for (qsizetype column = 0; column < header.cells.size(); ++column) {
         const QString &name = header.cells[column];
         if (name.count(QLatin1Char(':')) < 1 || name.endsWith(QLatin1Char(':')))
-            return SeriesValuesError{header.line, {SeriesProblem::ColumnNamesNothing, {QString::number(column + 1), name}}};
+            return SeriesValuesError{header.line, {SeriesProblem::ColumnNamesNothing,
+                                                   {QString::number(column + 1), name, SeparatorWords(separator).first,
+                                                    SeparatorWords(separator).second}}};
         if (header.cells.indexOf(name) != column)
             return SeriesValuesError{header.line, {SeriesProblem::ColumnTwice, {name}}};
     }

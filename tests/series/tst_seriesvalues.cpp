@@ -55,6 +55,13 @@ void TestSeriesValues::readsRows_data()
     QTest::newRow("a header naming a zone expander's loop, quoted for its comma")
         << Utf8(QStringLiteral("\"Расширитель 2, шлейф 3 (зона 19): тип\"\nПожарный\n"))
         << Rows{{2, Utf8(QStringLiteral("Расширитель 2, шлейф 3 (зона 19): тип: Пожарный\n"))}};
+    // A spreadsheet's copy: tabs, with commas in the names and the values.
+    QTest::newRow("tabs, commas in a name unquoted")
+        << Utf8(QStringLiteral("%1\tПрибор, шлейф 3 (зона 03): тип\n4\tПожарный\n").arg(Alarm))
+        << Rows{{2, Utf8(QStringLiteral("%1: 4\nПрибор, шлейф 3 (зона 03): тип: Пожарный\n").arg(Alarm))}};
+    QTest::newRow("semicolons after a comma in a name")
+        << Utf8(QStringLiteral("Прибор, шлейф 3 (зона 03): тип;%1\nПожарный;4\n").arg(Alarm))
+        << Rows{{2, Utf8(QStringLiteral("Прибор, шлейф 3 (зона 03): тип: Пожарный\n%1: 4\n").arg(Alarm))}};
 }
 
 void TestSeriesValues::readsRows()
@@ -81,6 +88,10 @@ void TestSeriesValues::refusesFiles_data()
     QTest::newRow("not UTF-8") << header + "3,\xCF\xF0\xE8\n" << 0 << "not UTF-8";
     QTest::newRow("open quote") << header + "3,x\n4,\"Склад\n5,y\n" << 3 << "quote is not closed";
     QTest::newRow("a column naming nothing") << Utf8(QStringLiteral("%1,адрес\n1,2\n").arg(Alarm)) << 1 << "column 2 'адрес'";
+    QTest::newRow("commas, a name's comma unquoted")
+        << Utf8(QStringLiteral("%1,%2,Прибор, шлейф 3 (зона 03): тип\n1,x,Пожарный\n").arg(Alarm, Site)) << 1
+        << "column 3 'Прибор' names no setting as show prints it (\"place: name\"); the header was split at commas, "
+           "so a name that holds one needs double quotes";
     QTest::newRow("a column twice") << Utf8(QStringLiteral("%1;%1\n1;2\n").arg(Alarm)) << 1 << "comes twice";
     QTest::newRow("more cells than columns") << header + "3,x\n4,y,z\n" << 3 << "3 cells, the header names 2";
     QTest::newRow("too large") << header + QByteArray(MaxSeriesValuesSize, 'x') << 0 << "larger than";
