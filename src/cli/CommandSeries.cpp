@@ -94,7 +94,7 @@ int RunSeries(const QStringList &arguments)
                                                    "(\"place: name\"); each row is set in one device's image, in turn."),
                                     QStringLiteral("CSV"));
     const QCommandLineOption report(QStringLiteral("report"),
-                                    QStringLiteral("At the end, write the report: OUT ending in .pdf or .html."),
+                                    QStringLiteral("At the end, write the report: OUT ending in .pdf or .html, and a copy of the record beside it as OUT's name with .csv."),
                                     QStringLiteral("OUT"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object per device instead of tab-separated fields."));
     const QCommandLineOption force = ForceOption();
@@ -174,8 +174,14 @@ int RunSeries(const QStringList &arguments)
                                                run.devices()});
         if (const int saved = WriteOutput(reportName, DocumentBytes(*format, html, SeriesReportTitle(state.Card)),
                                           {.force = parser.isSet(force)});
-            saved != ExitSuccess)
+            saved != ExitSuccess) {
             exitCode = saved;
+        } else {
+            // The record goes beside the report, out of the journal's hidden folder.
+            const RecordCopy copy = CopyRecordBeside(run.recordFile(), reportName);
+            Err(copy.fileName.isEmpty() ? QStringLiteral("Record not copied beside the report: %1\n").arg(copy.failure)
+                                        : QStringLiteral("Record beside the report: %1\n").arg(copy.fileName));
+        }
     }
     return exitCode;
 }

@@ -10,6 +10,9 @@ inline constexpr char SettingDeviceType[] = "devicetype";
 inline constexpr char SettingFilePath[] = "filepath";
 /// The size the site library's window was last left at, "WIDTHxHEIGHT".
 inline constexpr char SettingSitesWindowSize[] = "siteswindowsize";
+/// The series dialog's ports as typed or listed (one a line) and its values file.
+inline constexpr char SettingSeriesPorts[] = "seriesports";
+inline constexpr char SettingSeriesValues[] = "seriesvalues";
 
 /// The stored value of a setting. A missing or empty value is replaced by
 /// fallback, which is stored. When the store cannot be read, fallback is returned.

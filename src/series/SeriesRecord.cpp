@@ -38,6 +38,10 @@ const OutcomeNames &NamesOf(SeriesOutcome outcome)
 constexpr char TimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 // Series started in one second take the next numbers; the bound only ends the search.
 constexpr int NamesPerSecond = 1000;
+// As spreadsheets set to Russian read a file opened with a double click: UTF-8 with
+// its mark, semicolons between the fields.
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr QChar RecordSeparator = QLatin1Char(';');
 // Each detail on a line of its own within its cell, as spreadsheets show them.
 constexpr char DetailSeparator[] = "\n";
 
@@ -76,7 +80,7 @@ std::optional<QString> SeriesRecord::Create(const QString &folder, const QDateTi
         m_file.setFileName(n == 1 ? stem + QStringLiteral(".csv") : QStringLiteral("%1-%2.csv").arg(stem).arg(n));
         // Never an existing name, nor a link planted in its place.
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return WriteLine(SeriesRecordColumns());
+            return WriteLine(SeriesRecordColumns(), ByteOrderMark);
         const QFileInfo taken(m_file.fileName());
         if (!taken.exists() && !taken.isSymLink())
             break;
@@ -88,18 +92,37 @@ std::optional<QString> SeriesRecord::Create(const QString &folder, const QDateTi
 
 std::optional<QString> SeriesRecord::Append(const SeriesDevice &device) { return WriteLine(device.Fields()); }
 
-std::optional<QString> SeriesRecord::WriteLine(const QStringList &fields)
+std::optional<QString> SeriesRecord::WriteLine(const QStringList &fields, const QByteArray &before)
 {
-    const QByteArray line = CsvLine(fields).toUtf8();
+    const QByteArray line = before + CsvLine(fields, RecordSeparator).toUtf8();
     if (!m_file.isOpen() || m_file.write(line) != line.size() || !m_file.flush())
         return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString());
     return std::nullopt;
 }
 
+RecordCopy CopyRecordBeside(const QString &record, const QString &reportName)
+{
+    const QFileInfo report(reportName);
+    const QString stem = report.dir().filePath(report.completeBaseName());
+    QFile source(record);
+    for (int n = 1; n <= NamesPerSecond; ++n) {
+        const QString copy = n == 1 ? stem + QStringLiteral(".csv") : QStringLiteral("%1 (%2).csv").arg(stem).arg(n);
+        const QFileInfo taken(copy);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        // QFile::copy never replaces a file that is there.
+        if (source.copy(copy))
+            return {copy, {}};
+        break;
+    }
+    return {{}, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(stem + QStringLiteral(".csv")), source.errorString())};
+}
+
 std::optional<QList<SeriesDevice>> ReadSeriesRecord(const QByteArray &text)
 {
-    const QString content = QString::fromUtf8(text);
-    const std::optional<QList<CsvRecord>> records = ReadCsv(content, QLatin1Char(','));
+    const QString content = QString::fromUtf8(text.startsWith(ByteOrderMark) ? text.mid(3) : text);
+    // Records of earlier versions are comma-separated.
+    const std::optional<QList<CsvRecord>> records = ReadCsv(content, CsvSeparatorOf(content));
     if (!records || records->isEmpty() || records->front().cells != SeriesRecordColumns())
         return std::nullopt;
     QList<SeriesDevice> devices;

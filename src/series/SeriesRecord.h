@@ -50,7 +50,8 @@ struct SeriesDevice {
 QStringList SeriesRecordColumns();
 
 /// The file a series keeps its record in: made under a name no other file has,
-/// readable by the user alone, one line appended and flushed per device.
+/// readable by the user alone, one line appended and flushed per device; UTF-8 with
+/// its mark and semicolons between the fields, as a Russian spreadsheet opens it.
 class SeriesRecord {
 public:
     /// Makes "series <time>.csv" (or "series <time>-N.csv") in folder with its header.
@@ -62,9 +63,17 @@ public:
     std::optional<QString> Append(const SeriesDevice &device);
 
 private:
-    std::optional<QString> WriteLine(const QStringList &fields);
+    std::optional<QString> WriteLine(const QStringList &fields, const QByteArray &before = {});
     QFile m_file;
 };
+
+/// Copies the record beside a report saved as reportName, under the report's name with
+/// ".csv", or with " (N)" before it when that is taken: never over another file.
+struct RecordCopy {
+    QString fileName;  ///< the copy; empty when none was made
+    QString failure;   ///< why not
+};
+RecordCopy CopyRecordBeside(const QString &record, const QString &reportName);
 
 /// Reads a record's devices back; nothing when the text is not a record.
 std::optional<QList<SeriesDevice>> ReadSeriesRecord(const QByteArray &text);

@@ -88,6 +88,7 @@ private slots:
     void refusesPlans();
     void onePortOneSeries();
     void notOnTheWindowsExchange();
+    void remembersPortsAndValues();
 };
 
 void WindowSeriesTest::menuPlacesTheItem()
@@ -134,8 +135,10 @@ void WindowSeriesTest::benchOfDevices()
     QCOMPARE(table->item(1, 6)->text(), QStringLiteral("KV717ZH8"));
     QVERIFY2(table->item(2, 6)->text().contains(QStringLiteral("замолчал во время записи")), qPrintable(table->item(2, 6)->text()));
     // What each device held is in the journal; the one of another model has no entry.
-    QVERIFY(table->item(0, 7)->text().contains(QStringLiteral("было: ")));
-    QVERIFY(table->item(0, 7)->text().contains(QStringLiteral("записано: ")));
+    // In a few words; the entries' names in the tool tip.
+    QCOMPARE(table->item(0, 7)->text(), QStringLiteral("прочитан и сохранён\nответ сохранён"));
+    QVERIFY(table->item(0, 7)->toolTip().contains(QStringLiteral("было: ")));
+    QVERIFY(table->item(0, 7)->toolTip().contains(QStringLiteral("записано: ")));
     QVERIFY(table->item(1, 7)->text().isEmpty());
 
     for (const QString &state : {QStringLiteral("Подключите прибор"), QStringLiteral("Запись..."),
@@ -160,6 +163,13 @@ void WindowSeriesTest::benchOfDevices()
         const QByteArray bytes = report.readAll();
         QVERIFY(name.endsWith(QLatin1String(".pdf")) ? bytes.startsWith("%PDF") : bytes.contains("KV717ZH8"));
     }
+    // The record beside the first, the second beside it under the next name; the summary names it.
+    for (const QString &copy : {QStringLiteral("report.csv"), QStringLiteral("report (2).csv")}) {
+        QFile record(dir.filePath(copy));
+        QVERIFY2(record.open(QIODevice::ReadOnly), qPrintable(copy));
+        QVERIFY(record.readAll().startsWith("\xEF\xBB\xBF№;"));
+    }
+    QVERIFY(Find<QLabel>(dialog, "SeriesSummary")->text().contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("report (2).csv")))));
     // A name of neither kind, and a folder that cannot take the file: said, nothing written.
     for (const QString &name : {QStringLiteral("report.txt"), QStringLiteral("missing/report.pdf")}) {
         reportName = dir.filePath(name);
@@ -288,6 +298,45 @@ void WindowSeriesTest::notOnTheWindowsExchange()
     QVERIFY(!dialog->isRunning());
     QCOMPARE(boxes.messages.size(), size_t(1));
     QCOMPARE(boxes.messages[0].detail, QStringLiteral("порт %1 занят: окно читает или записывает прибор").arg(portPath));
+}
+
+void WindowSeriesTest::remembersPortsAndValues()
+{
+    // A port typed and a values file chosen come back the next time the dialog opens.
+    QTemporaryDir dir;
+    const QString typed = dir.filePath(QStringLiteral("ttyUSB9"));
+    const QString values = dir.filePath(QStringLiteral("values.csv"));
+    QFile csv(values);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("Радиоканал: число посылок по тревоге\n3\n");
+    csv.close();
+    const auto window = StartWindow();
+    QVERIFY(ChooseModel(*window, LD));
+    Find<kv717app::PortBox>(window.get(), "PortNameBox")->setEditText(dir.filePath(QStringLiteral("ttyUSB8")));
+    kv717app::SeriesDialog *first = OpenSeries(*window);
+    QVERIFY(first);
+    first->setTimings(QuickSeries());
+    Find<QListWidget>(first, "SeriesPorts")->item(0)->setCheckState(Qt::Unchecked);
+    Find<QLineEdit>(first, "SeriesTypedPort")->setText(typed);
+    QVERIFY(Click(Find<QPushButton>(first, "SeriesAddPort")));
+    Find<QLineEdit>(first, "SeriesValues")->setText(QDir::toNativeSeparators(values));
+    QVERIFY(Click(Find<QPushButton>(first, "SeriesStart")));
+    QVERIFY(first->isRunning());
+    first->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!first->isRunning(), 3000);
+    QVERIFY(Click(Find<QPushButton>(first, "SeriesClose")));
+
+    kv717app::SeriesDialog *second = OpenSeries(*window);
+    QVERIFY(second && second != first);
+    auto *ports = Find<QListWidget>(second, "SeriesPorts");
+    QStringList checked;
+    for (int row = 0; row < ports->count(); ++row) {
+        if (ports->item(row)->checkState() == Qt::Checked)
+            checked << ports->item(row)->text();
+    }
+    // The window's port, checked as always, then the one the last series ran on.
+    QCOMPARE(checked, (QStringList{dir.filePath(QStringLiteral("ttyUSB8")), typed}));
+    QCOMPARE(Find<QLineEdit>(second, "SeriesValues")->text(), QDir::toNativeSeparators(values));
 }
 
 QTEST_MAIN(WindowSeriesTest)

@@ -67,6 +67,12 @@ void TestCliSeries::twoPortsWithValues()
     QFile pdf(report);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
+    // The record beside it, as a Russian spreadsheet opens it.
+    QFile record(dir.filePath(QStringLiteral("series.csv")));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QVERIFY(record.readAll().startsWith("\xEF\xBB\xBF№;время;"));
+    QVERIFY(run.errText().contains(QStringLiteral("Record beside the report: ") + record.fileName()));
+    QVERIFY(run.errText().contains(QStringLiteral("Written and verified: 4 of 4; devices in all: 4.")));
 }
 
 void TestCliSeries::interruptKeepsRecordAndReport()

@@ -102,11 +102,35 @@ void TestSeriesRecord::keepsEachDeviceAsItPasses()
         QCOMPARE(read->size(), i + 1);
         QVERIFY(Same(read->back(), devices[i]));
     }
-    QVERIFY(Contents(record.fileName()).startsWith("№,время,порт,версия,модель,результат,подробности,"));
+    // As a spreadsheet set to Russian opens it with a double click.
+    const QByteArray contents = Contents(record.fileName());
+    QVERIFY2(contents.startsWith("\xEF\xBB\xBF№;время;порт;версия;модель;результат;подробности;"), contents.constData());
+    QVERIFY(contents.contains("\n3;"));
 }
 
 void TestSeriesRecord::namesNeverReplaceAnother()
 {
+    {
+        // A copy beside a report never replaces a file there.
+        QTemporaryDir beside;
+        const QString record = beside.filePath(QStringLiteral("series.csv"));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("record");
+        file.close();
+        const QString report = beside.filePath(QStringLiteral("Отчёт.pdf"));
+        QFile other(beside.filePath(QStringLiteral("Отчёт.csv")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("the installer's own");
+        other.close();
+        const RecordCopy copy = CopyRecordBeside(record, report);
+        QCOMPARE(copy.fileName, beside.filePath(QStringLiteral("Отчёт (2).csv")));
+        QCOMPARE(Contents(copy.fileName), QByteArray("record"));
+        QCOMPARE(Contents(other.fileName()), QByteArray("the installer's own"));
+        const RecordCopy refused = CopyRecordBeside(record, beside.filePath(QStringLiteral("missing/Отчёт.pdf")));
+        QVERIFY(refused.fileName.isEmpty());
+        QVERIFY(refused.failure.contains(QStringLiteral("missing")));
+    }
     QTemporaryDir dir;
     const QDateTime started(QDate(2026, 12, 17), QTime(10, 0));
     const QString first = dir.filePath(QStringLiteral("series 2026-12-17 10-00-00.csv"));

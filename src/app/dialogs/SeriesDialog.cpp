@@ -9,8 +9,10 @@
 #include "journal/Journal.h"
 #include "link/PortName.h"
 #include "model/DeviceCatalogue.h"
+#include "model/Settings.h"
 #include "platform/SaveWhole.h"
 #include "print/DocumentFormat.h"
+#include "series/SeriesRecord.h"
 #include "series/SeriesReport.h"
 #include "series/SeriesValues.h"
 
@@ -45,6 +47,17 @@ enum Column { Number, Time, Port, Model, Version, Result, Details, Entries, Colu
 QString CaptionText() { return QString::fromUtf8(Caption); }
 
 /// The journal's entries of a device: what it held, then what it holds now.
+/// The journal column: what was kept, in a few words; the entries go in its tool tip.
+QString KeptText(const kv717::SeriesDevice &device)
+{
+    QStringList kept;
+    if (!device.replacedEntry.isEmpty())
+        kept << QStringLiteral("прочитан и сохранён");
+    if (!device.writtenEntry.isEmpty())
+        kept << QStringLiteral("ответ сохранён");
+    return kept.join(QLatin1Char('\n'));
+}
+
 QString EntriesText(const kv717::SeriesDevice &device)
 {
     QStringList entries;
@@ -186,11 +199,18 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
     m_stop->setEnabled(false);
     m_report->setEnabled(false);
 
-    // The window's port first and checked, then every port the system reports.
+    // The window's port first and checked, then the ports of the last series, checked
+    // again, then every port the system reports.
     if (!DeviceOfText(m_source.portBoxText).isEmpty())
         AddPort(m_source.portBoxText, true);
+    for (const QString &port : kv717::ReadSetting(QString::fromLatin1(kv717::SettingSeriesPorts), QString())
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!DeviceOfText(port).isEmpty())
+            AddPort(port, true);
+    }
     for (const QString &port : PortsToProbe(m_source.portBoxText))
         AddPort(port, false);
+    m_values->setText(kv717::ReadSetting(QString::fromLatin1(kv717::SettingSeriesValues), QString()));
 
     const QList<QWidget *> order{m_ports, m_typedPort, m_add, m_count, m_values, m_browse, m_start, m_stop, m_table, m_report, m_close};
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -377,6 +397,7 @@ void SeriesDialog::Start()
     }
     m_run = std::move(run);
     m_summary->setText(QStringLiteral("Запись серии: %1").arg(QDir::toNativeSeparators(m_run->recordFile())));
+    RememberChoices();
     SetRunning(true);
 }
 
@@ -401,9 +422,10 @@ void SeriesDialog::ShowDevice(const kv717::SeriesDevice &device)
                             device.version ? QString::number(*device.version) : QString(),
                             kv717::SeriesOutcomeText(device.outcome),
                             device.details.join(QLatin1Char('\n')),
-                            EntriesText(device)};
+                            KeptText(device)};
     for (int column = 0; column < Columns; ++column)
         m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
+    m_table->item(row, Entries)->setToolTip(EntriesText(device));
     m_table->resizeRowToContents(row);
     m_table->scrollToBottom();
     // The installer at the bench hears each device pass, written or not.
@@ -423,6 +445,17 @@ void SeriesDialog::Finished()
     SetRunning(false);
     if (m_closeWhenDone)
         close();
+}
+
+void SeriesDialog::RememberChoices() const
+{
+    QStringList ports;
+    for (int row = 0; row < m_ports->count(); ++row) {
+        if (m_ports->item(row)->checkState() == Qt::Checked)
+            ports << m_ports->item(row)->text();
+    }
+    kv717::WriteSetting(QString::fromLatin1(kv717::SettingSeriesPorts), ports.join(QLatin1Char('\n')));
+    kv717::WriteSetting(QString::fromLatin1(kv717::SettingSeriesValues), m_values->text().trimmed());
 }
 
 void SeriesDialog::SetRunning(bool running)
@@ -464,7 +497,14 @@ void SeriesDialog::SaveReport()
         return;
     }
     RememberFolderOf(fileName);
-    m_summary->setText(QStringLiteral("Отчёт сохранён: %1").arg(QDir::toNativeSeparators(fileName)));
+    // The record goes beside it: the journal's folder is hidden from the installer.
+    const kv717::RecordCopy copy = kv717::CopyRecordBeside(m_run->recordFile(), fileName);
+    m_summary->setText(QStringLiteral("Отчёт сохранён: %1\n%2")
+                           .arg(QDir::toNativeSeparators(fileName),
+                                copy.fileName.isEmpty()
+                                    ? QStringLiteral("Запись серии не скопирована рядом (%1); она в папке журнала: %2")
+                                          .arg(copy.failure, QDir::toNativeSeparators(m_run->recordFile()))
+                                    : QStringLiteral("Запись серии рядом с ним: %1").arg(QDir::toNativeSeparators(copy.fileName))));
 }
 
 } // namespace kv717app

@@ -76,6 +76,8 @@ private:
     void ShowDevice(const kv717::SeriesDevice &device);
     void Finished();
     void SaveReport();
+    /// Keeps the checked ports and the values file for the next time the dialog opens.
+    void RememberChoices() const;
     void SetRunning(bool running);
 
     SeriesSource m_source;
