@@ -185,6 +185,8 @@ void DeviceSession::WriteAfterReading()
     m_writing = true;
     // The read's green step would otherwise be taken as the bar's own colour by the write's blink.
     m_exchange.StopBlink();
+    if (m_result.replaced)
+        m_exchange.setHeldImage(m_result.replaced->image);
     // The port opened for the read; should it not open again, nothing was sent.
     if (!m_exchange.SendData(true))
         End(SessionOutcome::PortFailed);

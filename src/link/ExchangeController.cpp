@@ -4,6 +4,7 @@
 #include "link/Frames.h"
 #include "link/SerialPort.h"
 #include "model/DeviceCatalogue.h"
+#include "model/ImageLayout.h"
 #include "model/ImageSettings.h"
 #include "model/ProgramState.h"
 
@@ -76,6 +77,8 @@ bool ExchangeController::Start(bool write, bool inspect)
     m_request = QByteArray(reinterpret_cast<const char *>(m_state.TxFrame.data()), length);
     m_write = write;
     m_inspect = inspect;
+    if (!write)
+        m_held.clear();
     m_model = model;
     AttemptCount = 0;
     m_attemptDue = false;
@@ -170,11 +173,27 @@ void ExchangeController::RxTimerTimer()
         return;
     }
     const QByteArray reply(reinterpret_cast<const char *>(m_state.RxBuffer.data()), m_state.RxLength);
+    if (m_write && LateReadReply(reply)) {
+        // Not an answer to the write: its echo may still come.
+        ResetCollection();
+        if (m_attemptDue) {
+            m_attemptTimer.start();
+            Attempt();
+        }
+        return;
+    }
     NoteSettling();
     EndExchange();
     m_port.close();
     ResetCollection();
     ApplyReply(reply);
+}
+
+bool ExchangeController::LateReadReply(const QByteArray &reply) const
+{
+    const int size = m_model->imageSize;
+    const QByteArray image = reply.mid(ReplyImageOffset(*m_model), size);
+    return !m_held.isEmpty() && image == m_held && image != m_request.mid(layout::ImageInFrame, size);
 }
 
 bool ExchangeController::HoldsValidReply() const
@@ -383,6 +402,8 @@ void ExchangeController::SetBarColor(BarColor color)
 
 void ExchangeController::EndExchange()
 {
+    if (m_write)
+        m_held.clear();
     m_settleTimer.stop();
     m_attemptTimer.stop();
     m_rxTimer.stop();

@@ -90,6 +90,10 @@ public slots:
     /// nothing starts: the port does not open (portOpenFailed is emitted and
     /// nothing else changes), an exchange already runs, or no model is selected.
     bool SendData(bool write);
+    /// The next write does not take a reply carrying held (what the device answered to
+    /// the read before it) for its echo when held is not what it sends: a device late
+    /// to answer the read sends exactly that after the write has gone out.
+    void setHeldImage(const QByteArray &held) { m_held = held; }
     /// Starts a read that changes nothing in the program state: the frames,
     /// attempts, timings, status texts and blink of a Read, but no model switch and
     /// no image replacement. A reply of any model's form counts. Ends with
@@ -160,6 +164,8 @@ signals:
 private:
     void onPortLost();
     void Attempt();
+    /// True for a reply to a write that carries the image held before it, not the one sent.
+    bool LateReadReply(const QByteArray &reply) const;
     bool HoldsValidReply() const;
     void GiveUp(bool portVanished = false);
     void ResetCollection();
@@ -196,6 +202,7 @@ private:
 
     // The exchange's own facts, fixed by SendData.
     QByteArray m_request;
+    QByteArray m_held;  // see setHeldImage; for the next write only
     bool m_write = false;
     bool m_inspect = false;
     const DeviceModel *m_model = nullptr;

@@ -132,6 +132,7 @@ private slots:
     void ends();
     void keeperTakesWhatTheDeviceHolds();
     void busySessionStartsNothing();
+    void lateReadReplyIsNoEcho();
     void writesNothingUnkept_data();
     void writesNothingUnkept();
 };
@@ -316,6 +317,30 @@ void DeviceSessionTest::busySessionStartsNothing()
     // One session, its three read requests.
     QCOMPARE(bench.requests(), QStringLiteral("RRR"));
     QCOMPARE(bench.log.count(QStringLiteral("finished")), 1);
+}
+
+void DeviceSessionTest::lateReadReplyIsNoEcho()
+{
+    // The device answers a read late: that answer, carrying what it held, arrives just
+    // after the write went out, and the write's echo after it.
+    const QByteArray held = Edited(FactoryImage(ZH8), {{0, 0x11}});
+    const QByteArray heldReply = ReplyOf(ZH8, held, 10, DeviceVersion);
+    Bench bench(Device{heldReply});
+    bench.port.respond = [&bench, heldReply](const QByteArray &request) {
+        if (request.at(1) == 'R') {
+            QTimer::singleShot(0, &bench.port, [&bench, heldReply] { bench.port.deliver(heldReply); });
+            return;
+        }
+        const QByteArray echo = EchoOf(request, {});
+        QTimer::singleShot(0, &bench.port, [&bench, heldReply] { bench.port.deliver(heldReply); });
+        QTimer::singleShot(40, &bench.port, [&bench, echo] { bench.port.deliver(echo); });
+    };
+    QVERIFY(bench.session.start(SessionKind::Write));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.result.has_value(), 5000);
+    QCOMPARE(bench.result->outcome, SessionOutcome::Written);
+    QCOMPARE(bench.result->written->image,
+             bench.port.sent.last().mid(layout::ImageInFrame, bench.state.ImageSize));
+    QCOMPARE(bench.journalled(), (QStringList{"replaced " + ZH8, "written " + ZH8}));
 }
 
 void DeviceSessionTest::writesNothingUnkept_data()
