@@ -191,6 +191,17 @@ std::optional<QString> SiteIndex::Open()
         return m_lastError;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // Cards' notes may hold door codes: the index is the user's alone, as the journal
+        // is. Made so before the driver makes it; its WAL files take its permissions.
+        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QFile made(m_file);
+        if (!QFileInfo::exists(m_file) && made.open(QIODevice::WriteOnly | QIODevice::NewOnly, owner))
+            made.close();
+        for (const char *companion : {"", "-wal", "-shm"}) {
+            const QString name = m_file + QLatin1String(companion);
+            if (QFileInfo(name).isFile() && !QFileInfo(name).isSymLink())
+                QFile::setPermissions(name, owner);
+        }
         {
             QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
                                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);

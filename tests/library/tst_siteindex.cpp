@@ -67,6 +67,7 @@ private slots:
     void damagedFileIsMovedAsideAndRebuilt_data();
     void damagedFileIsMovedAsideAndRebuilt();
     void lockedDatabaseWaitsThenSaysSo();
+    void filesArePrivate();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -378,6 +379,40 @@ void SiteIndexTest::lockedDatabaseWaitsThenSaysSo()
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     QVERIFY(!index.Add({Bytes(State(Card(QStringLiteral("Офис"), {}, {}))), Day(1), QStringLiteral("read"), file, false, {}, {}}));
     QCOMPARE(index.Search(QStringLiteral("офис")).size(), 1);
+}
+
+void SiteIndexTest::filesArePrivate()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the user's data folder private by its access list");
+#else
+    // A new index, and one an earlier version left readable by all.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther;
+    for (const bool earlier : {false, true}) {
+        const QString file = Path(earlier ? QStringLiteral("earlier.sqlite") : QStringLiteral("new.sqlite"));
+        if (earlier) {
+            {
+                SiteIndex made(file);
+                QVERIFY(!made.Open());
+            }
+            for (const char *companion : {"", "-wal", "-shm"}) {
+                if (QFile::exists(file + QLatin1String(companion)))
+                    QVERIFY(QFile::setPermissions(file + QLatin1String(companion),
+                                                  QFile::permissions(file + QLatin1String(companion)) | QFileDevice::ReadOther));
+            }
+        }
+        SiteIndex index(file);
+        QVERIFY(!index.Open());
+        MakeWeek(index);
+        for (const char *companion : {"", "-wal", "-shm"}) {
+            const QString name = file + QLatin1String(companion);
+            if (QFile::exists(name))
+                QVERIFY2((QFile::permissions(name) & others) == QFileDevice::Permissions(), qPrintable(name));
+        }
+        QVERIFY(QFile::exists(file + QStringLiteral("-wal")));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(SiteIndexTest)
