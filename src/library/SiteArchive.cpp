@@ -178,6 +178,27 @@ QString ImportedPlace(const QString &folder, const ObjectCard &card, const Impor
         .arg(folder, hash, stamp, version.model, version.input.event, ContentHash(version.input.bytes).left(8));
 }
 
+/// Why an export may not write at path: only a new file, or an archive of this
+/// program's that it replaces whole, and never through a link.
+std::optional<QString> RefusedExportPlace(const QString &path)
+{
+    const QFileInfo place(path);
+    if (place.isSymLink())
+        return QStringLiteral("%1 is a symbolic link, which is not followed; nothing was written.").arg(path);
+    if (!place.exists())
+        return std::nullopt;
+    if (!place.isFile())
+        return QStringLiteral("%1 is not a regular file (a folder, pipe or device); nothing was written.").arg(path);
+    QHash<QString, QByteArray> files;
+    ArchiveFault fault = ArchiveFault::None;
+    if (!ReadArchive(path, files, fault)
+        && QJsonDocument::fromJson(files.value(QString::fromLatin1(SiteFile))).object().value(QStringLiteral("format")).toString()
+               == QLatin1String(Format))
+        return std::nullopt;
+    return QStringLiteral("%1 is there and is no site archive of this program; nothing was written. "
+                          "Give the name of a new file.").arg(path);
+}
+
 } // namespace
 
 QString ImportFolder(const SiteIndex &index) { return QFileInfo(index.file()).absolutePath() + QStringLiteral("/sites"); }
@@ -195,6 +216,10 @@ std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const Q
         outcome.fault = ArchiveFault::WriteFailed;
         return QStringLiteral("%1: %2").arg(path, reason);
     };
+    if (auto refused = RefusedExportPlace(path)) {
+        outcome.fault = ArchiveFault::WriteFailed;
+        return refused;
+    }
     QJsonArray versions;
     QList<std::pair<QString, QByteArray>> files;
     for (const SiteVersion &version : index.History(siteId)) {

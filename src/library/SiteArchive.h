@@ -40,7 +40,9 @@ struct ArchiveOutcome {
 };
 
 /// Writes the site's versions whose files are still there, with its card and history,
-/// into a zip archive at path (replaced whole). Returns why it could not (English).
+/// into a zip archive at path: a new file, or an archive of this program's, replaced
+/// whole; anything else there (a configuration, a link, a pipe, a device) is refused.
+/// Returns why it could not (English).
 std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const QString &path, ArchiveOutcome &outcome);
 
 /// Adds the versions of an archive ExportSite made that the index does not hold,

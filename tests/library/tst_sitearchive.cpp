@@ -16,6 +16,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 using namespace kv717;
 using namespace kv717::test;
 
@@ -75,6 +79,7 @@ private slots:
     void hostileArchiveRefused_data();
     void hostileArchiveRefused();
     void linkedImportFolderRefused();
+    void exportWritesOnlyNewArchives();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -242,6 +247,50 @@ void SiteArchiveTest::linkedImportFolderRefused()
     QCOMPARE(outcome.versions, 0);
     QVERIFY(QDir(elsewhere).isEmpty());
     QVERIFY(index.Search({}).isEmpty());
+}
+
+void SiteArchiveTest::exportWritesOnlyNewArchives()
+{
+    SiteIndex index(Path(QStringLiteral("library/sites.sqlite")));
+    QVERIFY(!index.Open());
+    IndexEveryEntry(index);
+    TimedJournal journal(Path(QStringLiteral("journal")));
+    journal.Record(Day(1), State(Card(QStringLiteral("Склад"), {}, {})), JournalEvent::Read);
+    const qint64 site = index.Search(QStringLiteral("склад")).first().id;
+    ArchiveOutcome outcome;
+
+    const QString archive = Path(QStringLiteral("склад.zip"));
+    VERIFY_NOT_REFUSED(ExportSite(index, site, archive, outcome));
+    // Its own archive is replaced whole.
+    VERIFY_NOT_REFUSED(ExportSite(index, site, archive, outcome));
+
+    const QByteArray configuration = Bytes(State(Card(QStringLiteral("Дача"), {}, {})));
+    const QString cf8 = Path(QStringLiteral("дача.cf8"));
+    QFile file(cf8);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(configuration) > 0);
+    file.close();
+    const QString link = Path(QStringLiteral("link.zip"));
+    QVERIFY(QFile::link(archive, link));
+    const QString dangling = Path(QStringLiteral("dangling.zip"));
+    QVERIFY(QFile::link(Path(QStringLiteral("nowhere.zip")), dangling));
+    const QStringList refused{cf8, link, dangling, m_dir->path()};
+#ifndef Q_OS_WIN
+    const QString fifo = Path(QStringLiteral("fifo.zip"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+#endif
+    for (const QString &place : refused
+#ifndef Q_OS_WIN
+                                    + QStringList{fifo}
+#endif
+    ) {
+        const std::optional<QString> failed = ExportSite(index, site, place, outcome);
+        QVERIFY2(failed, qPrintable(place));
+        QVERIFY2(failed->contains(QStringLiteral("nothing was written")), qPrintable(*failed));
+    }
+    QFile kept(cf8);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), configuration);
+    QVERIFY(!QFile::exists(Path(QStringLiteral("nowhere.zip"))));
 }
 
 QTEST_GUILESS_MAIN(SiteArchiveTest)
