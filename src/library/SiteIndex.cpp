@@ -232,7 +232,15 @@ std::optional<QString> SiteIndex::Open()
             if (code != QLatin1String(Corrupt) && code != QLatin1String(NotADatabase))
                 return Fail(QStringLiteral("read"), query.lastError());
         } else if (*application == ApplicationId && *version == SchemaVersion) {
-            return Exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            // Damage past the first pages shows only in a check, cheap at this size.
+            const bool checked = query.exec(QStringLiteral("PRAGMA quick_check")) && query.next();
+            const bool sound = checked && query.value(0).toString() == QLatin1String("ok");
+            const QString code = query.lastError().nativeErrorCode();
+            query.finish();
+            if (sound)
+                return Exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            if (!checked && code != QLatin1String(Corrupt) && code != QLatin1String(NotADatabase))
+                return Fail(QStringLiteral("check"), query.lastError());
         } else if (*application == 0 && *tables == 0) {
             m_made = true;
             return Prepare();

@@ -288,6 +288,7 @@ void SiteIndexTest::damagedFileIsMovedAsideAndRebuilt_data()
     QTest::addColumn<QString>("damage");
     QTest::newRow("not a database") << QStringLiteral("garbage");
     QTest::newRow("cut short") << QStringLiteral("truncated");
+    QTest::newRow("damaged past its first page") << QStringLiteral("deep");
     QTest::newRow("another program's database") << QStringLiteral("foreign");
     QTest::newRow("an empty file is a new index") << QStringLiteral("empty");
 }
@@ -314,6 +315,12 @@ void SiteIndexTest::damagedFileIsMovedAsideAndRebuilt()
         QVERIFY(database.size() > 1024);
         database.seek(100);
         database.write(QByteArray(database.size() - 100, '\xee'));
+    } else if (damage == QLatin1String("deep")) {
+        // The tables' list on the first page stays whole; the tables' pages do not.
+        QVERIFY(database.open(QIODevice::ReadWrite));
+        QVERIFY(database.size() > 2 * 4096);
+        database.seek(4096);
+        database.write(QByteArray(database.size() - 4096, '\xee'));
     } else if (damage == QLatin1String("empty")) {
         QVERIFY(database.open(QIODevice::WriteOnly | QIODevice::Truncate));
     } else {
