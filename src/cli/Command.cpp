@@ -10,7 +10,9 @@
 #include "model/DeviceCatalogue.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -163,6 +165,12 @@ std::optional<int> TakeOutput(const QCommandLineParser &parser, const QCommandLi
     // Told before any work is done: a device is not read only to find its result has nowhere to go.
     if (const std::optional<QString> refused = RefusedPlace(name, LookAtOutput(NativeName(name), 0))) {
         Err(*refused);
+        return ExitFailure;
+    }
+    const QFileInfo folder(QFileInfo(name).absolutePath());
+    if (!folder.isDir()) {
+        Err(QStringLiteral("%1: the folder %2 is not there: nothing was written.\n")
+                .arg(ShownName(name), QDir::toNativeSeparators(folder.filePath())));
         return ExitFailure;
     }
     return std::nullopt;

@@ -32,6 +32,7 @@ private slots:
     void twoPortsWithValues();
     void interruptKeepsRecordAndReport();
     void detailsQuotedBesideTheResult();
+    void reportPlaceCheckedFirst();
 };
 
 void TestCliSeries::twoPortsWithValues()
@@ -120,6 +121,22 @@ void TestCliSeries::detailsQuotedBesideTheResult()
     QVERIFY2(details.size() > 2 && details.startsWith(QLatin1Char('"')) && details.endsWith(QLatin1Char('"')),
              qPrintable(details));
     QVERIFY2(details.contains(QStringLiteral("→")), qPrintable(details));
+}
+
+void TestCliSeries::reportPlaceCheckedFirst()
+{
+    // A report that could not be saved is said before any device is written.
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717LD")}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ld.cf8"));
+    QCOMPARE(Cli({QStringLiteral("new"), QStringLiteral("KV717LD"), QStringLiteral("-o"), file}).exitCode, 0);
+    const CliRun run = Cli({QStringLiteral("series"), file, QStringLiteral("--port"), sim.path(), QStringLiteral("--count"),
+                            QStringLiteral("1"), QStringLiteral("--report"), dir.filePath(QStringLiteral("missing/series.pdf"))});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errText().contains(QStringLiteral("is not there: nothing was written")), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!run.errText().contains(QStringLiteral("Record:")));
 }
 
 QTEST_GUILESS_MAIN(TestCliSeries)
