@@ -70,6 +70,7 @@ private slots:
     void onePortBehindTwoNames_data();
     void onePortBehindTwoNames();
     void busyJournalWritesNothing();
+    void stoppedShortOfTheCount();
     void lateDevice_data();
     void lateDevice();
     void lostReplyIsNoUnplug();
@@ -251,6 +252,26 @@ void TestSeries::onePortBehindTwoNames()
     QSignalSpy finished(&first, &SeriesRun::finished);
     first.stop();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+}
+
+void TestSeries::stoppedShortOfTheCount()
+{
+    // Every device that passed was written, but fewer than the count: not all written.
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), LD}));
+    QTemporaryDir dir;
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    SeriesRun run({LD, FactoryImage(LD), {}, {sim.path()}, 2, {}}, journal);
+    run.setTimings(QuickSeries());
+    QSignalSpy passed(&run, &SeriesRun::devicePassed);
+    QSignalSpy finished(&run, &SeriesRun::finished);
+    QCOMPARE(run.start(), std::nullopt);
+    QVERIFY(passed.wait(5000));
+    run.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    QCOMPARE(run.devices().size(), 1);
+    QCOMPARE(run.written(), 1);
+    QVERIFY(!run.AllWritten());
 }
 
 void TestSeries::lateDevice_data()
