@@ -89,6 +89,7 @@ private slots:
     void onePortOneSeries();
     void notOnTheWindowsExchange();
     void remembersPortsAndValues();
+    void asksWhenTheWindowChanged();
 };
 
 void WindowSeriesTest::menuPlacesTheItem()
@@ -337,6 +338,44 @@ void WindowSeriesTest::remembersPortsAndValues()
     // The window's port, checked as always, then the one the last series ran on.
     QCOMPARE(checked, (QStringList{dir.filePath(QStringLiteral("ttyUSB8")), typed}));
     QCOMPARE(Find<QLineEdit>(second, "SeriesValues")->text(), QDir::toNativeSeparators(values));
+}
+
+void WindowSeriesTest::asksWhenTheWindowChanged()
+{
+    QTemporaryDir dir;
+    const auto window = StartWindow();
+    QVERIFY(ChooseModel(*window, LD));
+    Find<kv717app::PortBox>(window.get(), "PortNameBox")->setEditText(dir.filePath(QStringLiteral("ttyUSB6")));
+    kv717app::SeriesDialog *dialog = OpenSeries(*window);
+    QVERIFY(dialog);
+    dialog->setTimings(QuickSeries());
+    // The installer goes back to the window and picks another model.
+    QVERIFY(ChooseModel(*window, QStringLiteral("KV717ZH8")));
+
+    MessageCatcher boxes;
+    {
+        QuestionCloser cancel(boxes);
+        QVERIFY(Click(Find<QPushButton>(dialog, "SeriesStart")));
+    }
+    QVERIFY(!dialog->isRunning());
+    QCOMPARE(boxes.messages.size(), size_t(1));
+    QCOMPARE(boxes.messages[0].text, QStringLiteral("Настройки в окне изменились после того, как открылся этот диалог."));
+
+    QStringList asked;
+    kv717app::SetQuestionHook([&asked](const kv717::UserMessage &message, const QStringList &) {
+        asked << message.text;
+        return 0;  // as the window shows it now
+    });
+    QVERIFY(Click(Find<QPushButton>(dialog, "SeriesStart")));
+    QVERIFY(dialog->isRunning());
+    dialog->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isRunning(), 3000);
+    // Now the dialog writes what the window shows: no question the next time.
+    QVERIFY(Click(Find<QPushButton>(dialog, "SeriesStart")));
+    kv717app::SetQuestionHook({});
+    QCOMPARE(asked.size(), 1);
+    dialog->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isRunning(), 3000);
 }
 
 QTEST_MAIN(WindowSeriesTest)

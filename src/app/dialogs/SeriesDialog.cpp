@@ -359,9 +359,34 @@ std::optional<kv717::SeriesPlan> SeriesDialog::Plan()
     return plan;
 }
 
+bool SeriesDialog::SettleSource()
+{
+    if (!m_windowNow)
+        return true;
+    const SeriesSource now = m_windowNow();
+    if (now.modelId == m_source.modelId && now.image == m_source.image && now.card == m_source.card)
+        return true;
+    const kv717::UserMessage question{
+        QStringLiteral("Настройки в окне изменились после того, как открылся этот диалог."),
+        QStringLiteral("Серия"), kv717::MessageIcon::Warning,
+        QStringLiteral("Записать в приборы настройки, которые в окне сейчас, или те, что были при открытии диалога?")};
+    switch (Ask(this, question, {QStringLiteral("Как в окне сейчас"), QStringLiteral("Как при открытии"),
+                                 QStringLiteral("Отмена")})) {
+    case 0:
+        m_source.modelId = now.modelId;
+        m_source.image = now.image;
+        m_source.card = now.card;
+        return true;
+    case 1:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void SeriesDialog::Start()
 {
-    if (isRunning())
+    if (isRunning() || !SettleSource())
         return;
     std::optional<kv717::SeriesPlan> plan = Plan();
     if (!plan)

@@ -49,6 +49,8 @@ public:
     SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRefusal portRefusal, QWidget *parent = nullptr);
     ~SeriesDialog() override;
 
+    /// What the window holds now: a series started after it changed asks which to write.
+    void setWindowSettings(std::function<SeriesSource()> now) { m_windowNow = std::move(now); }
     /// How often the series asks and how long it waits; for tests.
     void setTimings(const kv717::SeriesTimings &timings) { m_timings = timings; }
     bool isRunning() const { return m_run && m_run->isRunning(); }
@@ -76,11 +78,15 @@ private:
     void ShowDevice(const kv717::SeriesDevice &device);
     void Finished();
     void SaveReport();
+    /// False when the window changed since the dialog opened and the installer cancelled;
+    /// takes the window's settings when they are chosen.
+    bool SettleSource();
     /// Keeps the checked ports and the values file for the next time the dialog opens.
     void RememberChoices() const;
     void SetRunning(bool running);
 
     SeriesSource m_source;
+    std::function<SeriesSource()> m_windowNow;
     kv717::Journal &m_journal;
     PortRefusal m_portRefusal;
     kv717::SeriesTimings m_timings;

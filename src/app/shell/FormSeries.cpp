@@ -21,6 +21,11 @@ void TForm1::SeriesItemClick()
     auto *dialog = new kv717app::SeriesDialog(std::move(source), m_journal,
                                               [this](const QString &port) { return SeriesPortRefusal(port); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowSettings([this] {
+        return kv717app::SeriesSource{m_state.CurrentDevice,
+                                      QByteArray(reinterpret_cast<const char *>(m_state.ConfigImage()), m_state.ImageSize),
+                                      m_state.Card, PortNameBox->currentText()};
+    });
     connect(dialog, &kv717app::SeriesDialog::runningChanged, this, [this](bool running) {
         if (!running && m_closeAfterSeries && !SeriesRunning())
             close();
