@@ -984,9 +984,12 @@ void WindowFilesTest::replacedEditsAreJournalled()
 
     if (replacement == QLatin1String("model selection"))
         QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q8")));
-    else if (replacement == QLatin1String("open"))
+    else if (replacement == QLatin1String("open")) {
+        // Open asks as the exit does; "Не сохранять" leaves the edits in the journal.
+        questions.answers = {1};
         Trigger(*window, "N4");
-    else {
+        QCOMPARE(questions.asked.size(), std::size_t(edited ? 1 : 0));
+    } else {
         // Exit asks first; "Не сохранять" leaves the edits in the journal.
         questions.answers = {1};
         QVERIFY(window->close());
@@ -1104,6 +1107,14 @@ void WindowFilesTest::titleMarksUnsavedEdits()
 
     QVERIFY(Choose(type, factoryType));
     QCOMPARE(window->windowTitle(), TitleFor(first) + QStringLiteral("*"));
+    // Open over the edits: asked, and cancelled nothing changes.
+    Questions questions;
+    Trigger(*window, "N4");
+    QCOMPARE(questions.asked.size(), std::size_t(1));
+    QCOMPARE(questions.asked[0].message.text, QStringLiteral("Сохранить изменения?"));
+    QCOMPARE(window->windowTitle(), TitleFor(first) + QStringLiteral("*"));
+    questions.answers = {1};
+    dialogs.answers << second;
     Trigger(*window, "N4");
     QCOMPARE(window->windowTitle(), TitleFor(second));
     QVERIFY(ChooseModel(*window, QStringLiteral("KV717Q8")));

@@ -437,7 +437,9 @@ void WindowObjectCardTest::openTakesTheFilesCard()
     window->show();
     ZoneTable(*window);  // the page is there before the Open
     kv717app::SetFileDialogHook([&fileName](const kv717app::FileDialogRequest &) { return fileName; });
+    kv717app::SetQuestionHook([](const kv717::UserMessage &, const QStringList &) { return 1; });  // "Не сохранять"
     Find<QAction>(window.get(), "N4")->trigger();
+    kv717app::SetQuestionHook({});
     kv717app::SetFileDialogHook({});
 
     QCOMPARE(window->State().CurrentDevice, ZH8);
@@ -471,7 +473,9 @@ void WindowObjectCardTest::openWarnsOfADamagedCard()
     auto window = StartWindow({{QStringLiteral("devicetype"), ZC8}});
     window->State().Card = SampleCard();
     kv717app::SetFileDialogHook([&fileName](const kv717app::FileDialogRequest &) { return fileName; });
+    kv717app::SetQuestionHook([](const kv717::UserMessage &, const QStringList &) { return 1; });  // "Не сохранять"
     Find<QAction>(window.get(), "N4")->trigger();
+    kv717app::SetQuestionHook({});
     kv717app::SetFileDialogHook({});
     kv717app::SetMessageHook({});
 

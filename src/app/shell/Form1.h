@@ -205,6 +205,11 @@ private:
     /// On "Выход" with unsaved edits: save them, leave them (in the journal and for the
     /// next start) or cancel. False: cancelled.
     bool AskToSaveOnExit();
+    /// Before a file replaces unsaved edits (the menu, recent files, the journal, «Объекты»).
+    bool AskToSaveBeforeOpen();
+    /// "Сохранить изменения?" under caption, dropped saying what «Не сохранять» leaves:
+    /// 0 save, 1 do not, 2 cancel.
+    int AskToSave(const QString &caption, const QString &dropped);
     /// Offers in the status bar the unsaved settings a window that ended left behind.
     void OfferLeftBehind();
     /// Takes the offered settings into the window as unsaved edits.

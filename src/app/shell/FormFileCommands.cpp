@@ -107,6 +107,8 @@ void TForm1::N4Click()
 
 void TForm1::OpenFile(const QString &fileName)
 {
+    if (m_exchange->isBusy() || !AskToSaveBeforeOpen())
+        return;
     if (LoadFile(fileName, &TForm1::ShowRefusal))
         kv717app::RememberFolderOf(fileName);
 }

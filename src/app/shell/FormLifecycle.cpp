@@ -258,16 +258,8 @@ bool TForm1::AskToSaveOnExit()
 {
     if (!m_document.Unsaved())
         return true;
-    kv717::UserMessage question{QStringLiteral("Сохранить изменения?"), QStringLiteral("Выход"),
-                                kv717::MessageIcon::Warning};
-    question.detail = (m_state.CurrentFileName.isEmpty()
-                           ? QStringLiteral("Настройки в окне не сохранены ни в один файл.")
-                           : QStringLiteral("Изменения не сохранены в файл %1.")
-                                 .arg(QDir::toNativeSeparators(m_state.CurrentFileName)))
-                      + QStringLiteral("\n«Не сохранять» оставит их в журнале конфигураций, и при следующем "
-                                       "запуске программа предложит их восстановить.");
-    switch (kv717app::Ask(this, question, {QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"),
-                                           QStringLiteral("Отмена")})) {
+    switch (AskToSave(QStringLiteral("Выход"), QStringLiteral("«Не сохранять» оставит их в журнале конфигураций, и при "
+                                                              "следующем запуске программа предложит их восстановить."))) {
     case 0:
         return N2Click();
     case 1:
@@ -276,6 +268,33 @@ bool TForm1::AskToSaveOnExit()
     default:
         return false;
     }
+}
+
+bool TForm1::AskToSaveBeforeOpen()
+{
+    if (!m_document.Unsaved())
+        return true;
+    switch (AskToSave(QStringLiteral("Открыть"),
+                      QStringLiteral("«Не сохранять» оставит их в журнале конфигураций, откуда их можно открыть."))) {
+    case 0:
+        return N2Click();
+    case 1:
+        return true;  // the file's loading keeps them in the journal
+    default:
+        return false;
+    }
+}
+
+int TForm1::AskToSave(const QString &caption, const QString &dropped)
+{
+    kv717::UserMessage question{QStringLiteral("Сохранить изменения?"), caption, kv717::MessageIcon::Warning};
+    question.detail = (m_state.CurrentFileName.isEmpty()
+                           ? QStringLiteral("Настройки в окне не сохранены ни в один файл.")
+                           : QStringLiteral("Изменения не сохранены в файл %1.")
+                                 .arg(QDir::toNativeSeparators(m_state.CurrentFileName)))
+                      + QLatin1Char('\n') + dropped;
+    return kv717app::Ask(this, question, {QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"),
+                                          QStringLiteral("Отмена")});
 }
 
 void TForm1::RescueUnsaved()
