@@ -101,10 +101,14 @@ QString MatchQuery(const QString &words)
 {
     static const QRegularExpression separators(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
     QStringList terms;
-    for (const QString &word : words.split(separators, Qt::SkipEmptyParts))
+    // As the words were indexed: an archive from macOS spells "й" in two characters.
+    for (const QString &word : words.normalized(QString::NormalizationForm_C).split(separators, Qt::SkipEmptyParts))
         terms << QStringLiteral("\"%1\"*").arg(word);
     return terms.join(QLatin1Char(' '));
 }
+
+/// Text as the search takes it: one spelling for letters that have two (NFC).
+QString Composed(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
 
 qint64 Stamp(const QDateTime &time) { return time.toMSecsSinceEpoch(); }
 // In UTC: turning every listed time into local time costs more than the search.
@@ -380,8 +384,9 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
                 return failed;
             if (auto failed = run(QStringLiteral("INSERT INTO site_words(rowid, name, address, account, phone, notes, zones) "
                                                  "VALUES(?, ?, ?, ?, ?, ?, ?)"),
-                                  {site, name, address, account, card.Field(CardField::Phone), card.Field(CardField::Notes),
-                                   names.join(QLatin1Char(' '))}))
+                                  {site, Composed(name), Composed(address), Composed(account),
+                                   Composed(card.Field(CardField::Phone)), Composed(card.Field(CardField::Notes)),
+                                   Composed(names.join(QLatin1Char(' ')))}))
                 return failed;
         }
     }

@@ -68,6 +68,7 @@ private slots:
     void damagedFileIsMovedAsideAndRebuilt();
     void lockedDatabaseWaitsThenSaysSo();
     void filesArePrivate();
+    void namesInEitherNormalFormFound();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -420,6 +421,22 @@ void SiteIndexTest::filesArePrivate()
         QVERIFY(QFile::exists(file + QStringLiteral("-wal")));
     }
 #endif
+}
+
+void SiteIndexTest::namesInEitherNormalFormFound()
+{
+    // "Зайцев" with "й" as one character and as "и" with its breve, as macOS spells it.
+    const QString composed = QStringLiteral("Склад Зайцева");
+    const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+    QVERIFY(composed != decomposed);
+    SiteIndex index(Path(QStringLiteral("sites.sqlite")));
+    QVERIFY(!index.Open());
+    IndexEveryEntry(index);
+    TimedJournal journal(Path(QStringLiteral("journal")));
+    journal.Record(Day(1), State(Card(decomposed, {}, {})), JournalEvent::Read);
+    journal.Record(Day(2), State(Card(QStringLiteral("Дача"), QStringLiteral("ул. Майская"), {})), JournalEvent::Read);
+    QCOMPARE(index.Search(QStringLiteral("зайцева")).size(), 1);
+    QCOMPARE(index.Search(QStringLiteral("майская").normalized(QString::NormalizationForm_D)).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(SiteIndexTest)
