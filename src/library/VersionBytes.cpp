@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 namespace kv717 {
 
@@ -12,6 +13,9 @@ qsizetype MaxConfigurationBytes() { return cf8::CardReadLimit; }
 
 std::optional<QByteArray> ReadConfigurationFile(const QString &path)
 {
+    // A pipe or a device in a library folder would hold the open or the read for ever.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -6,12 +6,18 @@
 #include "library/IndexUpkeep.h"
 #include "library/SiteHistory.h"
 #include "library/SiteIndex.h"
+#include "library/VersionBytes.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace kv717;
 using namespace kv717::test;
@@ -69,6 +75,7 @@ private slots:
     void lockedDatabaseWaitsThenSaysSo();
     void filesArePrivate();
     void namesInEitherNormalFormFound();
+    void rebuildTakesTheSavedFilesFolders();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -437,6 +444,30 @@ void SiteIndexTest::namesInEitherNormalFormFound()
     journal.Record(Day(2), State(Card(QStringLiteral("Дача"), QStringLiteral("ул. Майская"), {})), JournalEvent::Read);
     QCOMPARE(index.Search(QStringLiteral("зайцева")).size(), 1);
     QCOMPARE(index.Search(QStringLiteral("майская").normalized(QString::NormalizationForm_D)).size(), 1);
+}
+
+void SiteIndexTest::rebuildTakesTheSavedFilesFolders()
+{
+    // A file saved outside the journal, another one put beside it by hand, and a pipe
+    // named like one: the rebuild takes both files and does not wait on the pipe.
+    SiteIndex index(Path(QStringLiteral("sites.sqlite")));
+    QVERIFY(!index.Open());
+    QDir().mkpath(Path(QStringLiteral("saved")));
+    const auto save = [this](const QString &name, const QString &site) {
+        QFile file(Path(QStringLiteral("saved/") + name));
+        return file.open(QIODevice::WriteOnly) && file.write(Bytes(State(Card(site, {}, {})))) > 0;
+    };
+    QVERIFY(save(QStringLiteral("склад.cf8"), QStringLiteral("Склад")));
+    QVERIFY(!index.AddSavedFile(Path(QStringLiteral("saved/склад.cf8")), Day(1)));
+    QVERIFY(save(QStringLiteral("дача.cf8"), QStringLiteral("Дача")));
+#ifndef Q_OS_WIN
+    QVERIFY(::mkfifo(QFile::encodeName(Path(QStringLiteral("saved/труба.cf8"))).constData(), 0600) == 0);
+    // Nor does a version whose file was replaced by a pipe.
+    QVERIFY(!ReadConfigurationFile(Path(QStringLiteral("saved/труба.cf8"))));
+#endif
+    QVERIFY(!index.Rebuild(Journal(Path(QStringLiteral("journal")))));
+    QCOMPARE(index.Search(QStringLiteral("склад")).size(), 1);
+    QCOMPARE(index.Search(QStringLiteral("дача")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(SiteIndexTest)
