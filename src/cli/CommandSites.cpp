@@ -6,6 +6,10 @@
 #include "library/SiteArchive.h"
 #include "library/SiteHistory.h"
 #include "library/SiteIndex.h"
+#include "library/VersionBytes.h"
+#include "files/SaveWhole.h"
+#include "team/Heads.h"
+#include "team/TeamState.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,6 +105,72 @@ int ListHistory(const SiteIndex &index, qint64 siteId, bool json)
     return ExitSuccess;
 }
 
+/// A site's current configuration: its one head in the team library, else its newest version.
+int GetSite(const SiteIndex &index, qint64 siteId, const QString &model, const QString &versionId, const QString &out)
+{
+    TeamState team;
+    if (const std::optional<QString> failed = team.Open()) {
+        Err(*failed + QLatin1Char('\n'));
+        return ExitFailure;
+    }
+    const std::optional<SiteSummary> site = index.Site(siteId);
+    const QString key = LocalSiteKey(site->card.Field(CardField::Name), site->card.Field(CardField::Address),
+                                     site->card.Field(CardField::Account), site->group);
+    const QString teamId = team.Sites().value(key).id;
+    QByteArray bytes;
+    if (!versionId.isEmpty()) {
+        const std::optional<TeamVersion> version = team.Version(versionId);
+        if (!version || version->siteId != teamId) {
+            Err(QStringLiteral("%1 has no version %2; progkv717-cli team status names the heads of a diverged site.\n")
+                    .arg(site->Title(), versionId));
+            return ExitFailure;
+        }
+        bytes = version->bytes;
+    } else {
+        QList<TeamVersion> heads;
+        for (const QString &id : HeadsBySite(team.Links()).value(teamId)) {
+            const std::optional<TeamVersion> head = team.Version(id);
+            if (head && (model.isEmpty() || head->model == model))
+                heads << *head;
+        }
+        if (heads.size() > 1) {
+            QString lines;
+            for (const TeamVersion &head : std::as_const(heads))
+                lines += QStringLiteral("  %1\t%2\t%3\n")
+                             .arg(head.id, head.sender.isEmpty() ? head.who : head.sender, TimeText(head.made));
+            Err(QStringLiteral("%1 has diverged: %2 versions were made apart. Take one with --version ID and save the "
+                               "settings it should keep; that version settles it:\n%3")
+                    .arg(site->Title())
+                    .arg(heads.size())
+                    .arg(lines));
+            return ExitFailure;
+        }
+        if (heads.size() == 1) {
+            bytes = heads.first().bytes;
+        } else {
+            for (const SiteVersion &version : index.History(siteId)) {
+                if (!model.isEmpty() && version.model != model)
+                    continue;
+                const VersionContent content = ReadVersion(index, version);
+                if (content.state == VersionState::Present) {
+                    bytes = content.bytes;
+                    break;
+                }
+            }
+        }
+    }
+    if (bytes.isEmpty()) {
+        Err(QStringLiteral("%1 has no configuration%2 whose file is still there.\n")
+                .arg(site->Title(), model.isEmpty() ? QString() : QStringLiteral(" of ") + model));
+        return ExitFailure;
+    }
+    if (const std::optional<FileFailure> failed = SaveWhole(out, bytes)) {
+        Err(failed->Text() + QLatin1Char('\n'));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
 } // namespace
 
 int RunSites(const QStringList &arguments)
@@ -131,7 +201,16 @@ int RunSites(const QStringList &arguments)
                                         QStringLiteral("ARCHIVE"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The archive --export writes."), QStringLiteral("OUT"));
-    parser.addOptions({json, history, rebuild, exportSite, importSite, output});
+    const QCommandLineOption get(QStringLiteral("get"),
+                                 QStringLiteral("Write a site's current configuration into OUT: the newest, or its one "
+                                                "head in the team library."),
+                                 QStringLiteral("SITE"));
+    const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("--get: the configuration of this model."),
+                                   QStringLiteral("MODEL"));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("--get: this version of the team library (a diverged site's head)."),
+                                     QStringLiteral("ID"));
+    parser.addOptions({json, history, rebuild, exportSite, importSite, output, get, model, version});
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("sites"), QStringLiteral("This command."), QStringLiteral("sites"));
     parser.addPositionalArgument(QStringLiteral("WORDS"), QStringLiteral("Words the sites listed match."),
@@ -144,11 +223,16 @@ int RunSites(const QStringList &arguments)
     }
     const QStringList words = parser.positionalArguments().mid(1);
     const int actions = int(parser.isSet(history)) + int(parser.isSet(rebuild)) + int(parser.isSet(exportSite)) +
-                        int(parser.isSet(importSite));
+                        int(parser.isSet(importSite)) + int(parser.isSet(get));
     if (actions > 1 || (actions == 1 && !words.isEmpty()))
-        return UsageError(parser, QStringLiteral("give words, --history, --rebuild, --export or --import, one at a time."));
-    if (parser.isSet(exportSite) != parser.isSet(output))
-        return UsageError(parser, QStringLiteral("--export needs -o OUT, and -o is for --export only."));
+        return UsageError(parser, QStringLiteral("give words, --history, --rebuild, --export, --import or --get, one at a time."));
+    if ((parser.isSet(exportSite) || parser.isSet(get)) != parser.isSet(output))
+        return UsageError(parser, QStringLiteral("--export and --get need -o OUT, and -o is for them only."));
+    if ((parser.isSet(model) || parser.isSet(version)) && !parser.isSet(get))
+        return UsageError(parser, QStringLiteral("--model and --version are for --get only."));
+    std::optional<QString> modelId;
+    if (parser.isSet(model) && !(modelId = ModelIdOf(parser.value(model))))
+        return UsageError(parser, QStringLiteral("unknown model: %1").arg(parser.value(model)));
 
     SiteIndex index;
     if (const std::optional<QString> failed = OpenFilled(index)) {
@@ -169,6 +253,12 @@ int RunSites(const QStringList &arguments)
         }
         Out(QStringLiteral("%1 sites indexed in %2.\n").arg(index.Search({}).size()).arg(index.file()));
         return ExitSuccess;
+    }
+    if (parser.isSet(get)) {
+        const std::optional<qint64> site = FindSite(index, parser.value(get));
+        if (!site)
+            return ExitFailure;
+        return GetSite(index, *site, modelId.value_or(QString()), parser.value(version), parser.value(output));
     }
     if (parser.isSet(history) || parser.isSet(exportSite)) {
         const std::optional<qint64> site = FindSite(index, parser.value(parser.isSet(history) ? history : exportSite));

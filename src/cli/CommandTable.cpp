@@ -7,7 +7,7 @@
 namespace kv717::cli {
 namespace {
 
-constexpr std::array<Command, 16> Table = {{
+constexpr std::array<Command, 17> Table = {{
     {"new", "Write a configuration file holding a model's factory settings.", RunNew},
     {"show", "Print the settings a configuration file holds.", RunShow},
     {"report", "Write the loop list of a configuration file.", RunReport},
@@ -24,6 +24,7 @@ constexpr std::array<Command, 16> Table = {{
     {"sites", "Find sites programmed, with their history; export or import one.", RunSites},
     {"convert", "Carry a file's settings to another model, with a report.", RunConvert},
     {"templates", "List, add or remove the templates new --template uses.", RunTemplates},
+    {"team", "Share the site library with the company's other installers on a server.", RunTeam},
 }};
 
 } // namespace

@@ -32,6 +32,8 @@ int RunPorts(const QStringList &arguments);
 int RunSeries(const QStringList &arguments);
 /// sites [WORDS] | --history SITE | --rebuild | --export SITE -o OUT | --import ARCHIVE: the site library.
 int RunSites(const QStringList &arguments);
+/// team init|allow|deny|groups|sync|status|search: the team library on a PostgreSQL server.
+int RunTeam(const QStringList &arguments);
 
 /// convert FILE --model MODEL -o OUT: the file's settings carried to another model, with a report.
 int RunConvert(const QStringList &arguments);

@@ -10,6 +10,7 @@ enum ExitCode {
     ExitPortNotOpened = 3,  ///< the serial port could not be opened
     ExitDiffers = 4,        ///< settings differ: the device's echo from what was written, or two compared configurations
     ExitOtherModel = 5,     ///< the device is another model than the settings to be written; nothing was written
+    ExitServer = 6,         ///< the team server cannot be reached, refused the login or the rights, or is no team library this program knows
 };
 
 } // namespace kv717::cli

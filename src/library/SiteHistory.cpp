@@ -39,8 +39,13 @@ std::optional<QStringList> VersionChanges(const SiteIndex &index, const SiteVers
     const VersionContent second = ReadVersion(index, later);
     if (first.state != VersionState::Present || second.state != VersionState::Present)
         return std::nullopt;
-    const std::optional<ProgramState> before = LoadConfiguration(first.bytes);
-    const std::optional<ProgramState> after = LoadConfiguration(second.bytes);
+    return BytesChanges(first.bytes, second.bytes);
+}
+
+std::optional<QStringList> BytesChanges(const QByteArray &earlier, const QByteArray &later)
+{
+    const std::optional<ProgramState> before = LoadConfiguration(earlier);
+    const std::optional<ProgramState> after = LoadConfiguration(later);
     if (!before || !after)
         return std::nullopt;
     const ImageComparison comparison = CompareStates(*before, *after);

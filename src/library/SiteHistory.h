@@ -39,6 +39,10 @@ QString VersionStateText(VersionState state);
 /// version's bytes are gone; an empty list when they are equal.
 std::optional<QStringList> VersionChanges(const SiteIndex &index, const SiteVersion &earlier, const SiteVersion &later);
 
+/// What differs between two configurations' bytes, as VersionChanges names it;
+/// nothing when either is no configuration.
+std::optional<QStringList> BytesChanges(const QByteArray &earlier, const QByteArray &later);
+
 /// What changed in versions[at] since the version of the same model before it, of a
 /// history listed newest first: an empty list for a model's first version.
 std::optional<QStringList> ChangesSincePrevious(const SiteIndex &index, const QList<SiteVersion> &versions,

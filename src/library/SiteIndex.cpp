@@ -500,11 +500,19 @@ std::optional<SiteSummary> SiteIndex::Site(qint64 id) const
 
 QList<SiteVersion> SiteIndex::History(qint64 siteId) const
 {
+    return Versions(QStringLiteral("WHERE site_id = ? ORDER BY time DESC, id DESC"), {siteId});
+}
+
+QList<SiteVersion> SiteIndex::AllVersions() const { return Versions(QStringLiteral("ORDER BY time, id"), {}); }
+
+QList<SiteVersion> SiteIndex::Versions(const QString &clauses, const QVariantList &values) const
+{
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT id, site_id, model, time, event, place, in_journal, content_hash, image_hash, who, "
-                                 "source FROM versions WHERE site_id = ? ORDER BY time DESC, id DESC"));
-    query.addBindValue(siteId);
+                                 "source FROM versions %1").arg(clauses));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
     QList<SiteVersion> versions;
     if (!query.exec())
         return versions;

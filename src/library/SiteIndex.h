@@ -119,6 +119,8 @@ public:
     std::optional<SiteSummary> Site(qint64 id) const;
     /// A site's versions, the newest first.
     QList<SiteVersion> History(qint64 siteId) const;
+    /// Every version of every site, the oldest first.
+    QList<SiteVersion> AllVersions() const;
     /// The devices seen at a site.
     QList<SiteDevice> Devices(qint64 siteId) const;
     /// Whether the index holds a configuration with these bytes for this model and event at this time.
@@ -147,6 +149,7 @@ private:
     std::optional<QString> AddOne(const VersionInput &input);
     std::optional<QString> Fail(const QString &what, const QSqlError &error);
     QList<SiteSummary> Summaries(const QString &where, const QVariantList &values, int limit) const;
+    QList<SiteVersion> Versions(const QString &clauses, const QVariantList &values) const;
 
     QString m_file;
     QString m_connection;

@@ -13,6 +13,8 @@ inline constexpr char SettingSitesWindowSize[] = "siteswindowsize";
 /// The series dialog's ports as typed or listed (one a line) and its values file.
 inline constexpr char SettingSeriesPorts[] = "seriesports";
 inline constexpr char SettingSeriesValues[] = "seriesvalues";
+/// The team server's connection string, never with a password.
+inline constexpr char SettingTeamServer[] = "teamserver";
 
 /// The stored value of a setting. A missing or empty value is replaced by
 /// fallback, which is stored. When the store cannot be read, fallback is returned.
