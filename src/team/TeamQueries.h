@@ -7,7 +7,9 @@ namespace kv717::team_sql {
 
 /// Held for the length of one upgrade, so two offices upgrading at once take turns.
 inline constexpr char LockSchema[] = "SELECT pg_advisory_xact_lock(7170042)";
-inline constexpr char SchemaTable[] = "SELECT to_regclass('team.schema_version') IS NOT NULL";
+inline constexpr char SchemaTable[] =
+    "SELECT to_regclass('team.schema_version') IS NOT NULL,"
+    " EXISTS(SELECT FROM pg_catalog.pg_namespace WHERE nspname = 'team'), current_user";
 inline constexpr char SchemaVersion[] = "SELECT max(version) FROM team.schema_version";
 inline constexpr char SetSchemaVersion[] = "UPDATE team.schema_version SET version = ?";
 

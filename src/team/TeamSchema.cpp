@@ -23,6 +23,11 @@ std::variant<int, ServerProblem> HeldVersion(TeamConnection &connection)
     QSqlQuery query(connection.database());
     if (!query.exec(QString::fromLatin1(team_sql::SchemaTable)) || !query.next())
         return connection.Problem(QStringLiteral("looking for the team library"), query.lastError());
+    if (!query.value(0).toBool() && query.value(1).toBool())
+        return ServerProblem{ServerFailure::NoRights,
+                             QStringLiteral("The role %1 has no rights on the team library of %2: the office gives them "
+                                            "with progkv717-cli team allow %1 --group GROUP.")
+                                 .arg(query.value(2).toString(), connection.name())};
     if (!query.value(0).toBool())
         return 0;
     if (!query.exec(QString::fromLatin1(team_sql::SchemaVersion)) || !query.next())

@@ -98,15 +98,15 @@ END $$;
 
 CREATE FUNCTION team.deny(member text, grp_name text) RETURNS boolean LANGUAGE plpgsql AS $$
 DECLARE
-    found boolean;
+    was_member boolean;
 BEGIN
     DELETE FROM team.members WHERE role = member AND grp = grp_name;
-    found := FOUND;
-    IF found AND NOT EXISTS (SELECT FROM team.members WHERE role = member) THEN
+    was_member := FOUND;
+    IF was_member AND NOT EXISTS (SELECT FROM team.members WHERE role = member) THEN
         EXECUTE format('REVOKE ALL ON team.schema_version, team.groups, team.members, team.sites, team.versions FROM %I',
                        member);
         EXECUTE format('REVOKE USAGE ON SCHEMA team FROM %I', member);
     END IF;
-    RETURN found;
+    RETURN was_member;
 END $$;
 REVOKE ALL ON FUNCTION team.allow(text, text), team.deny(text, text) FROM PUBLIC;
