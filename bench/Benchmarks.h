@@ -37,4 +37,9 @@ bool RunSoak(const QString &simProgram, int reads);
 /// time to index them, then each search's best and median of five.
 bool RunSiteSearch(int sites, int versions);
 
+/// The team library against a cluster started here: a sync of 100 new versions and one
+/// with nothing new, laptops x versionsEach converging, then the server's search over
+/// sites sites holding versions versions.
+bool RunTeamSync(int laptops, int versionsEach, int sites, int versions);
+
 } // namespace bench

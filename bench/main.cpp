@@ -17,7 +17,7 @@ namespace {
 
 constexpr int UsageError = 2;
 const QStringList Benchmarks = {QStringLiteral("read"), QStringLiteral("startup"), QStringLiteral("soak"),
-                                 QStringLiteral("sites"), QStringLiteral("series")};
+                                 QStringLiteral("sites"), QStringLiteral("series"), QStringLiteral("team")};
 constexpr int SeriesDevices = 10;
 
 int PositiveValue(const QCommandLineParser &parser, const QString &name)
@@ -60,9 +60,11 @@ int main(int argc, char *argv[])
         "later) beside an empty main window with a menu bar; under X11 with QT_QPA_PLATFORM=xcb.\n"
         "soak: reads through the window against progkv717-sim, resident memory every 100 reads.\n"
         "sites: indexes a site library of many sites and versions, then times its searches.\n"
+        "team: starts a PostgreSQL cluster, times syncs of 100 new versions and of nothing new,\n"
+        "laptops converging, and the server's search over --sites sites and --versions versions.\n"
         "The windows are offscreen unless QT_QPA_PLATFORM names another platform."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("benchmark"), QStringLiteral("read, startup, soak, sites or series (default all five)."),
+    parser.addPositionalArgument(QStringLiteral("benchmark"), QStringLiteral("read, startup, soak, sites, series or team (default all six)."),
                                  QStringLiteral("[benchmark...]"));
     parser.addOptions({
         {QStringLiteral("model"), QStringLiteral("read: model to read; may be repeated (default every model)."), QStringLiteral("ID")},
@@ -70,6 +72,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("reads"), QStringLiteral("soak: reads through the window (default 1000)."), QStringLiteral("N"), QStringLiteral("1000")},
         {QStringLiteral("sites"), QStringLiteral("sites: sites in the library (default 10000)."), QStringLiteral("N"), QStringLiteral("10000")},
         {QStringLiteral("versions"), QStringLiteral("sites: versions in all (default 1000000)."), QStringLiteral("N"), QStringLiteral("1000000")},
+        {QStringLiteral("laptops"), QStringLiteral("team: laptops converging (default 20)."), QStringLiteral("N"), QStringLiteral("20")},
+        {QStringLiteral("each"), QStringLiteral("team: versions each laptop makes (default 5000)."), QStringLiteral("N"), QStringLiteral("5000")},
         {QStringLiteral("gap"), QStringLiteral("series: milliseconds between one device leaving and the next plugged in (default 1000)."), QStringLiteral("MS"), QStringLiteral("1000")},
         {QStringLiteral("sim"), QStringLiteral("The simulator to run (default the one built with this program)."), QStringLiteral("PATH"), QStringLiteral(PROGKV717_SIM)},
     });
@@ -96,6 +100,10 @@ int main(int argc, char *argv[])
     const int versions = PositiveValue(parser, QStringLiteral("versions"));
     if (sites == 0 || versions == 0)
         return usage(QStringLiteral("--sites and --versions need a whole number of at least 1"));
+    const int laptops = PositiveValue(parser, QStringLiteral("laptops"));
+    const int each = PositiveValue(parser, QStringLiteral("each"));
+    if (laptops == 0 || each == 0)
+        return usage(QStringLiteral("--laptops and --each need a whole number of at least 1"));
     const int gap = PositiveValue(parser, QStringLiteral("gap"));
     if (gap < 100)
         return usage(QStringLiteral("--gap needs a whole number of at least 100"));
@@ -116,6 +124,7 @@ int main(int argc, char *argv[])
                         : name == Benchmarks[1] ? bench::RunStartup(QCoreApplication::applicationFilePath(), runs)
                         : name == Benchmarks[2] ? bench::RunSoak(sim, reads)
                         : name == Benchmarks[3] ? bench::RunSiteSearch(sites, versions)
+                        : name == Benchmarks[5] ? bench::RunTeamSync(laptops, each, sites, versions)
                                                 : bench::RunSeriesPace(sim, SeriesDevices, gap);
         if (!ok)
             return bench::RunError;

@@ -226,8 +226,10 @@ int RunSites(const QStringList &arguments)
                         int(parser.isSet(importSite)) + int(parser.isSet(get));
     if (actions > 1 || (actions == 1 && !words.isEmpty()))
         return UsageError(parser, QStringLiteral("give words, --history, --rebuild, --export, --import or --get, one at a time."));
-    if ((parser.isSet(exportSite) || parser.isSet(get)) != parser.isSet(output))
-        return UsageError(parser, QStringLiteral("--export and --get need -o OUT, and -o is for them only."));
+    if (parser.isSet(get) && !parser.isSet(output))
+        return UsageError(parser, QStringLiteral("--get needs -o FILE."));
+    if (!parser.isSet(get) && parser.isSet(exportSite) != parser.isSet(output))
+        return UsageError(parser, QStringLiteral("--export needs -o OUT, and -o is for --export only."));
     if ((parser.isSet(model) || parser.isSet(version)) && !parser.isSet(get))
         return UsageError(parser, QStringLiteral("--model and --version are for --get only."));
     std::optional<QString> modelId;

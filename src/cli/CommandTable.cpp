@@ -24,7 +24,7 @@ constexpr std::array<Command, 17> Table = {{
     {"sites", "Find sites programmed, with their history; export or import one.", RunSites},
     {"convert", "Carry a file's settings to another model, with a report.", RunConvert},
     {"templates", "List, add or remove the templates new --template uses.", RunTemplates},
-    {"team", "Share the site library with the company's other installers on a server.", RunTeam},
+    {"team", "Share sites with the other installers through a PostgreSQL server.", RunTeam},
 }};
 
 } // namespace

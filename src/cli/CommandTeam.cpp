@@ -121,20 +121,27 @@ int RunTeam(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "The team library: the company's sites on a PostgreSQL server, shared by its\n"
-        "installers, each working offline in the local library between syncs.\n"
-        "  init                 make or upgrade the team library (the office, as the database's owner)\n"
-        "  allow ROLE --group G let an existing role (createuser) see and add the group's sites\n"
-        "  deny ROLE --group G  take the group from the role\n"
-        "  groups               the groups and their members\n"
-        "  sync [--group G]     send what the server lacks and take what this computer lacks\n"
-        "  status               the server, the last sync, versions waiting and diverged sites\n"
-        "  search WORDS         find sites on the server by words of their cards\n"
-        "SERVER is a libpq connection string (\"host=H dbname=D user=U sslmode=verify-full\")\n"
-        "or \"service=NAME\"; passwords come from ~/.pgpass or PGPASSFILE, or are asked for,\n"
-        "and are never kept. The first server given to sync is remembered.\n"
-        "Exit code 6: the server cannot be reached, refused the login or the rights, or\n"
-        "holds no team library this program knows."));
+        "The team library: the company's sites on a PostgreSQL server, shared by\n"
+        "its installers, each working offline in the local library between syncs.\n"
+        "  init               make or upgrade the team library (the office, as\n"
+        "                     the database's owner)\n"
+        "  allow ROLE --group GROUP\n"
+        "                     let an existing role (createuser) see and add the\n"
+        "                     group's sites\n"
+        "  deny ROLE --group GROUP\n"
+        "                     take the group from the role\n"
+        "  groups             the groups and their members\n"
+        "  sync [--group G]   send what the server lacks, take what this\n"
+        "                     computer lacks\n"
+        "  status             the server, the last sync, versions waiting and\n"
+        "                     diverged sites\n"
+        "  search WORDS       sites on the server by words of their cards\n"
+        "SERVER is a libpq connection string (\"host=H dbname=D user=U\n"
+        "sslmode=verify-full\") or \"service=NAME\"; passwords come from ~/.pgpass\n"
+        "or PGPASSFILE, or are asked for, and are never kept. The first server\n"
+        "given to sync is remembered. Exit code 6: the server cannot be reached,\n"
+        "refused the login or the rights, or holds no team library this program\n"
+        "knows."));
     const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("The server's connection string."),
                                           QStringLiteral("SERVER"));
     const QCommandLineOption groupOption(QStringLiteral("group"), QStringLiteral("The group of sites."), QStringLiteral("GROUP"));

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QFileInfo>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
