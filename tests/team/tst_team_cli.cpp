@@ -44,6 +44,7 @@ private slots:
     void refusedServers_data();
     void refusedServers();
     void severalGroupsNeedOneNamed();
+    void laptopsSyncingAtOnce();
 
 private:
     /// A laptop: a home, data and settings folder of its own, logging in as role.
@@ -360,6 +361,34 @@ void TeamCliTest::severalGroupsNeedOneNamed()
     QCOMPARE(foreign.exitCode, 6);
     QVERIFY(Sync(QStringLiteral("anna"), {QStringLiteral("--group"), South}).startsWith(QStringLiteral("2 versions sent")));
     QVERIFY(Sync(QStringLiteral("carl")).contains(QStringLiteral("2 taken")));
+}
+
+void TeamCliTest::laptopsSyncingAtOnce()
+{
+    const QStringList roles{QStringLiteral("anna"), QStringLiteral("boris"), QStringLiteral("vera")};
+    for (const QString &role : roles)
+        Save(role, QStringLiteral("s.cf8"), QStringLiteral("Объект: название: Объект %1\n").arg(role));
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (const QString &role : roles) {
+            running.push_back(std::make_unique<QProcess>());
+            running.back()->setProcessEnvironment(Laptop(role));
+            running.back()->start(QStringLiteral(PROGKV717_CLI), {QStringLiteral("team"), QStringLiteral("sync"),
+                                                                QStringLiteral("--server"), m_server.Conninfo(role)});
+        }
+        for (auto &process : running) {
+            QVERIFY(process->waitForFinished(30000));
+            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+        }
+    }
+    // Whatever one took while another was sending, the next sync of each completes it.
+    for (const QString &role : roles)
+        Sync(role);
+    for (const QString &role : roles) {
+        QCOMPARE(Column(Run(role, {QStringLiteral("sites"), QStringLiteral("объект")}).outText(), 1),
+                 QStringList({QStringLiteral("Объект anna"), QStringLiteral("Объект boris"), QStringLiteral("Объект vera")}));
+        QVERIFY(Sync(role).startsWith(QStringLiteral("0 versions sent, 0 taken")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TeamCliTest)
