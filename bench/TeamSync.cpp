@@ -6,7 +6,7 @@
 
 #include "TeamServer.h"
 
-#include "files/ConfigFile.h"
+#include "documents/ConfigFile.h"
 #include "library/SiteIndex.h"
 #include "model/ProgramState.h"
 #include "team/Heads.h"

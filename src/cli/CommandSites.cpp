@@ -7,7 +7,7 @@
 #include "library/SiteHistory.h"
 #include "library/SiteIndex.h"
 #include "library/VersionBytes.h"
-#include "files/SaveWhole.h"
+#include "platform/SaveWhole.h"
 #include "team/Heads.h"
 #include "team/TeamState.h"
 

@@ -1,6 +1,6 @@
 #include "team/TeamSync.h"
 
-#include "files/SaveWhole.h"
+#include "platform/SaveWhole.h"
 #include "library/SiteHistory.h"
 #include "library/VersionBytes.h"
 #include "team/Heads.h"
