@@ -108,6 +108,9 @@ void TestPackage::declaresWhatItLinks()
     for (const char *library : {"libqt6core6", "libqt6widgets6", "libqt6serialport6", "libc6", "libstdc++6"})
         QVERIFY2(depends.contains(QString::fromLatin1(library) + QStringLiteral(" (>=")), qPrintable(depends));
     QVERIFY2(depends.contains(QStringLiteral("qt6-qpa-plugins")), qPrintable(depends));
+    // The drivers the site library and the team library load by name, which no link shows.
+    for (const char *driver : {"libqt6sql6-sqlite", "libqt6sql6-psql"})
+        QVERIFY2(depends.contains(QString::fromLatin1(driver)), qPrintable(depends));
 }
 
 void TestPackage::carriesNoMaintainerScripts()
