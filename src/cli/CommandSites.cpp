@@ -11,6 +11,7 @@
 #include "team/Heads.h"
 #include "team/TeamState.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,7 +76,19 @@ std::optional<qint64> FindSite(const SiteIndex &index, const QString &text)
 
 int ListHistory(const SiteIndex &index, qint64 siteId, bool json)
 {
-    const QList<SiteVersion> versions = index.History(siteId);
+    QList<SiteVersion> versions = index.History(siteId);
+    // A version sent to the team library names who sent it, as the server recorded it.
+    if (QFileInfo::exists(TeamState::DefaultFile())) {
+        TeamState team;
+        if (!team.Open()) {
+            for (SiteVersion &version : versions) {
+                const QString sender =
+                    team.SenderOf(LocalVersionKey(version.place, version.time, version.event, version.contentHash));
+                if (!sender.isEmpty())
+                    version.who = sender;
+            }
+        }
+    }
     QJsonArray array;
     QString text;
     for (qsizetype i = 0; i < versions.size(); ++i) {

@@ -232,6 +232,14 @@ std::optional<TeamVersion> TeamState::Version(const QString &id) const
     return found.isEmpty() ? std::nullopt : std::optional<TeamVersion>(found.first());
 }
 
+QString TeamState::SenderOf(const QString &localKey) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT v.sender FROM known k JOIN versions v ON v.id = k.id WHERE k.key = ?"));
+    query.addBindValue(localKey);
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
+}
+
 std::optional<TeamCursor> TeamState::Cursor(const QString &server) const
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));

@@ -83,6 +83,8 @@ public:
     /// The local site key of a team site; empty when unknown.
     QString SiteKeyOf(const QString &siteId) const;
     std::optional<TeamCursor> Cursor(const QString &server) const;
+    /// The login role the server recorded as sending the site library's version of this local key; empty when unsent.
+    QString SenderOf(const QString &localKey) const;
     /// Taken versions the site library does not list yet.
     QList<TeamVersion> Unindexed() const;
 

@@ -22,8 +22,11 @@ const QString South = QStringLiteral("south");
 QStringList Column(const QString &text, int column)
 {
     QStringList values;
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        values << line.split(QLatin1Char('\t')).value(column);
+    // Indented lines tell what changed in the line above.
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1Char(' ')))
+            values << line.split(QLatin1Char('\t')).value(column);
+    }
     return values;
 }
 
@@ -206,8 +209,11 @@ void TeamCliTest::offlineWorkGoesLater()
     QCOMPARE(later.exitCode, 0);
     QVERIFY2(later.outText().startsWith(QStringLiteral("1 versions sent, 0 taken")), qPrintable(later.outText()));
     QVERIFY(Sync(QStringLiteral("anna")).startsWith(QStringLiteral("0 versions sent, 1 taken")));
-    const CliRun seen = Run(QStringLiteral("anna"), {QStringLiteral("sites"), QStringLiteral("--history"), QStringLiteral("Магазин")});
-    QCOMPARE(Column(seen.outText(), 3).value(0), QStringLiteral("boris"));
+    // Who sent each, as the server recorded it, on either laptop.
+    for (const QString &role : {QStringLiteral("anna"), QStringLiteral("boris")}) {
+        const CliRun seen = Run(role, {QStringLiteral("sites"), QStringLiteral("--history"), QStringLiteral("Магазин")});
+        QVERIFY2(Column(seen.outText(), 3) == QStringList({QStringLiteral("boris"), QStringLiteral("anna")}), qPrintable(seen.outText()));
+    }
     const QString current = m_dir->filePath(QStringLiteral("anna/current.cf8"));
     QCOMPARE(Run(QStringLiteral("anna"), {QStringLiteral("sites"), QStringLiteral("--get"), QStringLiteral("Магазин"),
                                           QStringLiteral("-o"), current}).exitCode, 0);
