@@ -121,18 +121,20 @@ int ListHistory(const SiteIndex &index, qint64 siteId, bool json)
 /// A site's current configuration: its one head in the team library, else its newest version.
 int GetSite(const SiteIndex &index, qint64 siteId, const QString &model, const QString &versionId, const QString &out)
 {
+    // A laptop that never synced has no team state, and gets none made by a read.
+    const bool teamKnown = QFileInfo::exists(TeamState::DefaultFile());
     TeamState team;
-    if (const std::optional<QString> failed = team.Open()) {
+    if (const std::optional<QString> failed = teamKnown ? team.Open() : std::nullopt) {
         Err(*failed + QLatin1Char('\n'));
         return ExitFailure;
     }
     const std::optional<SiteSummary> site = index.Site(siteId);
     const QString key = LocalSiteKey(site->card.Field(CardField::Name), site->card.Field(CardField::Address),
                                      site->card.Field(CardField::Account), site->group);
-    const QString teamId = team.Sites().value(key).id;
+    const QString teamId = teamKnown ? team.Sites().value(key).id : QString();
     QByteArray bytes;
     if (!versionId.isEmpty()) {
-        const std::optional<TeamVersion> version = team.Version(versionId);
+        const std::optional<TeamVersion> version = teamKnown ? team.Version(versionId) : std::nullopt;
         if (!version || version->siteId != teamId) {
             Err(QStringLiteral("%1 has no version %2; progkv717-cli team status names the heads of a diverged site.\n")
                     .arg(site->Title(), versionId));
@@ -141,7 +143,7 @@ int GetSite(const SiteIndex &index, qint64 siteId, const QString &model, const Q
         bytes = version->bytes;
     } else {
         QList<TeamVersion> heads;
-        for (const QString &id : HeadsBySite(team.Links()).value(teamId)) {
+        for (const QString &id : teamKnown ? HeadsBySite(team.Links()).value(teamId) : QStringList()) {
             const std::optional<TeamVersion> head = team.Version(id);
             if (head && (model.isEmpty() || head->model == model))
                 heads << *head;

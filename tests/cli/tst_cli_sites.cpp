@@ -41,6 +41,7 @@ private slots:
     void rebuildKeepsTheList();
     void damagedLibraryIsMadeAgain();
     void exportRemoveImport();
+    void getWritesTheNewest();
     void refused_data();
     void refused();
 
@@ -237,6 +238,20 @@ void CliSitesTest::exportRemoveImport()
     QVERIFY(after.contains((ProgramData() + QStringLiteral("/sites/")).toUtf8()));
     QCOMPARE(Run({QStringLiteral("sites"), QStringLiteral("--import"), archive}).outText(),
              QStringLiteral("0 versions added, 4 held already.\n"));
+}
+
+void CliSitesTest::getWritesTheNewest()
+{
+    const QString out = Path(QStringLiteral("got.cf8"));
+    const CliRun run = Run({QStringLiteral("sites"), QStringLiteral("--get"), QStringLiteral("Склад"), QStringLiteral("-o"), out});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ReadAll(out), ReadAll(Path(QStringLiteral("склад.cf8"))));
+    // A laptop that never synced gets no team state made by a read.
+    QVERIFY(!QFileInfo::exists(ProgramData() + QStringLiteral("/team.sqlite")));
+    const CliRun unknown = Run({QStringLiteral("sites"), QStringLiteral("--get"), QStringLiteral("Склад"), QStringLiteral("--version"),
+                                QStringLiteral("0190-none"), QStringLiteral("-o"), out});
+    QCOMPARE(unknown.exitCode, 1);
+    QVERIFY(unknown.errText().contains(QStringLiteral("has no version")));
 }
 
 void CliSitesTest::refused_data()
