@@ -209,6 +209,8 @@ bool RunTeamSync(int laptops, int versionsEach, int sites, int versions)
                 qint64(expected.size()), same ? "the same set" : "DIFFERENT SETS");
     if (!same)
         return false;
+    const double idleFull = TimedSync(server.Conninfo(roles[0]), first);
+    std::printf("team sync: nothing new on a laptop holding %lld versions: %.1f ms\n", qint64(expected.size()), idleFull);
     server.Sql(QStringLiteral("TRUNCATE team.versions, team.sites"));
     return Search(server, sites, versions);
 }

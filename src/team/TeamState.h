@@ -94,7 +94,8 @@ public:
     /// New sites get the group their versions are sent to.
     std::optional<QString> SetGroup(const QStringList &siteIds, const QString &group);
     /// The end of a sync, in one transaction: what was sent (as login), what was
-    /// taken (each with the local key the site library will list it under) and the new cursor.
+    /// taken with its sites' groups (by site id), the local keys the site library
+    /// lists them under (by site id the site's, by version id the version's) and the new cursor.
     std::optional<QString> Commit(const QStringList &sent, const QString &login, const QList<TeamVersion> &taken,
                                   const QHash<QString, QString> &takenSites, const QHash<QString, QString> &takenKeys,
                                   const QString &server, const TeamCursor &cursor);

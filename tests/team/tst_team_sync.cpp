@@ -32,12 +32,14 @@ private slots:
     void init();
     void cutBetweenSendingAndTaking();
     void batchLargerThanOneStatement();
+    void clocksYearsApart();
     void search_data();
     void search();
 
 private:
     /// An open site library of a laptop filled with count configurations of sites named name-i, saved into files.
-    void Fill(SiteIndex &index, const QString &name, int count, const QString &address = QStringLiteral("ул. Садовая, 1"));
+    void Fill(SiteIndex &index, const QString &name, int count, const QString &address = QStringLiteral("ул. Садовая, 1"),
+              const QDateTime &from = Day(1));
     int ServerVersions() { return m_server.Sql(QStringLiteral("SELECT count(*) FROM team.versions")).toInt(); }
 
     TeamServer m_server;
@@ -139,7 +141,7 @@ void TeamSyncTest::init()
     QVERIFY(!AllowRole(office, QStringLiteral("anna"), QStringLiteral("north")));
 }
 
-void TeamSyncTest::Fill(SiteIndex &index, const QString &name, int count, const QString &address)
+void TeamSyncTest::Fill(SiteIndex &index, const QString &name, int count, const QString &address, const QDateTime &from)
 {
     QList<VersionInput> inputs;
     for (int i = 0; i < count; ++i) {
@@ -147,7 +149,7 @@ void TeamSyncTest::Fill(SiteIndex &index, const QString &name, int count, const 
         const QString place = m_dir->filePath(QStringLiteral("%1-%2.cf8").arg(name).arg(i));
         QFile file(place);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        inputs << VersionInput{bytes, Day(1, i), SavedEvent(), place, false, {}, QStringLiteral("anna")};
+        inputs << VersionInput{bytes, from.addSecs(60 * i), SavedEvent(), place, false, {}, QStringLiteral("anna")};
     }
     QVERIFY(!index.AddAll(inputs));
 }
@@ -211,6 +213,36 @@ void TeamSyncTest::batchLargerThanOneStatement()
     // Sent once more, whole: the server keeps each once.
     QVERIFY(!Upload(anna, state.Unsent(), groups, 50));
     QCOMPARE(ServerVersions(), 120);
+}
+
+void TeamSyncTest::clocksYearsApart()
+{
+    // One laptop's clock is twenty years ahead, the other's thirty behind: what each
+    // takes is by the server's order of commits, never by the times the laptops wrote.
+    struct Side {
+        std::unique_ptr<SiteIndex> index;
+        std::unique_ptr<TeamState> state;
+    };
+    Side ahead{std::make_unique<SiteIndex>(m_dir->filePath(QStringLiteral("a.sqlite"))),
+               std::make_unique<TeamState>(m_dir->filePath(QStringLiteral("a-team.sqlite")))};
+    Side behind{std::make_unique<SiteIndex>(m_dir->filePath(QStringLiteral("b.sqlite"))),
+                std::make_unique<TeamState>(m_dir->filePath(QStringLiteral("b-team.sqlite")))};
+    for (Side *side : {&ahead, &behind})
+        QVERIFY(!side->index->Open() && !side->state->Open());
+    const QString conninfo = m_server.Conninfo(QStringLiteral("anna"));
+    const auto sync = [&](Side &side) {
+        TeamConnection connection(conninfo);
+        return !connection.Open() && std::holds_alternative<SyncOutcome>(Sync(connection, *side.state, *side.index, {}));
+    };
+    Fill(*ahead.index, QStringLiteral("Будущее"), 2, QStringLiteral("ул. Мира, 1"), Day(1).addYears(20));
+    QVERIFY(sync(ahead));
+    Fill(*behind.index, QStringLiteral("Прошлое"), 2, QStringLiteral("ул. Мира, 2"), Day(1).addYears(-30));
+    QVERIFY(sync(behind));
+    QVERIFY(sync(ahead));
+    QCOMPARE(ahead.state->Links().size(), 4);
+    QCOMPARE(behind.state->Links().size(), 4);
+    QCOMPARE(ahead.index->Search(QStringLiteral("прошлое")).size(), 2);
+    QCOMPARE(behind.index->Search(QStringLiteral("будущее")).size(), 2);
 }
 
 void TeamSyncTest::search_data()
