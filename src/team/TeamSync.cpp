@@ -224,22 +224,29 @@ std::optional<QString> ListTaken(TeamState &state, SiteIndex &index)
         return std::nullopt;
     if (!QDir().mkpath(TeamFolder(state)))
         return QStringLiteral("The folder %1 cannot be made.").arg(TeamFolder(state));
-    QList<VersionInput> inputs;
-    QStringList ids;
-    for (const TeamVersion &version : taken) {
-        const QString place = TeamCopyPlace(state, version.id);
-        if (ContentHash(ReadConfigurationFile(place).value_or(QByteArray())) != version.contentHash) {
-            if (const std::optional<FileFailure> failed = SaveWhole(place, version.bytes))
-                return QStringLiteral("%1 cannot be written: %2").arg(place, failed->Reason());
+    // In short transactions: a Read or a Save meanwhile adds to the site library without waiting long.
+    constexpr qsizetype Chunk = 500;
+    for (qsizetype start = 0; start < taken.size(); start += Chunk) {
+        QList<VersionInput> inputs;
+        QStringList ids;
+        for (const TeamVersion &version : taken.mid(start, Chunk)) {
+            const QString place = TeamCopyPlace(state, version.id);
+            if (ContentHash(ReadConfigurationFile(place).value_or(QByteArray())) != version.contentHash) {
+                if (const std::optional<FileFailure> failed = SaveWhole(place, version.bytes))
+                    return QStringLiteral("%1 cannot be written: %2").arg(place, failed->Reason());
+            }
+            // A version whose bytes are no configuration stays in the team state only.
+            if (LoadConfiguration(version.bytes))
+                inputs << VersionInput{version.bytes, version.made, version.event, place, false, version.source,
+                                       version.sender};
+            ids << version.id;
         }
-        // A version whose bytes are no configuration stays in the team state only.
-        if (LoadConfiguration(version.bytes))
-            inputs << VersionInput{version.bytes, version.made, version.event, place, false, version.source, version.sender};
-        ids << version.id;
+        if (auto failed = index.AddAll(inputs))
+            return failed;
+        if (auto failed = state.MarkIndexed(ids))
+            return failed;
     }
-    if (auto failed = index.AddAll(inputs))
-        return failed;
-    return state.MarkIndexed(ids);
+    return std::nullopt;
 }
 
 std::variant<SyncOutcome, SyncFailure> Sync(TeamConnection &connection, TeamState &state, SiteIndex &index,
