@@ -503,6 +503,18 @@ QList<SiteVersion> SiteIndex::History(qint64 siteId) const
     return Versions(QStringLiteral("WHERE site_id = ? ORDER BY time DESC, id DESC"), {siteId});
 }
 
+QString SiteIndex::VersionsMark(const QString &folder) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
+    query.prepare(QStringLiteral("SELECT count(*), coalesce(max(id), 0) FROM versions WHERE substr(place, 1, ?) <> ?"));
+    query.addBindValue(int(prefix.size()));
+    query.addBindValue(prefix);
+    if (!query.exec() || !query.next())
+        return {};
+    return QStringLiteral("%1 %2").arg(query.value(0).toLongLong()).arg(query.value(1).toLongLong());
+}
+
 QList<SiteVersion> SiteIndex::AllVersions() const { return Versions(QStringLiteral("ORDER BY time, id"), {}); }
 
 QList<SiteVersion> SiteIndex::Versions(const QString &clauses, const QVariantList &values) const

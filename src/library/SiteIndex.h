@@ -121,6 +121,9 @@ public:
     QList<SiteVersion> History(qint64 siteId) const;
     /// Every version of every site, the oldest first.
     QList<SiteVersion> AllVersions() const;
+    /// A mark that changes whenever a version whose place is not under folder is added:
+    /// their count and newest row. Empty when it cannot be read.
+    QString VersionsMark(const QString &folder) const;
     /// The devices seen at a site.
     QList<SiteDevice> Devices(qint64 siteId) const;
     /// Whether the index holds a configuration with these bytes for this model and event at this time.

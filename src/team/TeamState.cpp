@@ -30,6 +30,8 @@ const char *const Schema[] = {
     "CREATE TABLE known(key TEXT PRIMARY KEY, id TEXT NOT NULL)",
     "CREATE TABLE sites(key TEXT PRIMARY KEY, id TEXT NOT NULL UNIQUE, grp TEXT NOT NULL)",
     "CREATE TABLE cursors(server TEXT PRIMARY KEY, groups TEXT NOT NULL, cursor TEXT NOT NULL, synced INTEGER NOT NULL)",
+    // The site library's mark when last looked through: unchanged, it holds nothing new.
+    "CREATE TABLE local_mark(id INTEGER PRIMARY KEY CHECK (id = 1), mark TEXT NOT NULL)",
 };
 
 constexpr char Columns[] = "id, site_id, parents, content_hash, model, made, event, source, who, sender, name, address,"
@@ -267,10 +269,20 @@ constexpr char InsertVersion[] =
 
 } // namespace
 
+QString TeamState::LocalMark() const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    return query.exec(QStringLiteral("SELECT mark FROM local_mark")) && query.next() ? query.value(0).toString() : QString();
+}
+
 std::optional<QString> TeamState::AddLocal(const QHash<QString, TeamSite> &sites, const QList<TeamVersion> &versions,
-                                           const QStringList &keys)
+                                           const QStringList &keys, const QString &mark)
 {
     return InTransaction([&]() -> std::optional<QString> {
+        if (auto failed = Exec(QStringLiteral("INSERT INTO local_mark(id, mark) VALUES(1, ?)"
+                                              " ON CONFLICT(id) DO UPDATE SET mark = excluded.mark"),
+                               {Text(mark)}))
+            return failed;
         for (auto site = sites.cbegin(); site != sites.cend(); ++site) {
             if (auto failed = Exec(QStringLiteral("INSERT OR IGNORE INTO sites(key, id, grp) VALUES(?, ?, ?)"),
                                    {site.key(), site->id, Text(site->group)}))

@@ -88,9 +88,12 @@ public:
     /// Taken versions the site library does not list yet.
     QList<TeamVersion> Unindexed() const;
 
-    /// Versions made here, with their local keys and new sites, in one transaction.
+    /// The site library's mark when its versions were last looked through; empty before.
+    QString LocalMark() const;
+    /// Versions made here, with their local keys and new sites, and the site library's
+    /// mark they were found under, in one transaction.
     std::optional<QString> AddLocal(const QHash<QString, TeamSite> &sites, const QList<TeamVersion> &versions,
-                                    const QStringList &keys);
+                                    const QStringList &keys, const QString &mark);
     /// New sites get the group their versions are sent to.
     std::optional<QString> SetGroup(const QStringList &siteIds, const QString &group);
     /// The end of a sync, in one transaction: what was sent (as login), what was

@@ -62,6 +62,10 @@ QString TeamCopyPlace(const TeamState &state, const QString &versionId)
 LocalNews DiscoverLocal(const SiteIndex &index, const TeamState &state)
 {
     LocalNews news;
+    // Taken before the look: a version added meanwhile changes it, and is found next time.
+    news.mark = index.VersionsMark(TeamFolder(state));
+    if (!news.mark.isEmpty() && news.mark == state.LocalMark())
+        return news;
     const QSet<QString> known = state.KnownVersions();
     QHash<QString, TeamSite> sites = state.Sites();
     QHash<QString, QStringList> heads = HeadsBySite(state.Links());
@@ -258,7 +262,7 @@ std::variant<SyncOutcome, SyncFailure> Sync(TeamConnection &connection, TeamStat
         return SyncFailure{std::nullopt, *failed};
     const LocalNews news = DiscoverLocal(index, state);
     outcome.unreadable = news.unreadable;
-    if (auto failed = state.AddLocal(news.sites, news.versions, news.keys))
+    if (auto failed = state.AddLocal(news.sites, news.versions, news.keys, news.mark))
         return SyncFailure{std::nullopt, *failed};
 
     const std::variant<ServerView, ServerProblem> view = DiscoverServer(connection);
@@ -319,8 +323,10 @@ std::variant<SyncOutcome, SyncFailure> Sync(TeamConnection &connection, TeamStat
     const Pulled &down = std::get<Pulled>(pulled);
 
     QSet<QString> held;
-    for (const VersionLink &link : state.Links())
-        held.insert(link.id);
+    if (!down.versions.isEmpty()) {
+        for (const VersionLink &link : state.Links())
+            held.insert(link.id);
+    }
     QList<TeamVersion> taken;
     QHash<QString, QString> takenSites;
     QHash<QString, QString> keys;

@@ -24,10 +24,12 @@ struct LocalNews {
     QStringList keys;                 ///< each version's local key
     QHash<QString, TeamSite> sites;   ///< new sites, by local key
     int unreadable = 0;               ///< versions whose bytes are gone: they cannot be sent
+    QString mark;                     ///< the site library's mark they were found under
 };
 
 /// Phase 1a: gives each new version of the site library a team id and as parents
-/// the heads of its site the laptop knew. Reads only.
+/// the heads of its site the laptop knew. Reads only; looks through nothing when
+/// the site library's mark is the one last recorded.
 LocalNews DiscoverLocal(const SiteIndex &index, const TeamState &state);
 
 /// Whether a place is one of the team's own copies of versions taken from the server.

@@ -163,7 +163,7 @@ void TeamSyncTest::cutBetweenSendingAndTaking()
     QVERIFY(!state.Open());
     const LocalNews news = DiscoverLocal(index, state);
     QCOMPARE(news.versions.size(), 3);
-    QVERIFY(!state.AddLocal(news.sites, news.versions, news.keys));
+    QVERIFY(!state.AddLocal(news.sites, news.versions, news.keys, news.mark));
     {
         TeamConnection anna(m_server.Conninfo(QStringLiteral("anna")));
         QVERIFY(!anna.Open());
@@ -202,7 +202,7 @@ void TeamSyncTest::batchLargerThanOneStatement()
     TeamState state(m_dir->filePath(QStringLiteral("team.sqlite")));
     QVERIFY(!state.Open());
     const LocalNews news = DiscoverLocal(index, state);
-    QVERIFY(!state.AddLocal(news.sites, news.versions, news.keys));
+    QVERIFY(!state.AddLocal(news.sites, news.versions, news.keys, news.mark));
     TeamConnection anna(m_server.Conninfo(QStringLiteral("anna")));
     QVERIFY(!anna.Open());
     QHash<QString, QString> groups;
