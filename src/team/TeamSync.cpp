@@ -284,14 +284,15 @@ std::variant<SyncOutcome, SyncFailure> Sync(TeamConnection &connection, TeamStat
     outcome.group = !group.isEmpty() ? group : server.groups.size() == 1 ? server.groups.first() : QString();
 
     // Sites not sent yet go to the group chosen.
+    const QList<TeamVersion> unsent = state.Unsent();
     QHash<QString, QString> siteGroups;
     QStringList ungrouped;
-    for (const TeamSite &site : state.Sites()) {
+    // Read only when something goes up: a laptop holding many sites syncs nothing new fast.
+    for (const TeamSite &site : unsent.isEmpty() ? QList<TeamSite>() : state.Sites().values()) {
         siteGroups.insert(site.id, site.group);
         if (site.group.isEmpty())
             ungrouped << site.id;
     }
-    const QList<TeamVersion> unsent = state.Unsent();
     const bool needsGroup = std::any_of(unsent.cbegin(), unsent.cend(), [&](const TeamVersion &v) {
         return siteGroups.value(v.siteId).isEmpty();
     });
