@@ -1,7 +1,8 @@
 #include "cli/OutputPlace.h"
 
+#include "platform/DeviceNames.h"
+
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cstdio>
 #include <optional>
@@ -17,15 +18,12 @@ namespace {
 OutputPlace Refused(const char *why) { return {OutputPlace::Kind::Refused, QString::fromLatin1(why), {}, false}; }
 
 /// True for a name Windows gives to a device in every folder (CON, NUL, COM1,
-/// LPT1…, with any extension) or a device path (\\.\COM5): opening one may
-/// disturb what is on it.
+/// "con .cf8"…) or a device path (\\.\COM5): opening one may disturb what is on it.
 bool IsDeviceName(const QString &path)
 {
     if (path.startsWith(QLatin1String("\\\\.\\")) || path.startsWith(QLatin1String("//./")))
         return true;
-    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?\\s*$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    return reserved.match(QFileInfo(path).fileName()).hasMatch();
+    return IsWindowsDeviceName(QFileInfo(path).fileName());
 }
 
 } // namespace

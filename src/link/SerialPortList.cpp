@@ -1,6 +1,7 @@
 #include "link/SerialPortList.h"
 
 #include "link/PortFailure.h"
+#include "link/PortName.h"
 
 #include <QStringList>
 
@@ -24,7 +25,7 @@ QString ExistingPortsText()
 {
     QStringList paths;
     for (const SerialPortEntry &port : SerialPortList())
-        paths << port.systemLocation;
+        paths << ShownPortName(port.systemLocation);
     if (paths.isEmpty())
         return QStringLiteral("Система не сообщает ни об одном последовательном порте.");
     return QStringLiteral("Порты, которые есть сейчас: ") + paths.join(QStringLiteral(", "));

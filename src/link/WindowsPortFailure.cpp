@@ -39,6 +39,8 @@ QString WindowsPortFailureText(const QString &device, PortFailure failure, unsig
     case PortFailure::Busy:
         return line + QLatin1Char('\n')
                + QStringLiteral("Порт занят другой программой (терминалом, другой программой настройки); закройте её.");
+    case PortFailure::NotADevice:
+        return line + QLatin1Char('\n') + PortNamingHint() + QLatin1Char('\n') + ExistingPortsText();
     case PortFailure::LineSettings:
         return line + QLatin1Char('\n')
                + QStringLiteral("Проверьте в Диспетчере устройств, что драйвер переходника установлен и работает.");

@@ -2,20 +2,27 @@
 
 #include "link/PortName.h"
 #include "link/WindowsPortFailure.h"
+#include "platform/DeviceNames.h"
 
+#include <QFileInfo>
 #include <QTimer>
 #include <QWinEventNotifier>
 
 #include <windows.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace kv717 {
 namespace {
 
-// Bytes one read takes at most; the driver keeps its own queue behind it.
+// Each read asks for what the driver holds, or for one byte when it holds none: it
+// ends at once, or with the first byte to come. Bytes thus reach the exchange as
+// they arrive, as on Linux, whatever a driver (or Wine) makes of read timeouts.
+// This many at most; the driver keeps its own queue behind it.
 constexpr DWORD ReceiveChunk = 2048;
-// A read waits for its first byte as long as it takes, then ends once the line
-// has been quiet this long: a pause within a reply only splits its delivery.
-constexpr DWORD ReadGapMs = 10;
+// How long a closing port waits for each cancelled call to end.
+constexpr DWORD CancelWaitMs = 500;
 
 /// A manual-reset event for one direction's overlapped calls.
 HANDLE NewEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
@@ -34,7 +41,9 @@ struct WindowsSerialPort::Io {
     std::unique_ptr<QWinEventNotifier> readDone;
     std::unique_ptr<QWinEventNotifier> writeDone;
 
-    ~Io()
+    /// Cancels the calls under way and waits a bounded time for them to end; false
+    /// when one has not, so that what it writes into must stay.
+    bool End()
     {
         // The notifiers stop watching before their events go, and are deleted
         // later: the port may be closed from a slot of their own signal.
@@ -44,22 +53,36 @@ struct WindowsSerialPort::Io {
                 notifier->release()->deleteLater();
             }
         }
-        if (port != INVALID_HANDLE_VALUE) {
-            // The calls under way write into this object: they must have ended before it goes.
-            CancelIoEx(port, nullptr);
+        if (port == INVALID_HANDLE_VALUE)
+            return true;
+        CancelIoEx(port, nullptr);
+        bool ended = true;
+        for (auto [pending, call] : {std::pair{reading, &read}, std::pair{writing, &write}}) {
             DWORD count = 0;
-            if (reading)
-                GetOverlappedResult(port, &read, &count, TRUE);
-            if (writing)
-                GetOverlappedResult(port, &write, &count, TRUE);
-            CloseHandle(port);
+            if (pending && WaitForSingleObject(call->hEvent, CancelWaitMs) != WAIT_OBJECT_0
+                && !GetOverlappedResult(port, call, &count, FALSE) && GetLastError() == ERROR_IO_INCOMPLETE)
+                ended = false;
         }
+        CloseHandle(port);
+        return ended;
+    }
+
+    ~Io()
+    {
         if (read.hEvent)
             CloseHandle(read.hEvent);
         if (write.hEvent)
             CloseHandle(write.hEvent);
     }
 };
+
+void WindowsSerialPort::IoEnd::operator()(Io *io) const
+{
+    // A driver that never completes a cancel keeps the call's buffers: they are left
+    // to it rather than freed under it.
+    if (io->End())
+        delete io;
+}
 
 WindowsSerialPort::WindowsSerialPort(QObject *parent) : SerialPort(parent), m_name(DefaultPortName()) {}
 
@@ -88,6 +111,17 @@ bool WindowsSerialPort::open()
     m_lastError.clear();
     m_lastErrorLine.clear();
     const QString device = SystemDeviceOf(m_name);
+    // Other devices open as a port would and may be disturbed by the look: a
+    // console, NUL, a port name Windows reads otherwise than typed (COM¹, COM0).
+    if (const QString port = BoxTextOfPortName(device); port != device) {
+        if (!WindowsComNumber(port)) {
+            fail(PortFailure::Missing, 0);
+            return false;
+        }
+    } else if (device.startsWith(QLatin1String("\\\\.\\")) || IsWindowsDeviceName(QFileInfo(device).fileName())) {
+        fail(PortFailure::NotADevice, 0);
+        return false;
+    }
     const auto path = reinterpret_cast<const wchar_t *>(device.utf16());
     // A folder would not open and be taken for a busy port.
     const DWORD attributes = GetFileAttributesW(path);
@@ -95,7 +129,7 @@ bool WindowsSerialPort::open()
         fail(PortFailure::Folder, 0);
         return false;
     }
-    m_io = std::make_unique<Io>();
+    m_io.reset(new Io);
     m_io->port = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (m_io->port == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -131,8 +165,8 @@ bool WindowsSerialPort::open()
     line.fErrorChar = FALSE;
     line.fNull = FALSE;
     line.fAbortOnError = FALSE;
-    // Writes have no time limit.
-    COMMTIMEOUTS timeouts{ReadGapMs, 0, 0, 0, 0};
+    // No time limits: a read ends once it has the bytes it asked for.
+    COMMTIMEOUTS timeouts{0, 0, 0, 0, 0};
     if (!SetCommState(m_io->port, &line) || !SetCommTimeouts(m_io->port, &timeouts)) {
         const DWORD error = GetLastError();
         fail(PortFailure::LineSettings, error);
@@ -160,8 +194,12 @@ void WindowsSerialPort::startRead()
     const HANDLE event = m_io->read.hEvent;
     m_io->read = OVERLAPPED{};
     m_io->read.hEvent = event;
+    DWORD errors = 0;
+    COMSTAT status{};
+    const DWORD held = ClearCommError(m_io->port, &errors, &status) ? status.cbInQue : 0;
+    const DWORD wanted = std::clamp<DWORD>(held, 1, ReceiveChunk);
     // A read that ends at once signals its event as well: both ways end in onReadDone.
-    if (!ReadFile(m_io->port, m_io->received, ReceiveChunk, nullptr, &m_io->read) && GetLastError() != ERROR_IO_PENDING) {
+    if (!ReadFile(m_io->port, m_io->received, wanted, nullptr, &m_io->read) && GetLastError() != ERROR_IO_PENDING) {
         QTimer::singleShot(0, this, &WindowsSerialPort::lose);
         return;
     }

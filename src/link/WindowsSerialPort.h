@@ -11,7 +11,7 @@ namespace kv717 {
 /// parity, one stop bit, no flow control, DTR and RTS not asserted, opened
 /// exclusively (as Windows opens every COM port). Reads and writes run
 /// overlapped and their completion wakes the event loop, without polling:
-/// received bytes are delivered once the line pauses after them.
+/// received bytes are delivered as they arrive.
 class WindowsSerialPort : public SerialPort {
     Q_OBJECT
 public:
@@ -35,6 +35,9 @@ public:
 
 private:
     struct Io;
+    struct IoEnd {
+        void operator()(Io *io) const;
+    };
 
     void fail(PortFailure failure, unsigned long error);
     void startRead();
@@ -43,7 +46,7 @@ private:
     void onWriteDone();
     void lose();
 
-    std::unique_ptr<Io> m_io;
+    std::unique_ptr<Io, IoEnd> m_io;
     QString m_name;
     QString m_lastError;
     QString m_lastErrorLine;

@@ -53,6 +53,15 @@ void TestWindowsPort::failedOpen_data()
     QTest::newRow("port nobody has") << "\\\\.\\COM200" << "Диспетчере устройств"
                                      << "\\\\.\\COM200: no such port";
     QTest::newRow("past the last port") << "\\\\.\\COM256" << "порт не найден" << "\\\\.\\COM256: no such port";
+    // Devices that are no serial port, and port names Windows reads otherwise than
+    // typed, are refused before anything opens them.
+    QTest::newRow("console") << "CONIN$" << "это не последовательный порт" << "CONIN$: not a serial port";
+    QTest::newRow("NUL") << "NUL" << "Введите COM1" << "NUL: not a serial port";
+    QTest::newRow("NUL as a device path") << "\\\\.\\NUL" << "это не последовательный порт"
+                                          << "\\\\.\\NUL: not a serial port";
+    QTest::newRow("COM0") << "\\\\.\\COM0" << "порт не найден" << "\\\\.\\COM0: no such port";
+    QTest::newRow("superscript one") << QStringLiteral("\\\\.\\COM\u00B9") << "порт не найден"
+                                     << QStringLiteral("\\\\.\\COM\u00B9: no such port");
     const QString folder = QDir::toNativeSeparators(QDir::tempPath());
     QTest::newRow("a folder") << folder << "это папка" << folder + ": a folder, not a serial port";
 }
