@@ -173,6 +173,11 @@ std::optional<int> TakeOutput(const QCommandLineParser &parser, const QCommandLi
                 .arg(ShownName(name), QDir::toNativeSeparators(folder.filePath())));
         return ExitFailure;
     }
+    if (const std::optional<QString> blocked = OutputBlocked(NativeName(name))) {
+        Err(QStringLiteral("%1: %2: nothing was done. Give another file, or - to write to stdout.\n")
+                .arg(ShownName(name), *blocked));
+        return ExitFailure;
+    }
     return std::nullopt;
 }
 

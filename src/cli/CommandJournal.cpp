@@ -1,8 +1,11 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
+#include "cli/NativeNames.h"
 
 #include "journal/Journal.h"
 #include "model/DeviceCatalogue.h"
+
+#include <QDir>
 
 #include <cerrno>
 
@@ -32,14 +35,14 @@ int RunJournal(const QStringList &arguments)
     if (const std::optional<FileFailure> refused = journal.Refusal()) {
         if (refused->code == ENOTDIR)
             Err(QStringLiteral("%1: the journal's place is taken by a file, not a folder; move the file away.\n")
-                    .arg(refused->path));
+                    .arg(ShownName(refused->path)));
         else
             Err(QStringLiteral("%1; the journal is not used. Move it away to start a new journal.\n").arg(refused->Text()));
         return ExitFailure;
     }
     // Paths go out as the bytes they are, so that they can be given back to the program.
     if (parser.isSet(folder)) {
-        OutBytes(journal.nativeFolder() + '\n');
+        OutBytes(journal.nativeFolder().replace('/', char(QDir::separator().unicode())) + '\n');
         return ExitSuccess;
     }
     const std::optional<QString> modelId = parser.isSet(model) ? ModelIdOf(parser.value(model)) : std::nullopt;

@@ -146,7 +146,7 @@ int RunSeries(const QStringList &arguments)
     const bool asJson = parser.isSet(json);
     QObject::connect(&run, &SeriesRun::lineChanged,
                      [](const QString &port, SeriesLineState lineState, const QString &, const QString &detailLine) {
-                         Err(QStringLiteral("%1: %2\n").arg(SystemDeviceOf(port), SeriesLineLine(lineState, detailLine)));
+                         Err(QStringLiteral("%1: %2\n").arg(ShownPortName(port), SeriesLineLine(lineState, detailLine)));
                      });
     QObject::connect(&run, &SeriesRun::devicePassed, [asJson](const SeriesDevice &device) { Out(DeviceLine(device, asJson)); });
     QObject::connect(&run, &SeriesRun::keepingFailed,
@@ -161,7 +161,7 @@ int RunSeries(const QStringList &arguments)
         Err(QStringLiteral("The series does not start: %1\n").arg(refused->Line()));
         return ExitFailure;
     }
-    Err(QStringLiteral("Record: %1\n").arg(run.recordFile()));
+    Err(QStringLiteral("Record: %1\n").arg(ShownName(run.recordFile())));
     QCoreApplication::exec();
 
     const int written = run.written();

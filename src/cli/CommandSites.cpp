@@ -1,5 +1,6 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
+#include "cli/NativeNames.h"
 
 #include "journal/Journal.h"
 #include "library/IndexUpkeep.h"
@@ -258,7 +259,7 @@ int RunSites(const QStringList &arguments)
     }
     if (!index.MovedAside().isEmpty())
         Err(QStringLiteral("%1 was damaged or not this program's: kept as %2, the index made again from the journal.\n")
-                .arg(index.file(), index.MovedAside()));
+                .arg(ShownName(index.file()), ShownName(index.MovedAside())));
 
     if (parser.isSet(rebuild)) {
         // An index just made was filled from the journal already.
@@ -268,7 +269,7 @@ int RunSites(const QStringList &arguments)
                 return ExitFailure;
             }
         }
-        Out(QStringLiteral("%1 sites indexed in %2.\n").arg(index.Search({}).size()).arg(index.file()));
+        Out(QStringLiteral("%1 sites indexed in %2.\n").arg(index.Search({}).size()).arg(ShownName(index.file())));
         return ExitSuccess;
     }
     if (parser.isSet(get)) {

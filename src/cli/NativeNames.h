@@ -21,7 +21,8 @@ QStringList ArgumentsOf(int argc, const char *const *argv);
 /// The bytes of a name taken from ArgumentsOf.
 QByteArray NativeName(const QString &name);
 
-/// The name as text for messages (bytes that are not UTF-8 shown as U+FFFD).
+/// The name as text for messages (bytes that are not UTF-8 shown as U+FFFD), with
+/// the system's own separators.
 QString ShownName(const QString &name);
 
 /// Opens the file of that name for reading; on failure false, with the reason.

@@ -1,5 +1,6 @@
 #include "cli/NativeNames.h"
 
+#include <QDir>
 #include <QSaveFile>
 
 #include <windows.h>
@@ -47,7 +48,8 @@ QStringList ArgumentsOf(int argc, const char *const *argv)
 
 QByteArray NativeName(const QString &name) { return name.toUtf8(); }
 
-QString ShownName(const QString &name) { return name; }
+// Qt's own paths (the journal's, the library's) come with forward slashes.
+QString ShownName(const QString &name) { return QDir::toNativeSeparators(name); }
 
 bool OpenNative(QFile &file, const QString &name, QString &reason)
 {

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace kv717::cli {
 
 /// The place an output name leads to.
@@ -28,6 +30,11 @@ struct OutputPlace {
 /// Looks at the place path (the system's bytes) leads to, through links, reading
 /// at most headLimit bytes of a regular file there.
 OutputPlace LookAtOutput(const QByteArray &path, qsizetype headLimit);
+
+/// Why nothing can be saved at path (the system's bytes), told before any work is
+/// done: its folder is missing, the file there is read-only, or the folder takes no
+/// new file. Nothing when it may be saved (the save itself may still fail).
+std::optional<QString> OutputBlocked(const QByteArray &path);
 
 /// Makes stdout take bytes as they are: in Windows' text mode every LF of a
 /// configuration or PDF would gain a CR before it.

@@ -28,6 +28,20 @@ OutputPlace Refused(mode_t mode) { return {OutputPlace::Kind::Refused, RefusalOf
 
 } // namespace
 
+std::optional<QString> OutputBlocked(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    struct stat node {};
+    if (::stat(folder.constData(), &node) != 0 || !S_ISDIR(node.st_mode))
+        return QStringLiteral("no such folder");
+    if (::access(path.constData(), F_OK) == 0)
+        return ::access(path.constData(), W_OK) == 0 ? std::nullopt : std::optional(QStringLiteral("the file is read-only"));
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("the folder takes no new file");
+    return std::nullopt;
+}
+
 OutputPlace LookAtOutput(const QByteArray &path, qsizetype headLimit)
 {
     // The type first, without opening: opening a serial device may reset what is on it.

@@ -2,6 +2,7 @@
 
 #include "platform/DeviceNames.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -27,6 +28,19 @@ bool IsDeviceName(const QString &path)
 }
 
 } // namespace
+
+std::optional<QString> OutputBlocked(const QByteArray &path)
+{
+    const QString name = QString::fromUtf8(path);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(name).absolutePath());
+    const DWORD folderAttributes = GetFileAttributesW(reinterpret_cast<const wchar_t *>(folder.utf16()));
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return QStringLiteral("no such folder");
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t *>(name.utf16()));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return QStringLiteral("the file is read-only");
+    return std::nullopt;
+}
 
 OutputPlace LookAtOutput(const QByteArray &path, qsizetype headLimit)
 {

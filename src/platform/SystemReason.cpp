@@ -1,5 +1,7 @@
 #include "platform/SystemReason.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <cstring>
 
@@ -37,7 +39,7 @@ const OwnText *OwnTextOf(int code)
 
 QString FileFailure::Reason() const { return SystemReason(code); }
 
-QString FileFailure::Text() const { return path + QStringLiteral(": ") + Reason(); }
+QString FileFailure::Text() const { return QDir::toNativeSeparators(path) + QStringLiteral(": ") + Reason(); }
 
 QString SystemReason(int code)
 {

@@ -1,10 +1,10 @@
 #include "series/SeriesLine.h"
 
 #include "journal/Journal.h"
+#include "link/PortName.h"
 #include "platform/SystemReason.h"
 
 #include <QDir>
-
 #include <QFileInfo>
 
 namespace kv717 {
@@ -291,7 +291,8 @@ SeriesDevice SeriesLine::DeviceOf(int number) const
 {
     SeriesDevice device;
     device.number = number;
-    device.port = m_portName;
+    // As the installer knows it: COM5, not \\.\COM5.
+    device.port = ShownPortName(m_portName);
     return device;
 }
 

@@ -84,6 +84,8 @@ private slots:
     void init();
     void readIntoFile_data();
     void readIntoFile();
+    void readWithNowhereToSaveAsksNothing_data();
+    void readWithNowhereToSaveAsksNothing();
     void readFollowsTheDeviceModel();
     void deviceHoldsTheFileItStartedWith();
     void writeVerifiesTheEcho_data();
@@ -168,6 +170,31 @@ void TestCliDevice::readIntoFile()
     QCOMPARE(output.lines, (QStringList{PortOpened, Received, Checking, result}));
     QCOMPARE(output.sent, request.isEmpty() ? QStringList() : QStringList{request});
     QCOMPARE(output.received, reply);
+}
+
+void TestCliDevice::readWithNowhereToSaveAsksNothing_data()
+{
+    QTest::addColumn<QString>("out");  // under the test's folder
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing folder") << "missing/device.cf8" << "no such folder";
+    QTest::newRow("a file for the folder") << "device.cf8/inner.cf8" << "no such folder";
+}
+
+// A device is not read only to find its settings have nowhere to go.
+void TestCliDevice::readWithNowhereToSaveAsksNothing()
+{
+    QFETCH(QString, out);
+    QFETCH(QString, reason);
+    WriteAll(file, GoldenFile(QStringLiteral("KV717ZH8")));
+    QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717ZH8")}));
+    QDir(Journal::DefaultFolder()).removeRecursively();
+
+    const CliRun run = Cli({"read", "--port", sim.path(), "--model", "KV717ZH8", "-o", dir.filePath(out)});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errText().contains(reason), run.err.constData());
+    QVERIFY2(!run.errText().contains(PortOpened), run.err.constData());
+    QVERIFY(Journal().Entries().isEmpty());
 }
 
 void TestCliDevice::readFollowsTheDeviceModel()
