@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QVariant>
 
 #include <map>
@@ -30,6 +31,22 @@ constexpr int SchemaVersion = 1;
 constexpr char Busy[] = "5";
 constexpr char Locked[] = "6";
 constexpr char Corrupt[] = "11";
+// SQLite's primary result codes for a full disk, and for an input/output error,
+// which is what some systems (Windows among them) give when the disk is full.
+constexpr int Full = 13;
+constexpr int InputOutput = 10;
+// Less room than this where the library is, with an input/output error: a full disk.
+constexpr qint64 FullDiskBytes = 1024 * 1024;
+
+/// True when an error of the library in file comes from a full disk.
+bool DiskIsFull(const QString &file, const QString &code)
+{
+    const int primary = code.toInt() & 0xff;
+    if (primary == Full)
+        return true;
+    const QStorageInfo disk(QFileInfo(file).absolutePath());
+    return primary == InputOutput && disk.isValid() && disk.bytesAvailable() < FullDiskBytes;
+}
 constexpr char NotADatabase[] = "26";
 
 const char *const Schema[] = {
@@ -159,6 +176,9 @@ std::optional<QString> SiteIndex::Fail(const QString &what, const QSqlError &err
                                      "when it is done.")
                           .arg(m_file)
                           .arg(m_busyWaitMs / 1000.0);
+    else if (DiskIsFull(m_file, code))
+        m_lastError = QStringLiteral("The site library %1: %2: the disk is full; make room on it and try again.")
+                          .arg(QDir::toNativeSeparators(m_file), what);
     else
         m_lastError = QStringLiteral("The site library %1: %2: %3").arg(m_file, what, error.text());
     return m_lastError;
