@@ -9,6 +9,7 @@
 #include "model/ObjectCard.h"
 #include "model/ProgramState.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -144,7 +145,8 @@ void CliCardTest::refused()
     };
     for (QString &argument : arguments)
         argument = real(argument);
-    says = real(says);
+    // Paths are told with the system's separators.
+    says = QDir::toNativeSeparators(real(says));
     const CliRun run = Cli(arguments, Headless());
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.errText().contains(says), run.err.constData());
