@@ -63,11 +63,15 @@ Function .onInit
 FunctionEnd
 
 ; The uninstaller removes the install it belongs to: the current user's when the
-; user's own uninstall entry names its folder, else the one for all users.
+; user has one and the all-users entry does not name this folder (which may be
+; spelled otherwise than in the user's entry: a short name, another drive letter);
+; else the one for all users.
 Function un.onInit
     !insertmacro MULTIUSER_UNINIT
     ReadRegStr $0 HKCU "${REGKEY}" "InstallLocation"
-    ${If} $0 == $INSTDIR
+    ReadRegStr $1 HKLM "${REGKEY}" "InstallLocation"
+    ${If} $0 != ""
+    ${AndIf} $1 != $INSTDIR
         Call un.MultiUser.InstallMode.CurrentUser
     ${EndIf}
 FunctionEnd
