@@ -31,8 +31,8 @@ struct OutputPlace {
 /// at most headLimit bytes of a regular file there.
 OutputPlace LookAtOutput(const QByteArray &path, qsizetype headLimit);
 
-/// Why nothing can be saved at path (the system's bytes), told before any work is
-/// done: its folder is missing, the file there is read-only, or the folder takes no
+/// Why nothing can be saved at path (the system's bytes) in a folder that is there,
+/// told before any work is done: the file there is read-only, or the folder takes no
 /// new file. Nothing when it may be saved (the save itself may still fail).
 std::optional<QString> OutputBlocked(const QByteArray &path);
 

@@ -32,12 +32,11 @@ std::optional<QString> OutputBlocked(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    struct stat node {};
-    if (::stat(folder.constData(), &node) != 0 || !S_ISDIR(node.st_mode))
-        return QStringLiteral("no such folder");
-    if (::access(path.constData(), F_OK) == 0)
-        return ::access(path.constData(), W_OK) == 0 ? std::nullopt : std::optional(QStringLiteral("the file is read-only"));
-    if (::access(folder.constData(), W_OK | X_OK) != 0)
+    // With the rights the save will have: the effective ones.
+    const auto may = [](const QByteArray &name, int mode) { return ::faccessat(AT_FDCWD, name.constData(), mode, AT_EACCESS) == 0; };
+    if (may(path, F_OK))
+        return may(path, W_OK) ? std::nullopt : std::optional(QStringLiteral("the file is read-only"));
+    if (!may(folder, W_OK | X_OK))
         return QStringLiteral("the folder takes no new file");
     return std::nullopt;
 }

@@ -2,7 +2,6 @@
 
 #include "platform/DeviceNames.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -32,10 +31,6 @@ bool IsDeviceName(const QString &path)
 std::optional<QString> OutputBlocked(const QByteArray &path)
 {
     const QString name = QString::fromUtf8(path);
-    const QString folder = QDir::toNativeSeparators(QFileInfo(name).absolutePath());
-    const DWORD folderAttributes = GetFileAttributesW(reinterpret_cast<const wchar_t *>(folder.utf16()));
-    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return QStringLiteral("no such folder");
     const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t *>(name.utf16()));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return QStringLiteral("the file is read-only");

@@ -177,8 +177,8 @@ void TestCliDevice::readWithNowhereToSaveAsksNothing_data()
     QTest::addColumn<QString>("out");  // under the test's folder
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing folder") << "missing/device.cf8" << "no such folder";
-    QTest::newRow("a file for the folder") << "device.cf8/inner.cf8" << "no such folder";
+    QTest::newRow("missing folder") << "missing/device.cf8" << "is not there";
+    QTest::newRow("a file for the folder") << "device.cf8/inner.cf8" << "is not there";
 }
 
 // A device is not read only to find its settings have nowhere to go.
