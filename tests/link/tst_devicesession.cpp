@@ -349,7 +349,13 @@ void DeviceSessionTest::writesNothingUnkept_data()
     QTest::addColumn<int>("heldMs");        // busy: how long, from the start
     QTest::addColumn<int>("keepLimitMs");
     QTest::addColumn<int>("reason");
-    QTest::newRow("a file in the journal's place") << "file" << 0 << 0 << int(ENOTDIR);
+#ifdef Q_OS_WIN
+    // Windows calls a folder under a file a path not found.
+    constexpr int underAFile = ENOENT;
+#else
+    constexpr int underAFile = ENOTDIR;
+#endif
+    QTest::newRow("a file in the journal's place") << "file" << 0 << 0 << underAFile;
     QTest::newRow("busy all the while") << "busy" << 2000 << 0 << int(HeldTooLong);
     QTest::newRow("let go of after the keep limit") << "busy" << 400 << 150 << int(KeptTooLate);
 }
