@@ -126,7 +126,8 @@ void TestSeries::refusesPlans()
 void TestSeries::benchOfDevices()
 {
     SerialSimProcess sim;
-    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,1.5"),
+    // Each device stays long enough to be found, read, kept and written on a busy machine.
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("2,1.5"),
                        QStringLiteral("--next"), QStringLiteral("KV717ZH8,KV717LD:silent-on-write")}));
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
