@@ -49,7 +49,7 @@ QString QuotedDetails(const QStringList &details)
 QString DeviceLine(const SeriesDevice &device, bool json)
 {
     if (json) {
-        const QJsonObject object{{QStringLiteral("number"), device.number},
+        QJsonObject object{{QStringLiteral("number"), device.number},
                                  {QStringLiteral("time"), device.time.toString(Qt::ISODate)},
                                  {QStringLiteral("port"), device.port},
                                  {QStringLiteral("version"), device.version ? QJsonValue(*device.version) : QJsonValue()},
@@ -58,6 +58,12 @@ QString DeviceLine(const SeriesDevice &device, bool json)
                                  {QStringLiteral("details"), QJsonArray::fromStringList(device.details)},
                                  {QStringLiteral("replaced"), device.replacedEntry},
                                  {QStringLiteral("written"), device.writtenEntry}};
+        if (!device.values.isEmpty()) {
+            QJsonObject values;
+            for (const SeriesValue &value : device.values)
+                values.insert(value.name, value.value);
+            object.insert(QStringLiteral("values"), values);
+        }
         return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
     }
     return QStringList{QString::number(device.number), device.time.toString(Qt::ISODate), device.port,
@@ -171,7 +177,7 @@ int RunSeries(const QStringList &arguments)
     int exitCode = run.AllWritten() ? ExitSuccess : ExitFailure;
     if (format) {
         const QString html = SeriesReportHtml({{state.Model(), state.ConfigImage(), state.Card, QDate::currentDate(), {}},
-                                               run.devices()});
+                                               run.devices(), run.valueNames()});
         if (const int saved = WriteOutput(reportName, DocumentBytes(*format, html, SeriesReportTitle(state.Card)),
                                           {.force = parser.isSet(force)});
             saved != ExitSuccess) {

@@ -251,7 +251,9 @@ void SeriesLine::WriteEnded(const SessionResult &result)
     // Nothing went into it: its row goes to the next device.
     const bool sent = result.outcome == SessionOutcome::Written || result.outcome == SessionOutcome::EchoDiffers
                       || result.outcome == SessionOutcome::CutWrite;
-    if (!sent)
+    if (sent)
+        device.values = m_turn->values;
+    else
         m_giveBack(*m_turn);
     // The session is done with the port; it goes once its signal has returned.
     m_session.release()->deleteLater();

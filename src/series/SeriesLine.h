@@ -67,6 +67,7 @@ struct SeriesTurn {
     int number = 0;
     ProgramState state;
     qsizetype row = -1;  ///< the values row it took; -1: none
+    QList<SeriesValue> values;  ///< that row's cells, as the device's record names them
     /// No turn now: writes still running may reach the count. The device is asked again.
     bool later = false;
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 
 namespace kv717 {
@@ -58,9 +59,19 @@ QStringList SeriesRecordColumns()
             QStringLiteral("подробности"), QStringLiteral("было в приборе"), QStringLiteral("записано")};
 }
 
-QStringList SeriesDevice::Fields() const
+QStringList SeriesValueNames(const QList<SeriesValueRow> &rows)
 {
-    return {QString::number(number),
+    QStringList names;
+    if (!rows.isEmpty()) {
+        for (const SeriesValue &cell : rows.front().cells)
+            names << cell.name;
+    }
+    return names;
+}
+
+QStringList SeriesDevice::Fields(const QStringList &valueNames) const
+{
+    QStringList fields{QString::number(number),
             time.toString(QLatin1String(TimeFormat)),
             port,
             version ? QString::number(*version) : QString(),
@@ -69,10 +80,16 @@ QStringList SeriesDevice::Fields() const
             details.join(QLatin1String(DetailSeparator)),
             replacedEntry,
             writtenEntry};
+    for (const QString &name : valueNames) {
+        const auto value = std::find_if(values.cbegin(), values.cend(), [&](const SeriesValue &cell) { return cell.name == name; });
+        fields << (value == values.cend() ? QString() : value->value);
+    }
+    return fields;
 }
 
-std::optional<QString> SeriesRecord::Create(const QString &folder, const QDateTime &started)
+std::optional<QString> SeriesRecord::Create(const QString &folder, const QDateTime &started, const QStringList &valueNames)
 {
+    m_valueNames = valueNames;
     if (!QDir().mkpath(folder))
         return QStringLiteral("%1: the folder cannot be made").arg(QDir::toNativeSeparators(folder));
     const QString stem = QDir(folder).filePath(QStringLiteral("series ") + started.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
@@ -80,7 +97,7 @@ std::optional<QString> SeriesRecord::Create(const QString &folder, const QDateTi
         m_file.setFileName(n == 1 ? stem + QStringLiteral(".csv") : QStringLiteral("%1-%2.csv").arg(stem).arg(n));
         // Never an existing name, nor a link planted in its place.
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return WriteLine(SeriesRecordColumns(), ByteOrderMark);
+            return WriteLine(SeriesRecordColumns() + m_valueNames, ByteOrderMark);
         const QFileInfo taken(m_file.fileName());
         if (!taken.exists() && !taken.isSymLink())
             break;
@@ -90,7 +107,7 @@ std::optional<QString> SeriesRecord::Create(const QString &folder, const QDateTi
     return reason;
 }
 
-std::optional<QString> SeriesRecord::Append(const SeriesDevice &device) { return WriteLine(device.Fields()); }
+std::optional<QString> SeriesRecord::Append(const SeriesDevice &device) { return WriteLine(device.Fields(m_valueNames)); }
 
 std::optional<QString> SeriesRecord::WriteLine(const QStringList &fields, const QByteArray &before)
 {
@@ -123,12 +140,14 @@ std::optional<QList<SeriesDevice>> ReadSeriesRecord(const QByteArray &text)
     const QString content = QString::fromUtf8(text.startsWith(ByteOrderMark) ? text.mid(3) : text);
     // Records of earlier versions are comma-separated.
     const std::optional<QList<CsvRecord>> records = ReadCsv(content, CsvSeparatorOf(content));
-    if (!records || records->isEmpty() || records->front().cells != SeriesRecordColumns())
+    const QStringList own = SeriesRecordColumns();
+    if (!records || records->isEmpty() || records->front().cells.mid(0, own.size()) != own)
         return std::nullopt;
+    const QStringList valueNames = records->front().cells.mid(own.size());
     QList<SeriesDevice> devices;
     for (qsizetype i = 1; i < records->size(); ++i) {
         const QStringList &cells = (*records)[i].cells;
-        if (cells.size() != SeriesRecordColumns().size())
+        if (cells.size() != records->front().cells.size())
             return std::nullopt;
         SeriesDevice device;
         bool ok = false;
@@ -152,6 +171,12 @@ std::optional<QList<SeriesDevice>> ReadSeriesRecord(const QByteArray &text)
             device.details = cells[6].split(QLatin1String(DetailSeparator));
         device.replacedEntry = cells[7];
         device.writtenEntry = cells[8];
+        // A device that took no row has every value cell empty.
+        const QStringList values = cells.mid(own.size());
+        if (std::any_of(values.cbegin(), values.cend(), [](const QString &value) { return !value.isEmpty(); })) {
+            for (qsizetype v = 0; v < values.size(); ++v)
+                device.values << SeriesValue{valueNames[v], values[v]};
+        }
         devices << device;
     }
     return devices;

@@ -4,6 +4,8 @@
 // holds now, kept as a CSV file in the journal's folder as the devices pass, so that
 // it survives a series that is cut off. It is what the installer hands in.
 
+#include "series/SeriesValues.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QList>
@@ -41,22 +43,26 @@ struct SeriesDevice {
     QStringList details;         ///< the differing settings, or the reason
     QString replacedEntry;       ///< the journal entry of what it held before; empty when none
     QString writtenEntry;        ///< the journal entry of its echo; empty when none
+    QList<SeriesValue> values;   ///< its own values from the values file; empty when it took none
 
-    /// The fields in the record's column order.
-    QStringList Fields() const;
+    /// The fields in the record's column order, then its values under valueNames (empty when it has none).
+    QStringList Fields(const QStringList &valueNames = {}) const;
 };
 
-/// The record's column names, in Russian.
+/// The record's column names, in Russian; the values file's column names follow them.
 QStringList SeriesRecordColumns();
+
+/// The column names of the values rows (the first row's; every row has the file's columns).
+QStringList SeriesValueNames(const QList<SeriesValueRow> &rows);
 
 /// The file a series keeps its record in: made under a name no other file has,
 /// readable by the user alone, one line appended and flushed per device; UTF-8 with
 /// its mark and semicolons between the fields, as a Russian spreadsheet opens it.
 class SeriesRecord {
 public:
-    /// Makes "series <time>.csv" (or "series <time>-N.csv") in folder with its header.
-    /// Returns why it could not.
-    std::optional<QString> Create(const QString &folder, const QDateTime &started);
+    /// Makes "series <time>.csv" (or "series <time>-N.csv") in folder with its header,
+    /// a column per value name after the record's own. Returns why it could not.
+    std::optional<QString> Create(const QString &folder, const QDateTime &started, const QStringList &valueNames = {});
     /// The record's file; empty before Create succeeded.
     QString fileName() const { return m_file.fileName(); }
     /// Appends device's line. Returns why it could not.
@@ -65,6 +71,7 @@ public:
 private:
     std::optional<QString> WriteLine(const QStringList &fields, const QByteArray &before = {});
     QFile m_file;
+    QStringList m_valueNames;
 };
 
 /// Copies the record beside a report saved as reportName, under the report's name with

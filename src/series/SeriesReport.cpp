@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace kv717 {
 namespace {
@@ -25,18 +26,41 @@ constexpr std::array<Column, 8> DeviceColumns = {{{"№", 4, true},
                                                   {"Подробности", 18},
                                                   {"Записи журнала", 24}}};
 
-QString DeviceRow(const SeriesDevice &device)
+// The devices' own values take this share of the width at most, taken from every column alike.
+constexpr int ValuesShare = 40;
+constexpr int ValueShareEach = 12;
+
+/// The table's columns: the device's, then one per value; headers kept alive in names.
+std::vector<Column> TableColumns(const QStringList &valueNames, std::vector<QByteArray> &names)
+{
+    const int share = std::min(ValuesShare, ValueShareEach * int(valueNames.size()));
+    std::vector<Column> columns;
+    for (Column column : DeviceColumns) {
+        column.width = std::max(1, column.width * (100 - share) / 100);
+        columns.push_back(column);
+    }
+    names.clear();
+    for (const QString &name : valueNames)
+        names.push_back(name.toUtf8());
+    for (const QByteArray &name : names)
+        columns.push_back({name.constData(), std::max(1, share / int(valueNames.size()))});
+    return columns;
+}
+
+QString DeviceRow(const SeriesDevice &device, const QStringList &valueNames, std::span<const Column> columns)
 {
     QStringList entries;
     for (const QString &entry : {device.replacedEntry, device.writtenEntry}) {
         if (!entry.isEmpty())
             entries << QFileInfo(entry).fileName();
     }
-    return Row({QString::number(device.number), Html(device.time.toString(QStringLiteral("dd.MM.yyyy\nHH:mm:ss"))),
+    QStringList cells{QString::number(device.number), Html(device.time.toString(QStringLiteral("dd.MM.yyyy\nHH:mm:ss"))),
                 Html(device.port), device.version ? QString::number(*device.version) : QString(), Html(device.model),
                 Html(SeriesOutcomeText(device.outcome)), Html(device.details.join(QLatin1Char('\n'))),
-                Html(entries.join(QLatin1Char('\n')))},
-               DeviceColumns);
+                Html(entries.join(QLatin1Char('\n')))};
+    for (const QString &value : device.Fields(valueNames).mid(SeriesRecordColumns().size()))
+        cells << Html(value);
+    return Row(cells, columns);
 }
 
 } // namespace
@@ -53,14 +77,16 @@ QString SeriesReportHtml(const SeriesReportSource &source)
     const auto written = std::count_if(source.devices.cbegin(), source.devices.cend(), [](const SeriesDevice &device) {
         return device.outcome == SeriesOutcome::Written;
     });
+    std::vector<QByteArray> names;
+    const std::vector<Column> columns = TableColumns(source.valueNames, names);
     QString rows;
     for (const SeriesDevice &device : source.devices)
-        rows += DeviceRow(device);
+        rows += DeviceRow(device, source.valueNames, columns);
     const QString summary = QStringLiteral("Записано и проверено: %1 из %2.").arg(written).arg(source.devices.size());
     return Page(SeriesReportTitle(source.configuration.card),
                 QStringLiteral("<h1>%1</h1>\n<p>%2</p>\n").arg(QString::fromUtf8(Title), Html(summary))
                     + CardDocumentBody(source.configuration) + QStringLiteral("<h2>Приборы</h2>\n")
-                    + GridTable(QStringLiteral("Приборы серии"), DeviceColumns, rows));
+                    + GridTable(QStringLiteral("Приборы серии"), columns, rows));
 }
 
 } // namespace kv717

@@ -16,6 +16,7 @@ namespace kv717 {
 struct SeriesReportSource {
     CardDocumentSource configuration;  ///< what was written, with its card; the date the report is made
     QList<SeriesDevice> devices;       ///< in the order they passed
+    QStringList valueNames;            ///< the values file's columns, each a column of the table
 };
 
 /// "Отчёт о записи серии", with the object's name when the card has one.

@@ -84,7 +84,7 @@ std::optional<SeriesReason> SeriesRun::start()
         locks.push_back(std::move(lock));
     }
     // The record is what the installer hands in: without it the series does not start.
-    if (auto failed = m_record.Create(m_journal.folder(), QDateTime::currentDateTime()))
+    if (auto failed = m_record.Create(m_journal.folder(), QDateTime::currentDateTime(), SeriesValueNames(m_plan.values)))
         return SeriesReason{SeriesProblem::RecordNotMade, {*failed}};
     m_running = true;
     m_portLocks = std::move(locks);
@@ -152,6 +152,7 @@ std::optional<SeriesTurn> SeriesRun::TakeTurn(bool write)
         // Rows go to the devices written, in turn: a device of another model takes none.
         if (!m_plan.values.isEmpty()) {
             turn.row = m_rowsBack.isEmpty() ? m_rowsTaken++ : m_rowsBack.takeFirst();
+            turn.values = m_plan.values[turn.row].cells;
             // Checked before the start: a row cannot be refused here.
             ApplySeriesValues(*turn.state.Model(), turn.state.ConfigImage(), turn.state.Card, m_plan.values[turn.row]);
         }

@@ -58,6 +58,8 @@ public:
     const QList<SeriesDevice> &devices() const { return m_devices; }
     /// The record's file; empty before start.
     QString recordFile() const { return m_record.fileName(); }
+    /// The values file's column names; empty without values.
+    QStringList valueNames() const { return SeriesValueNames(m_plan.values); }
     /// The number of devices written at which the series ends; 0: no limit.
     int count() const;
     /// The devices written and verified so far.

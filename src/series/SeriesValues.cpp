@@ -78,11 +78,14 @@ std::variant<QList<SeriesValueRow>, SeriesValuesError> ReadSeriesValues(const QB
             return SeriesValuesError{row.line, {SeriesProblem::TooManyCells, {QString::number(row.cells.size()),
                                                                               QString::number(header.cells.size())}}};
         QString lines;
-        for (qsizetype column = 0; column < row.cells.size(); ++column) {
-            if (!row.cells[column].isEmpty())
-                lines += header.cells[column] + QStringLiteral(": ") + EscapeCardValue(row.cells[column]) + QLatin1Char('\n');
+        QList<SeriesValue> cells;
+        for (qsizetype column = 0; column < header.cells.size(); ++column) {
+            const QString cell = row.cells.value(column);
+            if (!cell.isEmpty())
+                lines += header.cells[column] + QStringLiteral(": ") + EscapeCardValue(cell) + QLatin1Char('\n');
+            cells << SeriesValue{header.cells[column], cell};
         }
-        values << SeriesValueRow{row.line, lines.toUtf8()};
+        values << SeriesValueRow{row.line, lines.toUtf8(), cells};
     }
     return values;
 }

@@ -23,11 +23,20 @@ struct DeviceModel;
 /// The largest values file taken: far more rows than a bench sees in a day.
 inline constexpr qsizetype MaxSeriesValuesSize = 4 * 1024 * 1024;
 
-/// One device's values: the line of the file its row starts on, and the row as
-/// the settings text `apply` reads ("place: name: value" lines; empty cells left out).
+/// One value of a device's own: the values file's column name and the row's cell.
+struct SeriesValue {
+    QString name;
+    QString value;
+    friend bool operator==(const SeriesValue &, const SeriesValue &) = default;
+};
+
+/// One device's values: the line of the file its row starts on, the row as the
+/// settings text `apply` reads ("place: name: value" lines; empty cells left out),
+/// and its cells under their column names, one per column of the file.
 struct SeriesValueRow {
     int line = 0;
     QByteArray text;
+    QList<SeriesValue> cells;
 };
 
 /// Why a values file or one of its rows was refused; line 0: the file as a whole.

@@ -100,7 +100,7 @@ void TestPagedDocument::seriesTableKeepsNamesWhole()
     device.details = {QStringLiteral("замолчал во время записи: в нём может быть прежняя или новая конфигурация")};
     device.replacedEntry = QStringLiteral("2026-12-17 10-20-29.123 KV717ZH8 replaced.cf8");
     const QString html = SeriesReportHtml({{state.Model(), state.ConfigImage(), state.Card, QDate(2026, 12, 17), std::nullopt},
-                                           {device, device}});
+                                           {device, device}, {}});
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);

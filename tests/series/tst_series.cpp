@@ -2,6 +2,7 @@
 // each device read first, written, verified and recorded; another model, a device
 // silent in its write and the values rows handled as an installer needs.
 
+#include "DocumentPage.h"
 #include "QuickSeries.h"
 #include "SerialSimProcess.h"
 
@@ -12,6 +13,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/SystemReason.h"
 #include "series/SeriesRecord.h"
+#include "series/SeriesReport.h"
 #include "series/SeriesRun.h"
 #include "series/SeriesValues.h"
 
@@ -74,6 +76,7 @@ private slots:
     void lateDevice_data();
     void lateDevice();
     void lostReplyIsNoUnplug();
+    void eachDeviceItsValues();
 };
 
 void TestSeries::refusesPlans_data()
@@ -357,6 +360,68 @@ void TestSeries::lostReplyIsNoUnplug()
     for (const SeriesDevice &device : devices)
         QCOMPARE(AlarmCountOf(entry(device.replacedEntry)), 8);
     QCOMPARE(AlarmCountOf(entry(devices[1].writtenEntry)), 4);
+}
+
+
+void TestSeries::eachDeviceItsValues()
+{
+    // Two devices, two accounts: the record and the report carry each device's own, under
+    // the values file's column names, not the card's common one.
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,1.5")}));
+    QTemporaryDir dir;
+    Journal journal(dir.filePath(QStringLiteral("journal")));
+    const QString account = QStringLiteral("Объект: договор");
+    const QString alarm = QStringLiteral("Радиоканал: число посылок по тревоге");
+    const auto rows = std::get<QList<SeriesValueRow>>(ReadSeriesValues(
+        QStringLiteral("%1;%2\n100123;3\n100124;\n").arg(account, alarm).toUtf8()));
+    ObjectCard card;
+    card.SetField(CardField::Account, QStringLiteral("999999"));
+    SeriesRun run({LD, FactoryImage(LD), card, {sim.path()}, 2, rows}, journal);
+    run.setTimings(QuickSeries());
+    QSignalSpy finished(&run, &SeriesRun::finished);
+    QCOMPARE(run.start(), std::nullopt);
+    QVERIFY(finished.wait(30'000));
+    QCOMPARE(run.written(), 2);
+    QCOMPARE(run.valueNames(), (QStringList{account, alarm}));
+
+    const QList<QList<SeriesValue>> expected{{{account, QStringLiteral("100123")}, {alarm, QStringLiteral("3")}},
+                                             {{account, QStringLiteral("100124")}, {alarm, QString()}}};
+    QCOMPARE(run.devices().size(), 2);
+    for (qsizetype i = 0; i < 2; ++i)
+        QCOMPARE(run.devices()[i].values, expected[i]);
+
+    QFile record(run.recordFile());
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray text = record.readAll();
+    const QStringList lines = QString::fromUtf8(text.mid(3)).split(QLatin1Char('\n'));
+    QVERIFY2(lines.value(0).endsWith(QStringLiteral(";%1;%2").arg(account, alarm)), qPrintable(lines.value(0)));
+    QVERIFY2(lines.value(1).endsWith(QStringLiteral(";100123;3")), qPrintable(lines.value(1)));
+    QVERIFY2(lines.value(2).endsWith(QStringLiteral(";100124;")), qPrintable(lines.value(2)));
+    const auto recorded = ReadSeriesRecord(text);
+    QVERIFY(recorded);
+    QCOMPARE(recorded->size(), 2);
+    for (qsizetype i = 0; i < 2; ++i)
+        QCOMPARE(recorded->at(i).values, expected[i]);
+
+    // What each device now holds is its own account.
+    for (qsizetype i = 0; i < 2; ++i) {
+        ProgramState state;
+        QVERIFY(ReadConfigFile(journal.folder() + QLatin1Char('/') + run.devices()[i].writtenEntry, state).ok);
+        QCOMPARE(state.Card.Field(CardField::Account), expected[i][0].value);
+    }
+
+    ProgramState state;
+    LoadDefaultImage(state, LD);
+    state.Card = card;
+    const QString html = SeriesReportHtml({{state.Model(), state.ConfigImage(), state.Card, QDate::currentDate(), {}},
+                                           run.devices(), run.valueNames()});
+    const ReadPage page = Read(html);
+    QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
+    const QStringList head = page.RowStartingWith(QStringLiteral("№"));
+    QCOMPARE(head.mid(head.size() - 2), (QStringList{account, alarm}));
+    QCOMPARE(page.RowStartingWith(QStringLiteral("1")).mid(head.size() - 2), (QStringList{"100123", "3"}));
+    QCOMPARE(page.RowStartingWith(QStringLiteral("2")).mid(head.size() - 2), (QStringList{"100124", ""}));
 }
 
 QTEST_GUILESS_MAIN(TestSeries)

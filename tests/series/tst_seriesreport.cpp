@@ -49,7 +49,8 @@ void TestSeriesReport::cardThenDevices()
                                     {Device(1, SeriesOutcome::Written),
                                      Device(2, SeriesOutcome::OtherModel, {QStringLiteral("KV717ZH8")}),
                                      Device(3, SeriesOutcome::EchoDiffers, {QStringLiteral("a < b"), QStringLiteral("c")}),
-                                     Device(4, SeriesOutcome::Written)}};
+                                     Device(4, SeriesOutcome::Written)},
+                                    {}};
     const ReadPage page = Read(SeriesReportHtml(source));
     QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
     QCOMPARE(page.title, QStringLiteral("Отчёт о записи серии: ") + Quoted);

@@ -413,6 +413,13 @@ void SeriesDialog::Start()
     }
     m_table->setRowCount(0);
     m_devices.clear();
+    // Each device's own values, a column per column of the values file.
+    const QStringList valueNames = run->valueNames();
+    m_table->setColumnCount(Columns + int(valueNames.size()));
+    for (int column = 0; column < int(valueNames.size()); ++column) {
+        m_table->setHorizontalHeaderItem(Columns + column, new QTableWidgetItem(valueNames[column]));
+        m_table->horizontalHeader()->setSectionResizeMode(Columns + column, QHeaderView::ResizeToContents);
+    }
 
     if (const std::optional<kv717::SeriesReason> refused = run->start()) {
         while (m_lines->rowCount() > 0)
@@ -440,7 +447,7 @@ void SeriesDialog::ShowDevice(const kv717::SeriesDevice &device)
     m_devices << device;
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const QStringList cells{QString::number(device.number),
+    QStringList cells{QString::number(device.number),
                             device.time.toString(QStringLiteral("HH:mm:ss")),
                             kv717::SystemDeviceOf(device.port),
                             device.model,
@@ -448,7 +455,8 @@ void SeriesDialog::ShowDevice(const kv717::SeriesDevice &device)
                             kv717::SeriesOutcomeText(device.outcome),
                             device.details.join(QLatin1Char('\n')),
                             KeptText(device)};
-    for (int column = 0; column < Columns; ++column)
+    cells << device.Fields(m_run->valueNames()).mid(kv717::SeriesRecordColumns().size());
+    for (int column = 0; column < cells.size(); ++column)
         m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
     m_table->item(row, Entries)->setToolTip(EntriesText(device));
     m_table->resizeRowToContents(row);
@@ -514,7 +522,7 @@ void SeriesDialog::SaveReport()
     const kv717::DeviceModel *model = kv717::FindModel(m_source.modelId);
     const QString html = kv717::SeriesReportHtml(
         {{model, reinterpret_cast<const quint8 *>(m_source.image.constData()), m_source.card, QDate::currentDate(), {}},
-         m_devices});
+         m_devices, m_run->valueNames()});
     const QByteArray bytes = kv717::DocumentBytes(*format, html, kv717::SeriesReportTitle(m_source.card));
     if (const std::optional<kv717::FileFailure> failed = kv717::SaveWhole(fileName, bytes)) {
         Refuse(QStringLiteral("Невозможно сохранить отчёт о серии\r\n%1\r\n%2")
