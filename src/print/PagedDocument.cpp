@@ -10,6 +10,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
 
 namespace kv717 {
 namespace {
@@ -28,6 +36,94 @@ QFont FontOfSize(int pointSize)
 
 QString PageNumberText(int page, int pages) { return QStringLiteral("Страница %1 из %2").arg(page).arg(pages); }
 
+// A row longer than this share of a page is let break: moved on, it would break again.
+constexpr qreal WholeRowShare = 0.5;
+
+/// The tables of frame and of the frames in it, in the order their tags open in the HTML.
+void CollectTables(QTextFrame *frame, QList<QTextTable *> &tables)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            tables << table;
+        CollectTables(child, tables);
+    }
+}
+
+/// The top of a table row's first line and the bottom of its last, on the whole document.
+std::pair<qreal, qreal> RowExtent(const QTextDocument &document, const QTextTable &table, int row)
+{
+    qreal top = std::numeric_limits<qreal>::max();
+    qreal bottom = std::numeric_limits<qreal>::lowest();
+    for (int column = 0; column < table.columns(); ++column) {
+        const QTextTableCell cell = table.cellAt(row, column);
+        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+            const QTextBlock block = it.currentBlock();
+            const QTextLayout *layout = block.layout();
+            if (!block.isValid() || !layout || layout->lineCount() == 0)
+                continue;
+            const qreal blockTop = document.documentLayout()->blockBoundingRect(block).top();
+            top = std::min(top, blockTop + layout->lineAt(0).y());
+            const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+            bottom = std::max(bottom, blockTop + last.y() + last.height());
+        }
+    }
+    return {top, bottom};
+}
+
+/// The first body row of a table that starts on one page and ends on another: its table's
+/// place among the tables and its row. Nothing when every row is whole.
+std::optional<std::pair<int, int>> RowAcrossPages(const QTextDocument &document, qreal pageHeight)
+{
+    QList<QTextTable *> tables;
+    CollectTables(document.rootFrame(), tables);
+    for (int t = 0; t < tables.size(); ++t) {
+        const QTextTable &table = *tables[t];
+        for (int row = table.format().headerRowCount(); row < table.rows(); ++row) {
+            const auto [top, bottom] = RowExtent(document, table, row);
+            if (top > bottom || bottom - top > WholeRowShare * pageHeight)
+                continue;
+            // A hair's overlap is rounding, not a line on the next page.
+            if (int(top / pageHeight) != int((bottom - 0.5) / pageHeight))
+                return std::pair{t, row};
+        }
+    }
+    return std::nullopt;
+}
+
+/// html with its table number `table` (by the order the tags open) cut before row `row`:
+/// the rows from there on go into a copy of the table, with its heads, that starts a page.
+/// The first row after the heads moves the whole table on instead.
+QString BreakBeforeRow(const QString &html, int table, int row, int headRows)
+{
+    const QString pageBreak = QStringLiteral(" style=\"page-break-before: always\"");
+    qsizetype open = -1;
+    for (int t = 0; t <= table; ++t) {
+        open = html.indexOf(QLatin1String("<table"), open + 1);
+        if (open < 0)
+            return html;
+    }
+    const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), open);
+    qsizetype rowAt = tagEnd;
+    for (int r = 0; r <= row && rowAt >= 0; ++r)
+        rowAt = html.indexOf(QLatin1String("<tr"), rowAt + 1);
+    if (tagEnd < 0 || rowAt < 0)
+        return html;
+    QString broken = html;
+    if (row == headRows)
+        return broken.insert(open + 6, pageBreak);
+    const qsizetype headStart = html.indexOf(QLatin1String("<thead"), tagEnd);
+    const qsizetype headEnd = html.indexOf(QLatin1String("</thead>"), tagEnd);
+    const bool hasHead = headStart >= 0 && headEnd >= 0 && headEnd < rowAt;
+    const qsizetype bodyStart = html.indexOf(QLatin1String("<tbody"), tagEnd);
+    const bool hasBody = bodyStart >= 0 && bodyStart < rowAt;
+    QString copy = QStringLiteral("<table") + pageBreak + html.mid(open + 6, tagEnd - open - 5) + QLatin1Char('\n');
+    if (hasHead)
+        copy += html.mid(headStart, headEnd + 8 - headStart) + QLatin1Char('\n');
+    if (hasBody)
+        copy += QStringLiteral("<tbody>\n");
+    return broken.insert(rowAt, (hasBody ? QStringLiteral("</tbody></table>\n") : QStringLiteral("</table>\n")) + copy);
+}
+
 } // namespace
 
 void SetDocumentPage(QPagedPaintDevice &device)
@@ -42,11 +138,27 @@ QSizeF LayOutDocument(QTextDocument &document, QPagedPaintDevice &device, const 
     document.documentLayout()->setPaintDevice(&device);
     document.setDefaultFont(FontOfSize(BodyPointSize));
     document.setDocumentMargin(0);
-    document.setHtml(html);
     const qreal footerHeight = 2 * QFontMetricsF(FontOfSize(FooterPointSize), &device).height();
     const QSizeF body(device.width(), device.height() - footerHeight);
-    // A page size makes the layout break between lines and table rows, never through them.
-    document.setPageSize(body);
+    // A page size makes the layout break between lines, but a table row's cells break
+    // each on its own: a row that would run over a page's foot starts the next page.
+    QString paged = html;
+    for (int breaks = 0; breaks <= paged.size(); ++breaks) {
+        document.setHtml(paged);
+        document.setPageSize(body);
+        // The layout is made as far as it is asked for: all of it, before its rows are measured.
+        document.documentLayout()->documentSize();
+        const auto across = RowAcrossPages(document, body.height());
+        if (!across)
+            break;
+        QList<QTextTable *> tables;
+        CollectTables(document.rootFrame(), tables);
+        const QString broken = BreakBeforeRow(paged, across->first, across->second,
+                                              tables[across->first]->format().headerRowCount());
+        if (broken == paged)
+            break;
+        paged = broken;
+    }
     return body;
 }
 

@@ -4,7 +4,9 @@
 #include "print/PagedDocument.h"
 #include "series/SeriesReport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QSet>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTest>
@@ -38,6 +40,25 @@ ProgramState NamedZc8(int expanderMask, int namedZones)
     return state;
 }
 
+/// The pages (from 0) a table row's lines lie on, from its first line's top to its last's bottom.
+QSet<int> PagesOfRow(const QTextDocument &document, const QTextTable &table, int row, qreal pageHeight)
+{
+    QSet<int> pages;
+    for (int column = 0; column < table.columns(); ++column) {
+        const QTextTableCell cell = table.cellAt(row, column);
+        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+            const QTextBlock block = it.currentBlock();
+            const QRectF box = document.documentLayout()->blockBoundingRect(block);
+            for (int n = 0; n < block.layout()->lineCount(); ++n) {
+                const QTextLine line = block.layout()->lineAt(n);
+                const qreal top = box.top() + line.y();
+                pages << int(top / pageHeight) << int((top + line.height() - 0.01) / pageHeight);
+            }
+        }
+    }
+    return pages;
+}
+
 QString Html(const ProgramState &state)
 {
     return CardDocumentHtml({state.Model(), state.ConfigImage(), state.Card, QDate(2026, 12, 16), 3});
@@ -51,6 +72,7 @@ private slots:
     void pages_data();
     void pages();
     void seriesTableKeepsNamesWhole();
+    void seriesRowsStayOnOnePage();
 };
 
 void TestPagedDocument::pages_data()
@@ -132,6 +154,53 @@ void TestPagedDocument::seriesTableKeepsNamesWhole()
             }
         }
     }
+}
+
+void TestPagedDocument::seriesRowsStayOnOnePage()
+{
+    // A report of many devices, each with a few lines of details, runs over several pages:
+    // no device's row starts on one page and ends on the next.
+    ProgramState state;
+    LoadDefaultImage(state, QStringLiteral("KV717LD"));
+    QList<SeriesDevice> devices;
+    for (int number = 1; number <= 60; ++number) {
+        SeriesDevice device;
+        device.number = number;
+        device.time = QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30));
+        device.port = QStringLiteral("/dev/ttyUSB0");
+        device.model = QStringLiteral("KV717LD");
+        device.outcome = SeriesOutcome::EchoDiffers;
+        for (int line = 0; line < 1 + number % 5; ++line)
+            device.details << QStringLiteral("Шлейф %1: тип: было «входная», стало «тревожная»").arg(line + 1);
+        devices << device;
+    }
+    const QString html = SeriesReportHtml({{state.Model(), state.ConfigImage(), state.Card, QDate(2026, 12, 17), std::nullopt},
+                                           devices, {}});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    SetDocumentPage(writer);
+    QTextDocument document;
+    const QSizeF body = LayOutDocument(document, writer, html);
+    QVERIFY(document.pageCount() >= 3);
+
+    // The table may go on in copies of itself, each with its heads, one per page.
+    int rows = 0;
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table || table->cellAt(0, 0).firstCursorPosition().block().text() != QStringLiteral("Приборы серии"))
+            continue;
+        QCOMPARE(table->format().headerRowCount(), 2);
+        for (int row = 2; row < table->rows(); ++row, ++rows) {
+            const QList<int> pages = PagesOfRow(document, *table, row, body.height()).values();
+            QVERIFY2(pages.size() == 1, qPrintable(QStringLiteral("device %1 on %2 pages from %3")
+                                                       .arg(table->cellAt(row, 0).firstCursorPosition().block().text())
+                                                       .arg(pages.size())
+                                                       .arg(*std::min_element(pages.cbegin(), pages.cend()) + 1)));
+        }
+    }
+    QCOMPARE(rows, 60);
 }
 
 QTEST_MAIN(TestPagedDocument)
