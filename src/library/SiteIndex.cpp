@@ -306,11 +306,16 @@ std::optional<QString> SiteIndex::Prepare()
 
 std::optional<QString> SiteIndex::Add(const VersionInput &input) { return AddAll({input}); }
 
-std::optional<QString> SiteIndex::InTransaction(const std::function<std::optional<QString>()> &work)
+std::optional<QString> SiteIndex::InTransaction(const std::function<std::optional<QString>()> &work, TransactionStart start)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
+    if (start == TransactionStart::Immediate) {
+        // Takes the write lock before the first read, so what is read stays true until the commit.
+        if (auto failed = Exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return failed;
+    } else if (!db.transaction()) {
         return Fail(QStringLiteral("begin"), db.lastError());
+    }
     std::optional<QString> failed = work();
     if (!failed && !db.commit())
         failed = Fail(QStringLiteral("commit"), db.lastError());
@@ -619,20 +624,30 @@ std::optional<QString> SiteIndex::Rebuild(const Journal &journal)
     QList<VersionInput> inputs;
     QSet<QString> known;
     QSet<QString> folders;
-    for (const SiteVersion &file : SavedFiles()) {
+    QSet<qint64> savedSeen;
+    const auto takeSaved = [&](const SiteVersion &file) {
+        savedSeen.insert(file.id);
         folders.insert(QFileInfo(file.place).absolutePath());
         // Saved over since: the bytes are in the journal's copy, or wherever else the index saw them.
         const VersionContent content = ReadVersion(*this, file);
         if (content.state == VersionState::Present)
             inputs << VersionInput{content.bytes, file.time, file.event, file.place, false, file.source, file.who};
         if (known.contains(file.place))
-            continue;
+            return;
         known.insert(file.place);
         // Changed by another program since: its bytes as they are now.
         const std::optional<QByteArray> bytes = ReadConfigurationFile(file.place);
         if (bytes && PlacesOf(ContentHash(*bytes)).isEmpty())
             inputs << VersionInput{*bytes, QFileInfo(file.place).lastModified(), SavedEvent(), file.place, false, {}, {}};
-    }
+    };
+    QSet<QString> entriesSeen;
+    const auto takeEntry = [&](const JournalEntry &entry) {
+        entriesSeen.insert(entry.path);
+        if (const std::optional<QByteArray> bytes = ReadConfigurationFile(entry.path))
+            inputs << VersionInput{*bytes, entry.time, entry.event, entry.path, true, entry.source, {}};
+    };
+    for (const SiteVersion &file : SavedFiles())
+        takeSaved(file);
     // Configurations put into those folders by other means.
     for (const QString &folder : std::as_const(folders)) {
         const QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("*.cf8")}, QDir::Files | QDir::NoSymLinks);
@@ -643,25 +658,35 @@ std::optional<QString> SiteIndex::Rebuild(const Journal &journal)
                 inputs << VersionInput{*bytes, file.lastModified(), SavedEvent(), file.absoluteFilePath(), false, {}, {}};
         }
     }
-    for (const JournalEntry &entry : journal.Entries()) {
-        if (const std::optional<QByteArray> bytes = ReadConfigurationFile(entry.path))
-            inputs << VersionInput{*bytes, entry.time, entry.event, entry.path, true, entry.source, {}};
-    }
+    for (const JournalEntry &entry : journal.Entries())
+        takeEntry(entry);
 
-    return InTransaction([&]() -> std::optional<QString> {
-        for (const char *table : {"sites", "site_models", "devices", "versions", "site_words"}) {
-            if (auto failed = Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))))
-                return failed;
-        }
-        for (const VersionInput &input : std::as_const(inputs)) {
-            // A file that is no configuration stays out; the rest goes in.
-            if (!LoadConfiguration(input.bytes))
-                continue;
-            if (auto failed = AddOne(input))
-                return failed;
-        }
-        return std::nullopt;
-    });
+    // Other programs wait from here until the index is made again; what they saved or
+    // recorded while the files above were read is taken in too.
+    return InTransaction(
+        [&]() -> std::optional<QString> {
+            for (const SiteVersion &file : SavedFiles()) {
+                if (!savedSeen.contains(file.id))
+                    takeSaved(file);
+            }
+            for (const JournalEntry &entry : journal.Entries()) {
+                if (!entriesSeen.contains(entry.path))
+                    takeEntry(entry);
+            }
+            for (const char *table : {"sites", "site_models", "devices", "versions", "site_words"}) {
+                if (auto failed = Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))))
+                    return failed;
+            }
+            for (const VersionInput &input : std::as_const(inputs)) {
+                // A file that is no configuration stays out; the rest goes in.
+                if (!LoadConfiguration(input.bytes))
+                    continue;
+                if (auto failed = AddOne(input))
+                    return failed;
+            }
+            return std::nullopt;
+        },
+        TransactionStart::Immediate);
 }
 
 } // namespace kv717

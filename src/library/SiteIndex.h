@@ -146,8 +146,11 @@ private:
     struct Statements;
     QSqlQuery &Statement(const QString &sql);
     std::optional<QString> Prepare();
+    /// Deferred: the write lock is taken at the first write; Immediate: at the start.
+    enum class TransactionStart { Deferred, Immediate };
     /// Runs work in one transaction: all of it stays, or none when it fails.
-    std::optional<QString> InTransaction(const std::function<std::optional<QString>()> &work);
+    std::optional<QString> InTransaction(const std::function<std::optional<QString>()> &work,
+                                         TransactionStart start = TransactionStart::Deferred);
     std::optional<QString> Exec(const QString &sql);
     std::optional<QString> AddOne(const VersionInput &input);
     std::optional<QString> Fail(const QString &what, const QSqlError &error);

@@ -15,6 +15,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #endif
@@ -76,6 +79,7 @@ private slots:
     void filesArePrivate();
     void namesInEitherNormalFormFound();
     void rebuildTakesTheSavedFilesFolders();
+    void saveDuringRebuildKept();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -468,6 +472,50 @@ void SiteIndexTest::rebuildTakesTheSavedFilesFolders()
     QVERIFY(!index.Rebuild(Journal(Path(QStringLiteral("journal")))));
     QCOMPARE(index.Search(QStringLiteral("склад")).size(), 1);
     QCOMPARE(index.Search(QStringLiteral("дача")).size(), 1);
+}
+
+void SiteIndexTest::saveDuringRebuildKept()
+{
+    // Another program saves files while this one rebuilds the index from a long journal:
+    // every save the other was told went in is still there after the rebuild.
+    const QString file = Path(QStringLiteral("sites.sqlite"));
+    SiteIndex index(file);
+    QVERIFY(!index.Open());
+    TimedJournal journal(Path(QStringLiteral("journal")));
+    for (int n = 0; n < 150; ++n)
+        journal.Record(Day(1, n), State(Card(QStringLiteral("Объект %1").arg(n), {}, {})), JournalEvent::Read);
+    QDir().mkpath(Path(QStringLiteral("saved")));
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> saves = 0;
+    QStringList kept;
+    std::thread other([&] {
+        SiteIndex theirs(file, 30'000);
+        if (theirs.Open())
+            return;
+        for (int n = 0; !stop; ++n) {
+            QFile saved(Path(QStringLiteral("saved/%1.cf8").arg(n)));
+            if (!saved.open(QIODevice::WriteOnly) || saved.write(Bytes(State(Card(QStringLiteral("Сохранён %1").arg(n), {}, {})))) <= 0)
+                return;
+            saved.close();
+            if (!theirs.AddSavedFile(saved.fileName(), Day(2, n)))
+                kept << saved.fileName();
+            ++saves;
+        }
+    });
+    QTRY_VERIFY(saves > 0);
+    const std::optional<QString> rebuilt = index.Rebuild(journal.journal());
+    const int after = saves;
+    QTRY_VERIFY(saves > after + 2);
+    stop = true;
+    other.join();
+    QCOMPARE(rebuilt, std::nullopt);
+
+    QStringList places;
+    for (const SiteVersion &version : index.SavedFiles())
+        places << version.place;
+    for (const QString &place : std::as_const(kept))
+        QVERIFY2(places.contains(place), qPrintable(place + QStringLiteral(" dropped, of %1 saved").arg(kept.size())));
 }
 
 QTEST_GUILESS_MAIN(SiteIndexTest)
