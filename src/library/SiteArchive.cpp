@@ -178,6 +178,24 @@ QString ImportedPlace(const QString &folder, const ObjectCard &card, const Impor
         .arg(folder, hash, stamp, version.model, version.input.event, ContentHash(version.input.bytes).left(8));
 }
 
+/// Where an imported version goes when its own place holds a file of other bytes (one
+/// the user edited since an earlier import): beside it, under a name of its own.
+/// Nothing when the place holds these very bytes already; an empty name when no name is free.
+std::optional<QString> FreePlace(const QString &place, const QByteArray &bytes)
+{
+    const QString stem = place.chopped(4);
+    for (int n = 1; n <= MaxEntries; ++n) {
+        const QString candidate = n == 1 ? place : QStringLiteral("%1 (%2).cf8").arg(stem).arg(n);
+        const QFileInfo there(candidate);
+        if (!there.exists() && !there.isSymLink())
+            return candidate;
+        // Never through a link, never a pipe; a file with these bytes is the version itself.
+        if (!there.isSymLink() && there.isFile() && ReadConfigurationFile(candidate) == bytes)
+            return std::nullopt;
+    }
+    return QString();
+}
+
 /// Why an export may not write at path: only a new file, or an archive of this
 /// program's that it replaces whole, and never through a link.
 std::optional<QString> RefusedExportPlace(const QString &path)
@@ -331,15 +349,20 @@ std::optional<QString> ImportSite(SiteIndex &index, const QString &path, Archive
             continue;
         }
         const std::optional<ProgramState> state = LoadConfiguration(version.input.bytes);
-        version.input.place = ImportedPlace(folder, state->Card, version);
+        const QString place = ImportedPlace(folder, state->Card, version);
         // Private as the journal is, and never through a link planted in the library.
-        for (const QString &made : {folder, QFileInfo(version.input.place).absolutePath()}) {
+        for (const QString &made : {folder, QFileInfo(place).absolutePath()}) {
             if (const std::optional<FileFailure> failed = MakePrivateFolder(NativePath(made)))
                 return refuse(ArchiveFault::WriteFailed, failed->Text());
         }
+        // A file there with other bytes was edited since an earlier import: it stays.
+        const std::optional<QString> free = FreePlace(place, version.input.bytes);
+        if (free && free->isEmpty())
+            return refuse(ArchiveFault::WriteFailed, QStringLiteral("%1: every name beside it is taken").arg(place));
+        version.input.place = free.value_or(place);
         QSaveFile file(version.input.place);
-        if (!file.open(QIODevice::WriteOnly) || file.write(version.input.bytes) != version.input.bytes.size() ||
-            !file.commit())
+        if (free && (!file.open(QIODevice::WriteOnly) || file.write(version.input.bytes) != version.input.bytes.size() ||
+                     !file.commit()))
             return refuse(ArchiveFault::WriteFailed, QStringLiteral("%1: %2").arg(version.input.place, file.errorString()));
         if (auto failed = index.Add(version.input))
             return refuse(ArchiveFault::WriteFailed, *failed);

@@ -80,6 +80,7 @@ private slots:
     void hostileArchiveRefused();
     void linkedImportFolderRefused();
     void exportWritesOnlyNewArchives();
+    void importKeepsFilesEditedSince();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -291,6 +292,44 @@ void SiteArchiveTest::exportWritesOnlyNewArchives()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), configuration);
     QVERIFY(!QFile::exists(Path(QStringLiteral("nowhere.zip"))));
+}
+
+void SiteArchiveTest::importKeepsFilesEditedSince()
+{
+    // A site imported, its file then opened and saved with an edit, the index made again:
+    // importing the archive again puts its version beside the edited file, never over it.
+    const QString archive = Path(QStringLiteral("site.zip"));
+    const QString inside = QStringLiteral("versions/00001.cf8");
+    const QByteArray bytes = Bytes(State(Card(QStringLiteral("Склад"), {}, {})));
+    QVERIFY(WriteArchive(archive, {{QStringLiteral("site.json"), Description(inside, bytes)}, {inside, bytes}}));
+    SiteIndex index(Path(QStringLiteral("library/sites.sqlite")));
+    QVERIFY(!index.Open());
+    ArchiveOutcome outcome;
+    VERIFY_NOT_REFUSED(ImportSite(index, archive, outcome));
+    QCOMPARE(outcome.versions, 1);
+    const QString imported = index.SavedFiles().value(0).place;
+    QVERIFY(QFileInfo(imported).isFile());
+
+    const QByteArray edited = Bytes(State(Card(QStringLiteral("Склад"), QStringLiteral("ул. Новая, 1"), {})));
+    QFile file(imported);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(edited) == edited.size());
+    file.close();
+    QVERIFY(!index.AddSavedFile(imported, Day(5)));
+    QVERIFY(!index.Rebuild(Journal(Path(QStringLiteral("journal")))));
+
+    VERIFY_NOT_REFUSED(ImportSite(index, archive, outcome));
+    QCOMPARE(outcome.versions, 1);
+    QCOMPARE(ReadConfigurationFile(imported), edited);
+    QStringList places;
+    for (const SiteVersion &version : index.SavedFiles()) {
+        places << version.place;
+        QVERIFY2(ReadConfigurationFile(version.place) == (version.contentHash == ContentHash(edited) ? edited : bytes),
+                 qPrintable(version.place));
+    }
+    QCOMPARE(places.size(), 2);
+    // Once more is nothing new: the version beside it is the archive's.
+    VERIFY_NOT_REFUSED(ImportSite(index, archive, outcome));
+    QCOMPARE(outcome.versions, 0);
 }
 
 QTEST_GUILESS_MAIN(SiteArchiveTest)
