@@ -30,11 +30,6 @@ namespace {
 constexpr char SiteFile[] = "site.json";
 constexpr char Format[] = "progkv717-site";
 constexpr int FormatVersion = 1;
-// Far above what a site holds (a journal keeps a thousand entries), far below what
-// would fill a disk.
-constexpr int MaxEntries = 20000;
-constexpr qint64 MaxSiteFileBytes = 16 * 1024 * 1024;
-constexpr qint64 MaxTotalBytes = 256 * 1024 * 1024;
 
 struct ArchiveFree {
     void operator()(archive *a) const { archive_free(a); }
@@ -97,7 +92,8 @@ bool ClimbsOut(const QString &name)
 }
 
 /// Every file of the archive by name, or why it is refused (and fault says what).
-std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArray> &files, ArchiveFault &fault)
+std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArray> &files, ArchiveFault &fault,
+                                   const ArchiveLimits &limits = {})
 {
     ArchiveSource source;  // outlives the reader
     source.file.setFileName(path);
@@ -132,10 +128,14 @@ std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArra
         if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) || archive_entry_symlink(entry))
             return refuse(ArchiveFault::NotAFile,
                           QStringLiteral("%1: the entry \"%2\" is a link or no ordinary file; refused.").arg(path, name));
-        if (files.size() >= MaxEntries || files.contains(name))
-            return refuse(ArchiveFault::TooLarge,
-                          QStringLiteral("%1: too many entries, or \"%2\" twice; refused.").arg(path, name));
-        const qint64 limit = name == QLatin1String(SiteFile) ? MaxSiteFileBytes : MaxConfigurationBytes();
+        if (files.size() >= limits.entries || files.contains(name))
+            return refuse(ArchiveFault::TooLarge, QStringLiteral("%1: more than %2 entries, or \"%3\" twice; refused.")
+                                                      .arg(path)
+                                                      .arg(limits.entries)
+                                                      .arg(name));
+        const qint64 limit = name == QLatin1String(SiteFile) ? limits.siteFileBytes
+                             : limits.versionBytes > 0        ? limits.versionBytes
+                                                               : qint64(MaxConfigurationBytes());
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limit)
             return refuse(ArchiveFault::TooLarge, QStringLiteral("%1: the entry \"%2\" is too large (%3 bytes); refused.")
                                                       .arg(path, name)
@@ -147,9 +147,12 @@ std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArra
         while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
             bytes.append(buffer, got);
             total += got;
-            if (bytes.size() > limit || total > MaxTotalBytes)
+            if (bytes.size() > limit || total > limits.totalBytes)
                 return refuse(ArchiveFault::TooLarge,
-                              QStringLiteral("%1: the entry \"%2\" or the whole is too large; refused.").arg(path, name));
+                              QStringLiteral("%1: the entry \"%2\" unpacks past %3 bytes, or the whole past %4; refused.")
+                                  .arg(path, name)
+                                  .arg(limit)
+                                  .arg(limits.totalBytes));
         }
         if (got < 0)
             return notZip(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(archive_error_string(reader.get()))));
@@ -184,7 +187,7 @@ QString ImportedPlace(const QString &folder, const ObjectCard &card, const Impor
 std::optional<QString> FreePlace(const QString &place, const QByteArray &bytes)
 {
     const QString stem = place.chopped(4);
-    for (int n = 1; n <= MaxEntries; ++n) {
+    for (int n = 1; n <= ArchiveLimits{}.entries; ++n) {
         const QString candidate = n == 1 ? place : QStringLiteral("%1 (%2).cf8").arg(stem).arg(n);
         const QFileInfo there(candidate);
         if (!there.exists() && !there.isSymLink())
@@ -290,11 +293,11 @@ std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const Q
     return std::nullopt;
 }
 
-std::optional<QString> ImportSite(SiteIndex &index, const QString &path, ArchiveOutcome &outcome)
+std::optional<QString> ImportSite(SiteIndex &index, const QString &path, ArchiveOutcome &outcome, const ArchiveLimits &limits)
 {
     outcome = {};
     QHash<QString, QByteArray> files;
-    if (auto refused = ReadArchive(path, files, outcome.fault))
+    if (auto refused = ReadArchive(path, files, outcome.fault, limits))
         return refused;
     const auto refuse = [&outcome](ArchiveFault kind, const QString &text) {
         outcome.fault = kind;
@@ -316,9 +319,13 @@ std::optional<QString> ImportSite(SiteIndex &index, const QString &path, Archive
         return names;
     }();
     // Everything is checked before anything is written.
+    const QJsonArray listed = description.value(QStringLiteral("versions")).toArray();
+    if (listed.size() > limits.entries)
+        return refuse(ArchiveFault::TooLarge,
+                      QStringLiteral("%1: more than %2 versions; refused.").arg(path).arg(limits.entries));
     QList<Imported> versions;
     QDateTime newest;
-    for (const QJsonValue &value : description.value(QStringLiteral("versions")).toArray()) {
+    for (const QJsonValue &value : listed) {
         const QJsonObject version = value.toObject();
         const QString name = version.value(QStringLiteral("file")).toString();
         const QDateTime time = QDateTime::fromString(version.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);

@@ -45,11 +45,21 @@ struct ArchiveOutcome {
 /// Returns why it could not (English).
 std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const QString &path, ArchiveOutcome &outcome);
 
+/// The most an import unpacks; an archive past any of them is refused whole.
+struct ArchiveLimits {
+    /// Far above what a site holds (a journal keeps a thousand entries), far below what would fill a disk.
+    int entries = 20000;
+    qint64 siteFileBytes = 16 * 1024 * 1024;  ///< "site.json"
+    qint64 versionBytes = 0;                  ///< one version's file; 0: the largest configuration file
+    qint64 totalBytes = 256 * 1024 * 1024;    ///< everything unpacked
+};
+
 /// Adds the versions of an archive ExportSite made that the index does not hold,
 /// their files written under ImportFolder only. An archive with a path that climbs
 /// out or is absolute, a link, an entry or a whole too large, a file that is no
 /// zip archive or no site is refused whole, with the reason (English), and
-/// nothing is written.
-std::optional<QString> ImportSite(SiteIndex &index, const QString &path, ArchiveOutcome &outcome);
+/// nothing is written. Sizes are counted as the entries unpack, whatever they claim.
+std::optional<QString> ImportSite(SiteIndex &index, const QString &path, ArchiveOutcome &outcome,
+                                  const ArchiveLimits &limits = {});
 
 } // namespace kv717

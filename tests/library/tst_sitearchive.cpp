@@ -81,6 +81,8 @@ private slots:
     void linkedImportFolderRefused();
     void exportWritesOnlyNewArchives();
     void importKeepsFilesEditedSince();
+    void pastItsLimitsRefused_data();
+    void pastItsLimitsRefused();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -163,6 +165,7 @@ void SiteArchiveTest::hostileArchiveRefused_data()
     QTest::newRow("an absolute path") << QStringLiteral("absolute") << QStringLiteral("outside the archive") << ArchiveFault::ClimbsOut;
     QTest::newRow("a link") << QStringLiteral("symlink") << QStringLiteral("link") << ArchiveFault::NotAFile;
     QTest::newRow("an entry too large") << QStringLiteral("huge") << QStringLiteral("too large") << ArchiveFault::TooLarge;
+    QTest::newRow("an entry larger than it says") << QStringLiteral("liar") << QStringLiteral("wrong size") << ArchiveFault::Unreadable;
     QTest::newRow("a text file") << QStringLiteral("text") << QStringLiteral("no zip archive") << ArchiveFault::Unreadable;
     QTest::newRow("an empty file") << QStringLiteral("empty") << QStringLiteral("no zip archive") << ArchiveFault::Unreadable;
     QTest::newRow("a tar archive") << QStringLiteral("tar") << QStringLiteral("no zip archive") << ArchiveFault::Unreadable;
@@ -193,6 +196,8 @@ void SiteArchiveTest::hostileArchiveRefused()
         QVERIFY(withSite(inside, escape.toUtf8(), Kind::Symlink));
     else if (content == QLatin1String("huge"))
         QVERIFY(withSite(inside, QByteArray(MaxConfigurationBytes() * 4, '\0')));
+    else if (content == QLatin1String("liar"))
+        QVERIFY(withSite(inside, QByteArray(MaxConfigurationBytes() * 4, '\0')) && LieAboutSize(archive, inside, 100));
     else if (content == QLatin1String("text"))
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("Объект: название: Склад\n") > 0);
     else if (content == QLatin1String("empty"))
@@ -330,6 +335,70 @@ void SiteArchiveTest::importKeepsFilesEditedSince()
     // Once more is nothing new: the version beside it is the archive's.
     VERIFY_NOT_REFUSED(ImportSite(index, archive, outcome));
     QCOMPARE(outcome.versions, 0);
+}
+
+void SiteArchiveTest::pastItsLimitsRefused_data()
+{
+    // Three versions of one size each, in files of their own or all in one.
+    QTest::addColumn<bool>("oneFile");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<double>("versionShare");  // of one version's size
+    QTest::addColumn<double>("totalShare");    // of the three versions' sizes
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("within every limit") << false << 4 << 1.0 << 1.5 << QString();
+    QTest::newRow("more entries") << false << 3 << 1.0 << 2.0 << QStringLiteral("more than 3 entries");
+    QTest::newRow("more versions, in one file") << true << 2 << 1.0 << 2.0 << QStringLiteral("more than 2 versions");
+    QTest::newRow("a version past its size") << false << 4 << 0.5 << 2.0 << QStringLiteral("too large");
+    QTest::newRow("the whole past its size") << false << 4 << 1.0 << 0.6 << QStringLiteral("unpacks past");
+}
+
+void SiteArchiveTest::pastItsLimitsRefused()
+{
+    QFETCH(bool, oneFile);
+    QFETCH(int, entries);
+    QFETCH(double, versionShare);
+    QFETCH(double, totalShare);
+    QFETCH(QString, reason);
+    QJsonArray listed;
+    QList<Entry> files;
+    qint64 size = 0;
+    for (int n = 1; n <= 3; ++n) {
+        const QString name = QStringLiteral("versions/0000%1.cf8").arg(oneFile ? 1 : n);
+        const QByteArray bytes = Bytes(State(Card(QStringLiteral("Склад"), QStringLiteral("ул. Ленина, %1").arg(oneFile ? 1 : n), {})));
+        listed << QJsonObject{{QStringLiteral("file"), name},
+                              {QStringLiteral("time"), QStringLiteral("2026-03-0%1T09:00:00.000Z").arg(n)},
+                              {QStringLiteral("event"), QStringLiteral("read")},
+                              {QStringLiteral("sha256"), ContentHash(bytes)}};
+        if (!oneFile || n == 1)
+            files << Entry{name, bytes};
+        size = bytes.size();
+    }
+    const QByteArray description = QJsonDocument(QJsonObject{{QStringLiteral("format"), QStringLiteral("progkv717-site")},
+                                                             {QStringLiteral("version"), 1},
+                                                             {QStringLiteral("versions"), listed}})
+                                       .toJson();
+    files.prepend(Entry{QStringLiteral("site.json"), description});
+    const QString archive = Path(QStringLiteral("site.zip"));
+    QVERIFY(WriteArchive(archive, files));
+
+    SiteIndex index(Path(QStringLiteral("library/sites.sqlite")));
+    QVERIFY(!index.Open());
+    ArchiveLimits limits;
+    limits.entries = entries;
+    limits.versionBytes = qint64(size * versionShare);
+    limits.totalBytes = description.size() + qint64(3 * size * totalShare);
+    ArchiveOutcome outcome;
+    const std::optional<QString> refused = ImportSite(index, archive, outcome, limits);
+    if (reason.isEmpty()) {
+        QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
+        QCOMPARE(outcome.versions, 3);
+        return;
+    }
+    QVERIFY(refused);
+    QVERIFY2(refused->contains(reason), qPrintable(*refused));
+    QCOMPARE(outcome.fault, ArchiveFault::TooLarge);
+    QVERIFY(index.Search({}).isEmpty());
+    QVERIFY(!QFileInfo::exists(ImportFolder(index)));
 }
 
 QTEST_GUILESS_MAIN(SiteArchiveTest)
