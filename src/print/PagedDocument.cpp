@@ -90,38 +90,65 @@ std::optional<std::pair<int, int>> RowAcrossPages(const QTextDocument &document,
     return std::nullopt;
 }
 
+const QString PageBreak = QStringLiteral(" style=\"page-break-before: always\"");
+
+/// What BreakBeforeRow made: the text, and where in it the part that starts a page begins.
+struct Broken {
+    QString html;
+    qsizetype pageStart = -1;  ///< -1: nothing was cut
+};
+
 /// html with its table number `table` (by the order the tags open) cut before row `row`:
 /// the rows from there on go into a copy of the table, with its heads, that starts a page.
 /// The first row after the heads moves the whole table on instead.
-QString BreakBeforeRow(const QString &html, int table, int row, int headRows)
+Broken BreakBeforeRow(const QString &html, int table, int row, int headRows)
 {
-    const QString pageBreak = QStringLiteral(" style=\"page-break-before: always\"");
     qsizetype open = -1;
     for (int t = 0; t <= table; ++t) {
         open = html.indexOf(QLatin1String("<table"), open + 1);
         if (open < 0)
-            return html;
+            return {html};
     }
     const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), open);
     qsizetype rowAt = tagEnd;
     for (int r = 0; r <= row && rowAt >= 0; ++r)
         rowAt = html.indexOf(QLatin1String("<tr"), rowAt + 1);
     if (tagEnd < 0 || rowAt < 0)
-        return html;
+        return {html};
     QString broken = html;
     if (row == headRows)
-        return broken.insert(open + 6, pageBreak);
+        return {broken.insert(open + 6, PageBreak), open};
     const qsizetype headStart = html.indexOf(QLatin1String("<thead"), tagEnd);
     const qsizetype headEnd = html.indexOf(QLatin1String("</thead>"), tagEnd);
     const bool hasHead = headStart >= 0 && headEnd >= 0 && headEnd < rowAt;
     const qsizetype bodyStart = html.indexOf(QLatin1String("<tbody"), tagEnd);
     const bool hasBody = bodyStart >= 0 && bodyStart < rowAt;
-    QString copy = QStringLiteral("<table") + pageBreak + html.mid(open + 6, tagEnd - open - 5) + QLatin1Char('\n');
+    QString copy = QStringLiteral("<table") + PageBreak + html.mid(open + 6, tagEnd - open - 5) + QLatin1Char('\n');
     if (hasHead)
         copy += html.mid(headStart, headEnd + 8 - headStart) + QLatin1Char('\n');
     if (hasBody)
         copy += QStringLiteral("<tbody>\n");
-    return broken.insert(rowAt, (hasBody ? QStringLiteral("</tbody></table>\n") : QStringLiteral("</table>\n")) + copy);
+    const QString close = hasBody ? QStringLiteral("</tbody></table>\n") : QStringLiteral("</table>\n");
+    return {broken.insert(rowAt, close + copy), rowAt + close.size()};
+}
+
+/// Rows of the first table measured at a time: a page or two of a series' devices.
+constexpr int RowsMeasured = 64;
+
+/// The part of a document still to be measured, as a text of its own: it starts a page
+/// (no break needed before it), and holds its first table's first `rows` rows only.
+std::pair<QString, bool> MeasuredPart(const QString &rest, int rows)
+{
+    QString part = rest.startsWith(QStringLiteral("<table") + PageBreak) ? QStringLiteral("<table") + rest.mid(6 + PageBreak.size())
+                                                                          : rest;
+    const qsizetype open = part.indexOf(QLatin1String("<table"));
+    qsizetype end = open < 0 ? -1 : part.indexOf(QLatin1String("<tbody"), open);
+    for (int r = 0; r < rows && end >= 0; ++r)
+        end = part.indexOf(QLatin1String("</tr>"), end + 1);
+    const qsizetype tableEnd = open < 0 ? -1 : part.indexOf(QLatin1String("</table>"), open);
+    if (end < 0 || tableEnd < 0 || end > tableEnd)
+        return {part, false};
+    return {part.left(end + 5) + QStringLiteral("</tbody></table>\n"), true};
 }
 
 } // namespace
@@ -142,23 +169,42 @@ QSizeF LayOutDocument(QTextDocument &document, QPagedPaintDevice &device, const 
     const QSizeF body(device.width(), device.height() - footerHeight);
     // A page size makes the layout break between lines, but a table row's cells break
     // each on its own: a row that would run over a page's foot starts the next page.
-    QString paged = html;
-    for (int breaks = 0; breaks <= paged.size(); ++breaks) {
-        document.setHtml(paged);
+    const auto layOut = [&](const QString &text) {
+        document.setHtml(text);
         document.setPageSize(body);
         // The layout is made as far as it is asked for: all of it, before its rows are measured.
         document.documentLayout()->documentSize();
+    };
+    // What comes before the body (the style) is laid out with every part; each part
+    // cut off starts a page, so it is measured alone, a few rows at a time.
+    const qsizetype bodyTag = html.indexOf(QLatin1String("<body"));
+    const qsizetype bodyStart = bodyTag < 0 ? 0 : html.indexOf(QLatin1Char('>'), bodyTag) + 1;
+    const QString prefix = html.left(bodyStart);
+    QString fixed = prefix;
+    QString rest = html.mid(bodyStart);
+    int rows = RowsMeasured;
+    for (int measures = 0; measures <= html.size(); ++measures) {
+        const auto [part, cut] = MeasuredPart(rest, rows);
+        layOut(prefix + part);
         const auto across = RowAcrossPages(document, body.height());
-        if (!across)
-            break;
+        if (!across) {
+            if (!cut)
+                break;
+            rows *= 2;
+            continue;
+        }
         QList<QTextTable *> tables;
         CollectTables(document.rootFrame(), tables);
-        const QString broken = BreakBeforeRow(paged, across->first, across->second,
-                                              tables[across->first]->format().headerRowCount());
-        if (broken == paged)
+        const Broken broken = BreakBeforeRow(rest, across->first, across->second,
+                                             tables[across->first]->format().headerRowCount());
+        // A part that starts a page already cannot move on.
+        if (broken.pageStart <= 0)
             break;
-        paged = broken;
+        fixed += broken.html.left(broken.pageStart);
+        rest = broken.html.mid(broken.pageStart);
+        rows = RowsMeasured;
     }
+    layOut(fixed + rest);
     return body;
 }
 
