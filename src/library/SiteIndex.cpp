@@ -16,6 +16,7 @@
 #include <QStorageInfo>
 #include <QVariant>
 
+#include <algorithm>
 #include <map>
 
 
@@ -335,7 +336,7 @@ std::optional<QString> SiteIndex::AddAll(const QList<VersionInput> &inputs)
     });
 }
 
-std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
+std::optional<QString> SiteIndex::AddOne(const VersionInput &input, std::optional<qint64> into)
 {
     const std::optional<ProgramState> state = LoadConfiguration(input.bytes);
     if (!state) {
@@ -370,13 +371,20 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
             return Fail(sql.section(QLatin1Char(' '), 0, 2), query->lastError());
         return std::nullopt;
     };
-    if (auto failed = run(QStringLiteral("INSERT OR IGNORE INTO sites(name, address, account, grp) VALUES(?, ?, ?, ?)"),
-                          {name, address, account, group}))
-        return failed;
-    if (auto failed = run(QStringLiteral("SELECT id, card_time, phone, notes, zones FROM sites WHERE name = ? AND "
-                                         "address = ? AND account = ? AND grp = ?"),
-                          {name, address, account, group}))
-        return failed;
+    bool siteMade = false;
+    if (into) {
+        if (auto failed = run(QStringLiteral("SELECT id, card_time, phone, notes, zones FROM sites WHERE id = ?"), {*into}))
+            return failed;
+    } else {
+        if (auto failed = run(QStringLiteral("INSERT OR IGNORE INTO sites(name, address, account, grp) VALUES(?, ?, ?, ?)"),
+                              {name, address, account, group}))
+            return failed;
+        siteMade = query->numRowsAffected() > 0;
+        if (auto failed = run(QStringLiteral("SELECT id, card_time, phone, notes, zones FROM sites WHERE name = ? AND "
+                                             "address = ? AND account = ? AND grp = ?"),
+                              {name, address, account, group}))
+            return failed;
+    }
     if (!query->next())
         return Fail(QStringLiteral("site"), query->lastError());
     const qint64 site = query->value(0).toLongLong();
@@ -395,8 +403,8 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
     if (query->numRowsAffected() == 0)
         return std::nullopt;
 
-    // The site's card is its newest version's.
-    if (time >= cardTime) {
+    // The site's card is its newest version's; a version joined to it has none of its own.
+    if (!into && time >= cardTime) {
         const QStringList names = card.zoneNames.values();
         const QVariantList fields = {card.Field(CardField::Phone), card.Field(CardField::Installer),
                                      card.Field(CardField::Notes), zones, time, site};
@@ -447,6 +455,72 @@ std::optional<QString> SiteIndex::AddOne(const VersionInput &input)
         if (auto failed = run(QStringLiteral("INSERT OR IGNORE INTO devices(site_id, model, port, version) VALUES(?, ?, ?, ?)"),
                               {site, device.model, device.port, device.version}))
             return failed;
+    }
+    // The card first filled in after a read and a write: those versions are this site's.
+    if (named && siteMade)
+        return JoinUnnamed(site, state->CurrentDevice, imageHash, time);
+    return std::nullopt;
+}
+
+std::optional<QString> SiteIndex::JoinUnnamed(qint64 site, const QString &model, const QString &imageHash, qint64 time)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT id FROM sites WHERE name = '' AND address = '' AND account = '' AND grp = ?"));
+    query.addBindValue(model);
+    if (!query.exec())
+        return Fail(QStringLiteral("unnamed"), query.lastError());
+    if (!query.next())
+        return std::nullopt;
+    const qint64 unnamed = query.value(0).toLongLong();
+    query.finish();
+    // The versions with the image the site was named with; for each write among them, the
+    // device's versions since its write before (its read, and what it held).
+    query.prepare(QStringLiteral(
+        "SELECT v.id FROM versions v WHERE v.site_id = ? AND v.time <= ? AND (v.image_hash = ? OR EXISTS ("
+        " SELECT 1 FROM versions w WHERE w.site_id = ? AND w.image_hash = ? AND w.time <= ? AND w.event = ?"
+        " AND w.source <> '' AND w.source = v.source AND v.time <= w.time AND v.time > COALESCE(("
+        "  SELECT max(e.time) FROM versions e WHERE e.source = w.source AND e.event = ? AND e.time < w.time), -1)))"));
+    const QString written = JournalEventName(JournalEvent::Written);
+    for (const QVariant &value : QVariantList{unnamed, time, imageHash, unnamed, imageHash, time, written, written})
+        query.addBindValue(value);
+    if (!query.exec())
+        return Fail(QStringLiteral("join"), query.lastError());
+    QSet<qint64> joined;
+    while (query.next())
+        joined.insert(query.value(0).toLongLong());
+    query.finish();
+    if (joined.isEmpty())
+        return std::nullopt;
+    for (const SiteVersion &version : History(unnamed)) {
+        // Reads and writes at the device only: a blank file is no visit to the site.
+        if (!joined.contains(version.id) || !IsFromDevice(version.event))
+            continue;
+        // Its bytes are what it is added again with; one whose file is gone stays where it was.
+        const VersionContent content = ReadVersion(*this, version);
+        if (content.state != VersionState::Present)
+            continue;
+        if (auto failed = Exec(QStringLiteral("DELETE FROM versions WHERE id = %1").arg(version.id)))
+            return failed;
+        if (auto failed = AddOne({content.bytes, version.time, version.event, version.place, version.inJournal,
+                                  version.source, version.who},
+                                 site))
+            return failed;
+    }
+    query.prepare(QStringLiteral("SELECT count(*) FROM versions WHERE site_id = ?"));
+    query.addBindValue(unnamed);
+    if (!query.exec() || !query.next())
+        return Fail(QStringLiteral("unnamed count"), query.lastError());
+    const bool empty = query.value(0).toLongLong() == 0;
+    query.finish();
+    if (empty) {
+        for (const QString &sql : {QStringLiteral("DELETE FROM site_models WHERE site_id = %1"),
+                                   QStringLiteral("DELETE FROM devices WHERE site_id = %1"),
+                                   QStringLiteral("DELETE FROM site_words WHERE rowid = %1"),
+                                   QStringLiteral("DELETE FROM sites WHERE id = %1")}) {
+            if (auto failed = Exec(sql.arg(unnamed)))
+                return failed;
+        }
     }
     return std::nullopt;
 }
@@ -677,6 +751,9 @@ std::optional<QString> SiteIndex::Rebuild(const Journal &journal)
                 if (auto failed = Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))))
                     return failed;
             }
+            // In the order they happened, as the index took them: a card filled in later joins what came before.
+            std::stable_sort(inputs.begin(), inputs.end(),
+                             [](const VersionInput &a, const VersionInput &b) { return a.time < b.time; });
             for (const VersionInput &input : std::as_const(inputs)) {
                 // A file that is no configuration stays out; the rest goes in.
                 if (!LoadConfiguration(input.bytes))

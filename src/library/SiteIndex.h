@@ -152,7 +152,11 @@ private:
     std::optional<QString> InTransaction(const std::function<std::optional<QString>()> &work,
                                          TransactionStart start = TransactionStart::Deferred);
     std::optional<QString> Exec(const QString &sql);
-    std::optional<QString> AddOne(const VersionInput &input);
+    /// into: the site the version goes to, whatever its card; none: the site its card names.
+    std::optional<QString> AddOne(const VersionInput &input, std::optional<qint64> into = std::nullopt);
+    /// Moves into a site just named the reads and writes of its model's "no site" group
+    /// with the image it was named with, and the device's reads before such a write.
+    std::optional<QString> JoinUnnamed(qint64 site, const QString &model, const QString &imageHash, qint64 time);
     std::optional<QString> Fail(const QString &what, const QSqlError &error);
     QList<SiteSummary> Summaries(const QString &where, const QVariantList &values, int limit) const;
     QList<SiteVersion> Versions(const QString &clauses, const QVariantList &values) const;

@@ -80,6 +80,7 @@ private slots:
     void namesInEitherNormalFormFound();
     void rebuildTakesTheSavedFilesFolders();
     void saveDuringRebuildKept();
+    void cardFilledAfterWriteJoinsTheSite();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -516,6 +517,51 @@ void SiteIndexTest::saveDuringRebuildKept()
         places << version.place;
     for (const QString &place : std::as_const(kept))
         QVERIFY2(places.contains(place), qPrintable(place + QStringLiteral(" dropped, of %1 saved").arg(kept.size())));
+}
+
+void SiteIndexTest::cardFilledAfterWriteJoinsTheSite()
+{
+    // A device read and written before its card existed, then the card filled in and saved
+    // with the image written: the read, what it held and the write are the site's history,
+    // and a rebuild says the same. Another device's read stays without a site.
+    SiteIndex index(Path(QStringLiteral("sites.sqlite")));
+    QVERIFY(!index.Open());
+    IndexEveryEntry(index);
+    TimedJournal journal(Path(QStringLiteral("journal")));
+    const QString port = DeviceSource(QStringLiteral("/dev/ttyUSB0"), 3);
+    const ProgramState held = State({});
+    const ProgramState written = State({}, {Zone3Type(QStringLiteral("Пожарный"))});
+    journal.Record(Day(1), State({}, {Zone3Type(QStringLiteral("Тревожный"))}), JournalEvent::Read,
+                   DeviceSource(QStringLiteral("/dev/ttyUSB1"), 2));
+    journal.Record(Day(2), held, JournalEvent::Read, port);
+    journal.Record(Day(2, 5), held, JournalEvent::Replaced, port);
+    journal.Record(Day(2, 6), written, JournalEvent::Written, port);
+    ProgramState named = written;
+    named.Card = Card(QStringLiteral("Склад"), QStringLiteral("ул. Ленина, 5"), {});
+    QFile saved(Path(QStringLiteral("склад.cf8")));
+    QVERIFY(saved.open(QIODevice::WriteOnly) && saved.write(Bytes(named)) > 0);
+    saved.close();
+    const std::optional<QString> added = index.AddSavedFile(saved.fileName(), Day(2, 20));
+    QVERIFY2(!added, qPrintable(added.value_or(QString())));
+
+    const auto events = [&index](const QString &words) {
+        QStringList found;
+        const QList<SiteSummary> sites = index.Search(words);
+        for (const SiteVersion &version : sites.isEmpty() ? QList<SiteVersion>{} : index.History(sites.front().id))
+            found << version.event;
+        return found;
+    };
+    QCOMPARE(events(QStringLiteral("склад")), (QStringList{"saved", "written", "replaced", "read"}));
+    QCOMPARE(index.Devices(index.Search(QStringLiteral("склад")).front().id).size(), 1);
+    const QList<SiteSummary> sites = index.Search({});
+    QCOMPARE(sites.size(), 2);
+    for (const SiteSummary &site : sites) {
+        if (site.card.Field(CardField::Name).isEmpty())
+            QCOMPARE(index.History(site.id).size(), 1);
+    }
+    const QStringList kept = Snapshot(index);
+    QVERIFY(!index.Rebuild(Journal(Path(QStringLiteral("journal")))));
+    QCOMPARE(Snapshot(index), kept);
 }
 
 QTEST_GUILESS_MAIN(SiteIndexTest)
