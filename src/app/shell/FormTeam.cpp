@@ -169,7 +169,8 @@ void TForm1::TeamSynced(const kv717::SyncRun &run, bool asked)
         }
     }
     ShowTeamState();
-    if (run.outcome && run.outcome->taken > 0 && m_sitesWindow && m_sitesWindow->isVisible())
+    // What was sent may have settled a site; what was taken is new to the list.
+    if (run.outcome && run.outcome->taken + run.outcome->sent > 0 && m_sitesWindow && m_sitesWindow->isVisible())
         m_sitesWindow->Reload();
     // A colleague's newer version of the site shown is said, never put in place of it.
     const kv717::ObjectCard &card = m_state.Card;
