@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -179,6 +180,8 @@ void TeamServerDialog::Check()
 void TeamServerDialog::Checked(const kv717::ServerCheck &check)
 {
     m_check->setEnabled(true);
+    // The answer's lines get their room, the advice above keeps its own.
+    const auto fit = qScopeGuard([this] { adjustSize(); });
     if (check.wantsPassword) {
         m_result->setText(QStringLiteral("Сервер отвечает и просит пароль: введите его и проверьте ещё раз."));
         m_password->setFocus();
