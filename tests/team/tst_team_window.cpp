@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,6 +56,7 @@ private slots:
     void colleaguesSiteWithItsGroupAndSender();
     void serverDownAtStart();
     void divergedSettledByChoosingOne();
+    void wrongPasswordAskedAgain();
 
 private:
     /// The other installer: a home of its own, logging in as boris.
@@ -92,10 +94,11 @@ void TeamWindowTest::init()
     QVERIFY(data.startsWith(QDir::homePath()));
     QDir(data).removeRecursively();
     SetSettings({});
-    m_server.FreshDatabase(QStringLiteral("team"), {QStringLiteral("anna"), QStringLiteral("boris")});
+    m_server.FreshDatabase(QStringLiteral("team"), {QStringLiteral("anna"), QStringLiteral("boris"), QStringLiteral("vera")});
     for (const QStringList &office : {QStringList{QStringLiteral("init")},
                                       QStringList{QStringLiteral("allow"), QStringLiteral("anna"), QStringLiteral("--group"), North},
-                                      QStringList{QStringLiteral("allow"), QStringLiteral("boris"), QStringLiteral("--group"), North}}) {
+                                      QStringList{QStringLiteral("allow"), QStringLiteral("boris"), QStringLiteral("--group"), North},
+                                      QStringList{QStringLiteral("allow"), QStringLiteral("vera"), QStringLiteral("--group"), North}}) {
         QProcessEnvironment home = Boris();
         home.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("office")));
         const CliRun run = Cli(QStringList{QStringLiteral("team")} + office +
@@ -268,6 +271,41 @@ void TeamWindowTest::divergedSettledByChoosingOne()
     const QString now = m_dir->filePath(QStringLiteral("boris/now.cf8"));
     QCOMPARE(Cli({QStringLiteral("sites"), QStringLiteral("--get"), QStringLiteral("Склад"), QStringLiteral("-o"), now}, Boris()).exitCode, 0);
     QCOMPARE(ReadAll(now), ReadAll(m_dir->filePath(QStringLiteral("boris/b.cf8"))));
+}
+
+void TeamWindowTest::wrongPasswordAskedAgain()
+{
+    QVERIFY(m_server.RequirePassword(QStringLiteral("vera"), QStringLiteral("верный пароль")));
+    QTest::qWait(500);  // the server reads its rules again
+    auto window = std::make_unique<TForm1>();
+    kv717::WriteSetting(QString::fromLatin1(kv717::SettingTeamServer), m_server.Conninfo(QStringLiteral("vera")));
+    window->KeepTeamSynced();
+    // At start nobody is asked: the state says it.
+    QTRY_COMPARE_WITH_TIMEOUT(State(*window), QStringLiteral("Сервер не принял вход"), SyncWaitMs);
+    // Asked for, the password is asked; a wrong one is asked for again.
+    QStringList answers{QStringLiteral("неверный"), QStringLiteral("верный пароль")};
+    QStringList asked;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *ask = window->findChild<QInputDialog *>(QStringLiteral("TeamPasswordDialog"));
+        if (!ask || !ask->isVisible() || answers.isEmpty())
+            return;
+        asked << ask->labelText();
+        QCOMPARE(ask->textEchoMode(), QLineEdit::Password);
+        ask->setTextValue(answers.takeFirst());
+        ask->accept();
+    });
+    answer.start(50);
+    kv717app::SitesWindow *sites = OpenSites(*window);
+    Find<QPushButton>(sites, "SitesSync")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(State(*window), QStringLiteral("Синхронизировано только что"), SyncWaitMs);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked.at(0).startsWith(QStringLiteral("Пароль для host 127.0.0.1")), qPrintable(asked.at(0)));
+    QVERIFY2(asked.at(1).startsWith(QStringLiteral("Сервер не принял пароль.")), qPrintable(asked.at(1)));
+    // No password in the program's settings, right or wrong.
+    QSettings store(QStringLiteral("Merovata"), QStringLiteral("ProgKV717"));
+    for (const QString &key : store.allKeys())
+        QVERIFY(!store.value(key).toString().contains(QStringLiteral("пароль")));
 }
 
 QTEST_MAIN(TeamWindowTest)
