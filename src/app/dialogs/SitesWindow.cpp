@@ -654,7 +654,7 @@ void SitesWindow::ShowDiverged(const QString &siteKey)
         auto *differs = new QPlainTextEdit;
         differs->setObjectName(QStringLiteral("SitesHeadChanges%1").arg(i));
         differs->setReadOnly(true);
-        differs->setLineWrapMode(QPlainTextEdit::NoWrap);
+        // Half the width each: a long setting wraps rather than hides its value.
         differs->setTabChangesFocus(true);
         const std::optional<QStringList> changes = kv717::BytesChanges(otherBytes, bytes);
         differs->setPlainText(!changes ? QStringLiteral("Файла версии нет: различия не показать.")
