@@ -8,6 +8,7 @@ namespace {
 
 struct Upkeep {
     std::function<void(const QString &)> warn;
+    std::function<void()> added;
     bool warned = false;
 };
 
@@ -24,6 +25,8 @@ bool Update(const std::function<std::optional<QString>(SiteIndex &)> &add)
     std::optional<QString> failed = OpenFilled(index);
     if (!failed)
         failed = add(index);
+    if (!failed && State().added)
+        State().added();
     if (failed && !State().warned) {
         State().warned = true;
         if (State().warn)
@@ -43,10 +46,10 @@ std::optional<QString> OpenFilled(SiteIndex &index)
     return std::nullopt;
 }
 
-void KeepSiteIndexUpdated(std::function<void(const QString &)> warn)
+void KeepSiteIndexUpdated(std::function<void(const QString &)> warn, std::function<void()> added)
 {
     // A new listener has not been told yet.
-    State() = {std::move(warn), false};
+    State() = {std::move(warn), std::move(added), false};
     Journal::SetRecordedHook([](const JournalEntry &entry) {
         Update([&entry](SiteIndex &index) { return index.AddJournalEntry(entry.time, entry.event, entry.path, entry.source); });
     });

@@ -18,8 +18,9 @@ class SiteIndex;
 std::optional<QString> OpenFilled(SiteIndex &index);
 
 /// From now on every journal entry this program records goes into the user's
-/// index. warn is told once, the first time the index cannot take one (or a saved file).
-void KeepSiteIndexUpdated(std::function<void(const QString &)> warn);
+/// index. warn is told once, the first time the index cannot take one (or a saved file);
+/// added is told after each entry or saved file the index took.
+void KeepSiteIndexUpdated(std::function<void(const QString &)> warn, std::function<void()> added = {});
 
 /// Adds a configuration file just saved at path to the user's index (Save and
 /// Save as call it). Returns false when the index could not take it; the warning

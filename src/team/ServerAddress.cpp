@@ -67,6 +67,16 @@ QString ConninfoValue(const QString &conninfo, const QString &key)
     return {};
 }
 
+QString ComposeConninfo(const QList<QPair<QString, QString>> &pairs)
+{
+    QStringList kept;
+    for (const auto &pair : pairs) {
+        if (!pair.second.isEmpty())
+            kept << pair.first + QLatin1Char('=') + Quoted(pair.second);
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
 QString WithoutPassword(const QString &conninfo)
 {
     QStringList kept;

@@ -173,6 +173,18 @@ QSet<QString> TeamState::KnownVersions() const
     return keys;
 }
 
+QHash<QString, QString> TeamState::VersionIds() const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    QHash<QString, QString> ids;
+    if (query.exec(QStringLiteral("SELECT key, id FROM known"))) {
+        while (query.next())
+            ids.insert(query.value(0).toString(), query.value(1).toString());
+    }
+    return ids;
+}
+
 QList<VersionLink> TeamState::Links() const
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));

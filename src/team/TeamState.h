@@ -76,6 +76,7 @@ public:
 
     QHash<QString, TeamSite> Sites() const;              ///< by local site key
     QSet<QString> KnownVersions() const;                 ///< local version keys that have a team id
+    QHash<QString, QString> VersionIds() const;          ///< team ids by local version key
     QList<VersionLink> Links() const;
     QList<TeamVersion> Unsent() const;
     QList<TeamVersion> OfSite(const QString &siteId) const;  ///< without bytes

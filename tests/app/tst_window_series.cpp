@@ -100,7 +100,8 @@ void WindowSeriesTest::menuPlacesTheItem()
         items << action->objectName();
     QCOMPARE(items, (QStringList{QStringLiteral("N10"), QStringLiteral("CompareFileItem"), QStringLiteral("CompareDeviceItem"),
                                  QStringLiteral("FindDeviceItem"), QStringLiteral("SeriesItem"), QStringLiteral("CarryItem"),
-                                 QStringLiteral("ApplyTemplateItem"), QStringLiteral("SaveLoopListItem")}));
+                                 QStringLiteral("ApplyTemplateItem"), QStringLiteral("SaveLoopListItem"),
+                                 QStringLiteral("TeamServerItem")}));
 }
 
 void WindowSeriesTest::benchOfDevices()

@@ -6,6 +6,7 @@
 // in the folder. One cluster a test program; each case makes its database afresh.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QFileInfo>
@@ -63,6 +64,24 @@ public:
                                      .arg(m_dir.path())
                                      .arg(m_port),
                                  QStringLiteral("start")});
+    }
+
+    /// From now on role logs in over TCP only with this password (SCRAM), as an office's server asks.
+    bool RequirePassword(const QString &role, const QString &password)
+    {
+        Sql(QStringLiteral("ALTER ROLE \"%1\" PASSWORD '%2'").arg(role, password), QStringLiteral("office"),
+            QStringLiteral("postgres"));
+        QFile hba(Data() + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray rules = hba.readAll();
+        hba.close();
+        // The first rule that matches decides: this one before the trust of the rest.
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            hba.write(QStringLiteral("host all %1 127.0.0.1/32 scram-sha-256\n").arg(role).toUtf8() + rules) < 0)
+            return false;
+        hba.close();
+        return Server("pg_ctl", {QStringLiteral("-D"), Data(), QStringLiteral("reload")});
     }
 
     /// A connection string for role to database, over TCP on 127.0.0.1.

@@ -10,6 +10,7 @@
 #include "library/SiteHistory.h"
 #include "model/ImageSettings.h"
 #include "model/Settings.h"
+#include "team/Settle.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -47,8 +49,8 @@ constexpr int ShownVersions = 8;
 constexpr int ShownChangeLines = 6;
 constexpr char ArchiveCaption[] = "Объекты";
 
-enum SiteColumn { SiteName, SiteAddress, SiteAccount, SiteModels, SiteVisit, SiteMark };
-enum VersionColumn { VersionTime, VersionEvent, VersionModel, VersionPlace, VersionWho, VersionState };
+enum SiteColumn { SiteName, SiteAddress, SiteAccount, SiteModels, SiteVisit, SiteMark, SiteGroup };
+enum VersionColumn { VersionTime, VersionEvent, VersionModel, VersionPlace, VersionWho, VersionState, VersionSender };
 
 constexpr int IdRole = Qt::UserRole;
 
@@ -110,8 +112,19 @@ QLayout *Row(QWidget *widget)
     return row;
 }
 
+/// The words of a site's state: not written to a device, diverged in the team library.
+QString MarkText(const kv717::SiteSummary &site, const kv717::TeamMarks &marks)
+{
+    QStringList words;
+    if (site.notWritten)
+        words << kv717::NotWrittenMark();
+    if (marks.diverged.contains(kv717::TeamMarks::SiteKey(site)))
+        words << QStringLiteral("Расхождение");
+    return words.join(QStringLiteral(", "));
+}
+
 /// The text a site is sorted by in a column; times sort as their ISO text.
-QString SortText(const kv717::SiteSummary &site, int column)
+QString SortText(const kv717::SiteSummary &site, int column, const kv717::TeamMarks &marks)
 {
     switch (column) {
     case SiteAddress:
@@ -123,7 +136,9 @@ QString SortText(const kv717::SiteSummary &site, int column)
     case SiteVisit:
         return site.lastVisit.toUTC().toString(Qt::ISODateWithMs);
     case SiteMark:
-        return site.notWritten ? kv717::NotWrittenMark() : QString();
+        return MarkText(site, marks);
+    case SiteGroup:
+        return marks.groups.value(kv717::TeamMarks::SiteKey(site));
     default:
         return site.Title();
     }
@@ -159,7 +174,7 @@ QString NaturalKey(const QString &text)
 }
 
 /// Sites in the column's order; ties in the order of name, address and account.
-void SortSites(QList<kv717::SiteSummary> &sites, int column, Qt::SortOrder order)
+void SortSites(QList<kv717::SiteSummary> &sites, int column, Qt::SortOrder order, const kv717::TeamMarks &marks)
 {
     struct Keyed {
         QStringList keys;
@@ -170,7 +185,7 @@ void SortSites(QList<kv717::SiteSummary> &sites, int column, Qt::SortOrder order
     for (kv717::SiteSummary &site : sites) {
         QStringList keys;
         for (const int by : {column, int(SiteName), int(SiteAddress), int(SiteAccount)})
-            keys << NaturalKey(SortText(site, by));
+            keys << NaturalKey(SortText(site, by, marks));
         keyed.append({std::move(keys), std::move(site)});
     }
     const auto before = [](const Keyed &a, const Keyed &b) { return a.keys < b.keys; };
@@ -231,16 +246,17 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
       m_sites(Table(QStringLiteral("SitesList"),
                     {QStringLiteral("Объект"), Capitalized(kv717::CardFieldLabel(kv717::CardField::Address)),
                      Capitalized(kv717::CardFieldLabel(kv717::CardField::Account)), QStringLiteral("Приборы"),
-                     QStringLiteral("Последнее посещение"), QStringLiteral("Состояние")},
+                     QStringLiteral("Последнее посещение"), QStringLiteral("Состояние"), QStringLiteral("Группа")},
                     this)),
       m_history(Table(QStringLiteral("SitesHistory"),
                       {QStringLiteral("Время"), QStringLiteral("Событие"), QStringLiteral("Прибор"),
-                       QStringLiteral("Где"), QStringLiteral("Кто"), QStringLiteral("Файл")},
+                       QStringLiteral("Где"), QStringLiteral("Кто"), QStringLiteral("Файл"), QStringLiteral("Отправил")},
                       this)),
       m_changes(new QPlainTextEdit), m_open(new QPushButton(QStringLiteral("&Открыть"))),
       m_compare(new QPushButton(QStringLiteral("Сравнить с о&кном"))),
       m_compareDevice(new QPushButton(QStringLiteral("Сравнить с &прибором"))),
-      m_export(new QPushButton(QStringLiteral("&Экспорт..."))), m_import(new QPushButton(QStringLiteral("Импо&рт...")))
+      m_export(new QPushButton(QStringLiteral("&Экспорт..."))), m_import(new QPushButton(QStringLiteral("Импо&рт..."))),
+      m_sync(new QPushButton(QStringLiteral("&Синхронизировать"))), m_teamState(new QLabel), m_diverged(new QWidget)
 {
     setObjectName(QStringLiteral("SitesWindow"));
     setWindowTitle(QStringLiteral("Объекты"));
@@ -262,6 +278,21 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
     m_export->setToolTip(QStringLiteral("Сохранить выбранный объект со всеми версиями в архив для коллеги"));
     m_import->setObjectName(QStringLiteral("SitesImport"));
     m_import->setToolTip(QStringLiteral("Добавить в библиотеку объект из архива коллеги"));
+    m_sync->setObjectName(QStringLiteral("SitesSync"));
+    m_sync->setToolTip(QStringLiteral("Отправить на сервер новые версии и взять версии коллег (F5)"));
+    m_sync->hide();
+    m_teamState->setObjectName(QStringLiteral("SitesTeamState"));
+    m_teamState->hide();
+    m_diverged->setObjectName(QStringLiteral("SitesDiverged"));
+    m_diverged->hide();
+    new QVBoxLayout(m_diverged);
+    m_diverged->layout()->setContentsMargins(0, 0, 0, 0);
+    connect(m_sync, &QPushButton::clicked, this, &SitesWindow::syncRequested);
+    auto *syncKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(syncKey, &QShortcut::activated, this, [this] {
+        if (m_sync->isVisibleTo(this))
+            emit syncRequested();
+    });
     m_count->setObjectName(QStringLiteral("SitesCount"));
     m_count->hide();
     m_panes->setObjectName(QStringLiteral("SitesPanes"));
@@ -308,6 +339,8 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(Caption(QStringLiteral("&Найти:"), m_search));
     searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(m_teamState);
+    searchRow->addWidget(m_sync);
 
     // Return in the versions opens the one chosen.
     QDialogButtonBox *buttons = ActionButtons({m_open, m_compare, m_compareDevice, m_export, m_import}, this);
@@ -328,8 +361,10 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
     layout->addLayout(searchRow);
     layout->addWidget(m_note);
     layout->addWidget(m_panes, 1);
+    layout->addWidget(m_diverged);
     layout->addWidget(buttons);
-    setTabOrder(m_search, m_sites);
+    setTabOrder(m_search, m_sync);
+    setTabOrder(m_sync, m_sites);
     setTabOrder(m_sites, m_history);
     setTabOrder(m_history, m_changes);
     setTabOrder(m_changes, m_open);
@@ -351,12 +386,17 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
     history->resizeSection(VersionPlace,
                            textWidth(QStringLiteral("журнал: 2026-12-31 23-59-59.999 KV717ZC8 overwritten.cf8")));
     history->resizeSection(VersionWho, textWidth(QStringLiteral("Монтажник")));
+    history->resizeSection(VersionState, textWidth(QStringLiteral("файл изменён")));
+    sites->resizeSection(SiteMark, textWidth(kv717::NotWrittenMark() + QStringLiteral(", Расхождение")));
     // Room for the widest of the two lists, the last column's words included.
-    int siteWidth = textWidth(kv717::NotWrittenMark());
-    for (int column = 0; column < SiteMark; ++column)
+    // The last columns stretch, but never below their default size.
+    sites->resizeSection(SiteGroup, std::max(textWidth(QStringLiteral("Монтажники")), sites->defaultSectionSize()));
+    history->resizeSection(VersionSender, std::max(textWidth(QStringLiteral("Монтажник")), history->defaultSectionSize()));
+    int siteWidth = 0;
+    for (int column = 0; column <= SiteGroup; ++column)
         siteWidth += sites->sectionSize(column);
-    int versionWidth = textWidth(QStringLiteral("есть копия"));
-    for (int column = 0; column < VersionState; ++column)
+    int versionWidth = 0;
+    for (int column = 0; column <= VersionSender; ++column)
         versionWidth += history->sectionSize(column);
     // Rows as tall as the lists draw them: a probe row measured, then taken away.
     const int rowHeight = [this] {
@@ -377,7 +417,8 @@ SitesWindow::SitesWindow(QString file, QWidget *parent)
     const int rest = layout->sizeHint().height() - m_panes->sizeHint().height();
     // Within the screen, whatever the scale: the lists scroll when they have less room.
     const QSize room = screen()->availableGeometry().size() * 9 / 10;
-    resize(std::min(std::max(siteWidth, versionWidth) + 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+    resize(std::min(std::max(siteWidth, versionWidth) + 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                        layout->contentsMargins().left() + layout->contentsMargins().right() + 4 * m_sites->frameWidth(),
                     room.width()),
            std::min(rest + panes[0] + panes[1] + panes[2] + 2 * m_panes->handleWidth(), room.height()));
     RestoreSize();
@@ -454,6 +495,7 @@ void SitesWindow::SetExchangeIdle(bool idle)
 void SitesWindow::Search()
 {
     m_searchDelay->stop();
+    ReadTeamMarks();
     const int scrolled = m_sites->verticalScrollBar()->value();
     m_found = m_index ? m_index->Search(m_search->text()) : QList<kv717::SiteSummary>();
     Relist();
@@ -470,7 +512,7 @@ bool SitesWindow::Relist()
         const QSignalBlocker quiet(m_sites);
         const QSignalBlocker still(m_sites->verticalScrollBar());
         m_sites->clear();
-        SortSites(m_found, m_sites->header()->sortIndicatorSection(), m_sites->header()->sortIndicatorOrder());
+        SortSites(m_found, m_sites->header()->sortIndicatorSection(), m_sites->header()->sortIndicatorOrder(), m_marks);
         // The site chosen stays chosen, however far down the order puts it.
         const auto at = std::find_if(m_found.cbegin(), m_found.cend(),
                                      [chosen](const kv717::SiteSummary &site) { return site.id == chosen; });
@@ -495,7 +537,7 @@ void SitesWindow::ShowMore(qsizetype upTo)
         auto *item = new QTreeWidgetItem(
             {site.Title(), site.card.Field(kv717::CardField::Address), site.card.Field(kv717::CardField::Account),
              site.models.join(QLatin1Char(' ')), site.lastVisit.toLocalTime().toString(QString::fromLatin1(TimeFormat)),
-             site.notWritten ? kv717::NotWrittenMark() : QString()});
+             MarkText(site, m_marks), m_marks.groups.value(kv717::TeamMarks::SiteKey(site))});
         item->setData(SiteName, IdRole, site.id);
         items << item;
     }
@@ -544,7 +586,9 @@ void SitesWindow::ShowSite()
                         SiteEventText(version.event), version.model,
                         version.inJournal ? QStringLiteral("журнал: %1").arg(QFileInfo(version.place).fileName())
                                           : QDir::toNativeSeparators(version.place),
-                        version.who, copy ? QStringLiteral("есть копия") : StateText(content.state)});
+                        version.who, copy ? QStringLiteral("есть копия") : StateText(content.state),
+                        m_marks.senders.value(kv717::TeamMarks::VersionKey(version))});
+        item->setToolTip(VersionSender, QStringLiteral("Кто отправил версию на сервер, как записал сервер"));
         item->setToolTip(VersionPlace, QDir::toNativeSeparators(version.place));
         item->setToolTip(VersionState, QDir::toNativeSeparators(content.place));
         if (!version.source.isEmpty())
@@ -555,6 +599,99 @@ void SitesWindow::ShowSite()
     if (m_history->selectedItems().isEmpty() && m_history->topLevelItemCount() > 0)
         m_history->setCurrentItem(m_history->topLevelItem(0));
     ShowChanges();
+    const auto shown = std::find_if(m_found.cbegin(), m_found.cend(),
+                                    [site](const kv717::SiteSummary &one) { return one.id == site; });
+    ShowDiverged(shown == m_found.cend() ? QString() : kv717::TeamMarks::SiteKey(*shown));
+}
+
+void SitesWindow::ReadTeamMarks()
+{
+    const QString file = QFileInfo(m_file).absolutePath() + QStringLiteral("/team.sqlite");
+    m_marks = {};
+    // A laptop without a team library gets none made by looking.
+    if (!QFileInfo::exists(file))
+        return;
+    kv717::TeamState state(file);
+    if (!state.Open())
+        m_marks = kv717::TeamMarks::Read(state);
+}
+
+void SitesWindow::ShowDiverged(const QString &siteKey)
+{
+    QLayout *layout = m_diverged->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item->layout();
+        delete item;
+    }
+    const QList<kv717::TeamVersion> heads = m_marks.diverged.value(siteKey);
+    m_diverged->setVisible(heads.size() >= 2);
+    if (heads.size() < 2)
+        return;
+    auto *title = new QLabel(QStringLiteral("Расхождение: объект изменён на разных компьютерах, и ни одна версия не "
+                                            "учла другую. Выберите версию, которая останется; другая останется в истории."));
+    title->setObjectName(QStringLiteral("SitesDivergedTitle"));
+    title->setWordWrap(true);
+    layout->addWidget(title);
+    auto *sides = new QWidget;
+    auto *row = new QHBoxLayout(sides);
+    row->setContentsMargins(0, 0, 0, 0);
+    const QString file = QFileInfo(m_file).absolutePath() + QStringLiteral("/team.sqlite");
+    kv717::TeamState state(file);
+    const bool open = !state.Open();
+    for (qsizetype i = 0; i < heads.size(); ++i) {
+        const kv717::TeamVersion &head = heads.at(i);
+        const kv717::TeamVersion &other = heads.at(i == 0 ? 1 : 0);
+        const QByteArray bytes = open ? state.Version(head.id).value_or(kv717::TeamVersion{}).bytes : QByteArray();
+        const QByteArray otherBytes = open ? state.Version(other.id).value_or(kv717::TeamVersion{}).bytes : QByteArray();
+        auto *side = new QWidget;
+        side->setObjectName(QStringLiteral("SitesHead%1").arg(i));
+        auto *column = new QVBoxLayout(side);
+        column->setContentsMargins(0, 0, 0, 0);
+        const QString maker = head.sender.isEmpty() ? head.who : QStringLiteral("%1 (%2)").arg(head.sender, head.who);
+        column->addWidget(new QLabel(QStringLiteral("%1, %2").arg(maker.isEmpty() ? QStringLiteral("этот компьютер") : maker,
+                                                                  head.made.toLocalTime().toString(QString::fromLatin1(TimeFormat)))));
+        auto *differs = new QPlainTextEdit;
+        differs->setObjectName(QStringLiteral("SitesHeadChanges%1").arg(i));
+        differs->setReadOnly(true);
+        // Half the width each: a long setting wraps rather than hides its value.
+        differs->setTabChangesFocus(true);
+        const std::optional<QStringList> changes = kv717::BytesChanges(otherBytes, bytes);
+        differs->setPlainText(!changes ? QStringLiteral("Файла версии нет: различия не показать.")
+                              : changes->isEmpty() ? kv717::SettingsEqualText()
+                                                   : QStringLiteral("В этой версии иначе:\n") + changes->join(QLatin1Char('\n')));
+        differs->setMaximumHeight(differs->fontMetrics().lineSpacing() * 8);
+        column->addWidget(differs);
+        auto *take = new QPushButton(QStringLiteral("Взять эту версию"));
+        take->setObjectName(QStringLiteral("SitesTakeHead%1").arg(i));
+        connect(take, &QPushButton::clicked, this, [this, id = head.id] { TakeHead(id); });
+        column->addWidget(take, 0, Qt::AlignLeft);
+        row->addWidget(side, 1);
+    }
+    layout->addWidget(sides);
+}
+
+void SitesWindow::TakeHead(const QString &versionId)
+{
+    kv717::TeamState state(QFileInfo(m_file).absolutePath() + QStringLiteral("/team.sqlite"));
+    std::optional<QString> failed = state.Open();
+    if (!failed)
+        failed = kv717::SettleWith(state, versionId);
+    if (failed) {
+        Note(QStringLiteral("Версию взять не удалось."), *failed);
+        return;
+    }
+    Note(QStringLiteral("Версия взята: она станет текущей у всех после синхронизации."));
+    Search();
+    if (m_sync->isVisibleTo(this))
+        emit syncRequested();
+}
+
+void SitesWindow::SetTeamState(const QString &text)
+{
+    m_teamState->setText(text);
+    m_teamState->setVisible(!text.isEmpty());
+    m_sync->setVisible(!text.isEmpty());
 }
 
 QList<int> SitesWindow::ChosenVersions() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/SiteIndex.h"
+#include "team/TeamMarks.h"
 
 #include <QDialog>
 #include <QList>
@@ -25,7 +26,8 @@ QString SiteEventText(const QString &eventName);
 /// chosen since the version before it, or between two chosen. A version can be opened
 /// in the main window, compared with it, or compared with the device. The list sorts by
 /// any column, numbers in names as numbers; a site goes into an archive for a colleague,
-/// and a colleague's archive comes into the library.
+/// and a colleague's archive comes into the library. With a team server, each site
+/// shows its group, each version who sent it, and a diverged site its heads side by side.
 class SitesWindow : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +40,8 @@ public:
     void Reload();
     /// While an exchange runs, opening a version and comparing one with the device wait.
     void SetExchangeIdle(bool idle);
+    /// The team library's state in words beside «Синхронизировать»; empty: no server is set.
+    void SetTeamState(const QString &text);
 
 protected:
     /// Coming back to the window lists what was recorded and saved meanwhile.
@@ -52,6 +56,8 @@ signals:
     void compareRequested(const QString &fileName);
     /// The version's file is to be compared with what the device holds.
     void compareWithDeviceRequested(const QString &fileName);
+    /// A sync with the team server is asked for («Синхронизировать», F5).
+    void syncRequested();
 
 private:
     void Search();
@@ -74,11 +80,17 @@ private:
     QString ChosenPlace() const;
     void OpenChosen();
     void Note(const QString &text, const QString &reason = {});
+    /// The team library's marks, read afresh; none without a team library beside the index.
+    void ReadTeamMarks();
+    /// A diverged site's heads side by side, each with what it has unlike the other.
+    void ShowDiverged(const QString &siteKey);
+    void TakeHead(const QString &versionId);
 
     QString m_file;
     std::unique_ptr<kv717::SiteIndex> m_index;
     QList<kv717::SiteSummary> m_found;  ///< every site matching the words, in the list's order
     QList<kv717::SiteVersion> m_versions;
+    kv717::TeamMarks m_marks;
     QStringList m_places;  ///< where each version's bytes are now; empty when gone
     bool m_exchangeIdle = true;
     QTimer *m_searchDelay;
@@ -94,6 +106,9 @@ private:
     QPushButton *m_compareDevice;
     QPushButton *m_export;
     QPushButton *m_import;
+    QPushButton *m_sync;
+    QLabel *m_teamState;
+    QWidget *m_diverged;
 };
 
 } // namespace kv717app

@@ -13,6 +13,7 @@
 #include "model/ModelCarry.h"
 #include "model/ProgramState.h"
 #include "series/SeriesReason.h"
+#include "team/TeamRun.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -33,6 +34,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QThread;
 class QTimer;
 
 namespace kv717app {
@@ -105,6 +107,12 @@ public:
     /// time the library cannot take an entry or a saved file is said once, after the
     /// work that found it, which goes on.
     void KeepSiteIndex();
+
+    /// Syncs the site library with the team server set in the settings, in the background:
+    /// now, after every journal entry (a little later, once for a burst) and when asked.
+    void KeepTeamSynced();
+    /// The team library's state in words, as the status bar shows it.
+    QString TeamStateText() const;
 
     /// Replaces the one text of the status bar.
     void SetStatusText(const QString &text);
@@ -316,6 +324,24 @@ private:
     /// The file whose settings the running comparison with the device takes instead of the window's.
     QString m_comparedFile;
     QPointer<kv717app::SitesWindow> m_sitesWindow;
+
+    // The team library (FormTeam.cpp)
+    void TeamServerItemClick();
+    /// Starts a sync unless one runs; one asked for meanwhile runs after it. asked: by the
+    /// user, who is asked for a password the server wants.
+    void SyncTeam(bool asked);
+    void TeamSynced(const kv717::SyncRun &run, bool asked);
+    void ShowTeamState();
+    QLabel *TeamStateLabel = nullptr;
+    QTimer *m_teamDelay = nullptr;
+    QTimer *m_teamClock = nullptr;
+    QString m_teamPassword;     // this session's, when the user gave one
+    bool m_teamKeep = false;    // the password goes into the system's store once the server took it
+    bool m_teamSyncing = false;
+    bool m_teamAgain = false;
+    bool m_teamAgainAsked = false;
+    std::optional<kv717::SyncRun> m_teamLast;
+    QPointer<QThread> m_teamThread;
 
     // Journal (FormJournal.cpp)
     /// Before edits that no file and no device holds are replaced: records them as

@@ -155,6 +155,8 @@ void TForm1::BuildMenu()
     SeriesItem = item(service, "SeriesItem", "Се&рия...");
     BuildCarryItems(file, service);
     SaveLoopListItem = item(service, "SaveLoopListItem", "Сохранить список шлейфов &как...");
+    connect(item(service, "TeamServerItem", "&Общая база объектов..."), &QAction::triggered, this,
+            &TForm1::TeamServerItemClick);
 
     // Alt+П belongs to "Прочитать", on the side panel.
     QMenu *help = bar->addMenu(QStringLiteral("По&мощь"));

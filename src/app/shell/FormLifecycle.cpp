@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QSignalBlocker>
@@ -85,6 +86,9 @@ TForm1::~TForm1()
     // Hidden while whole: the focus leaving a field as the window goes runs the field's
     // handlers, which must not find it half destroyed.
     hide();
+    // A sync still running ends first: it holds the site library open.
+    if (m_teamThread)
+        m_teamThread->wait();
 }
 
 void TForm1::FormCreate()

@@ -14,10 +14,20 @@
 
 void TForm1::KeepSiteIndex()
 {
-    kv717::KeepSiteIndexUpdated([window = QPointer<TForm1>(this)](const QString &reason) {
-        if (window)
-            window->SiteIndexFailed(reason);
-    });
+    const QPointer<TForm1> window(this);
+    kv717::KeepSiteIndexUpdated(
+        [window](const QString &reason) {
+            if (window)
+                window->SiteIndexFailed(reason);
+        },
+        // A new version goes to the team a little later, once for a burst of them.
+        [window] {
+            if (window)
+                QMetaObject::invokeMethod(window, [window] {
+                    if (window && window->m_teamDelay)
+                        window->m_teamDelay->start();
+                }, Qt::QueuedConnection);
+        });
 }
 
 void TForm1::SiteIndexFailed(const QString &reason)
@@ -44,9 +54,11 @@ void TForm1::SitesWindowItemClick()
         connect(m_sitesWindow, &kv717app::SitesWindow::compareRequested, this, &TForm1::CompareWithFile);
         connect(m_sitesWindow, &kv717app::SitesWindow::compareWithDeviceRequested, this,
                 &TForm1::CompareFileWithDevice);
+        connect(m_sitesWindow, &kv717app::SitesWindow::syncRequested, this, [this] { SyncTeam(true); });
         m_sitesWindow->SetExchangeIdle(!m_exchange->isBusy());
     }
     m_sitesWindow->Reload();
+    m_sitesWindow->SetTeamState(TeamStateText());
     m_sitesWindow->show();
     m_sitesWindow->raise();
     m_sitesWindow->activateWindow();

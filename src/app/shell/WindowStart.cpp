@@ -20,6 +20,7 @@ std::unique_ptr<TForm1> StartWindow(QApplication &app, const QStringList &files)
     TForm1 *form = window.get();
     form->SetCommandLineArguments(files);
     form->KeepSiteIndex();
+    form->KeepTeamSynced();
     // The system ending the program closes the window the normal way, without questions,
     // and ends the event loop even where a dialog runs one of its own.
     auto *quit = new kv717::QuitSignals(form);
