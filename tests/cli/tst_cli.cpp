@@ -37,6 +37,22 @@ using namespace kv717::test;
 
 namespace {
 
+/// The arguments with each placeholder that starts an argument ("OUT", "OUT.cf8")
+/// replaced once: a path made up for the run may hold a placeholder's letters, so
+/// nothing is replaced inside what was put in already.
+QStringList Placed(QStringList arguments, const QList<std::pair<QString, QString>> &places)
+{
+    for (QString &argument : arguments) {
+        for (const auto &[name, path] : places) {
+            if (argument == name || argument.startsWith(name + QLatin1Char('.'))) {
+                argument = path + argument.mid(name.size());
+                break;
+            }
+        }
+    }
+    return arguments;
+}
+
 const QByteArray Zh8File = Header("KV717ZH8", 0x17)
                            + Hex("7E 44 08 05 2D 00 07 17 13 06 15 06 15 05 14 05 14 02 0F 83 04 83 04 00 00 55");
 
@@ -370,9 +386,9 @@ void TestCli::outputKeepsWhatItReplaces()
     const QString text = dir.filePath(QStringLiteral("settings.txt"));
     WriteAll(text, "Задержки: вход: 0 с\n");
     WriteAll(file, Zh8File);
-    arguments.replaceInStrings(QStringLiteral("OUT"), dir.filePath(QStringLiteral("out")));
-    arguments.replaceInStrings(QStringLiteral("IN"), file);
-    arguments.replaceInStrings(QStringLiteral("TEXT"), text);
+    arguments = Placed(arguments, {{QStringLiteral("OUT"), dir.filePath(QStringLiteral("out"))},
+                                   {QStringLiteral("IN"), file},
+                                   {QStringLiteral("TEXT"), text}});
     const QString out = arguments.at(arguments.indexOf(QStringLiteral("-o")) + 1);
     QFile::remove(out);
     WriteAll(out, earlier);
@@ -417,9 +433,7 @@ void TestCli::outputThatIsAnInputIsRefused()
     const QString text = dir.filePath(QStringLiteral("settings.txt"));
     const QByteArray settings = "Задержки: вход: 0 с\n";
     WriteAll(text, settings);
-    arguments.replaceInStrings(QStringLiteral("LINK"), link);
-    arguments.replaceInStrings(QStringLiteral("IN"), file);
-    arguments.replaceInStrings(QStringLiteral("TEXT"), text);
+    arguments = Placed(arguments, {{QStringLiteral("LINK"), link}, {QStringLiteral("IN"), file}, {QStringLiteral("TEXT"), text}});
 
     const CliRun run = Cli(arguments);
     QCOMPARE(run.exitCode, 2);
@@ -476,8 +490,7 @@ void TestCli::outputThatIsNoFileIsRefused()
             ::close(socket);
         }
     }
-    arguments.replaceInStrings(QStringLiteral("OUT"), out);
-    arguments.replaceInStrings(QStringLiteral("IN"), file);
+    arguments = Placed(arguments, {{QStringLiteral("OUT"), out}, {QStringLiteral("IN"), file}});
 
     // Cli gives -1 for a run that hangs.
     const CliRun run = Cli(arguments);
@@ -874,9 +887,8 @@ void TestCli::damagedCardIsToldAndTheFileOpens()
     const QString plain = dir.filePath(QStringLiteral("plain.cf8"));
     WriteAll(plain, Zh8File);
     WriteAll(file, Zh8File + CardBlock(Zh8Card()).chopped(5));
-    arguments.replaceInStrings(QStringLiteral("FILE"), file);
-    arguments.replaceInStrings(QStringLiteral("PLAIN"), plain);
-    plainArguments.replaceInStrings(QStringLiteral("PLAIN"), plain);
+    arguments = Placed(arguments, {{QStringLiteral("FILE"), file}, {QStringLiteral("PLAIN"), plain}});
+    plainArguments = Placed(plainArguments, {{QStringLiteral("PLAIN"), plain}});
 
     const CliRun run = Cli(arguments);
     const CliRun expected = Cli(plainArguments);
