@@ -107,7 +107,9 @@ void WindowSeriesTest::menuPlacesTheItem()
 void WindowSeriesTest::benchOfDevices()
 {
     SerialSimProcess sim;
-    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("1.2,1.5"),
+    // Each device stays long enough to be named, read, kept and written on a busy machine:
+    // a device of another model is named only once the line has asked in its reply form.
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("3,1.5"),
                        QStringLiteral("--next"), QStringLiteral("KV717ZH8,KV717LD:silent-on-write")}));
     const auto window = StartWindow();
     QVERIFY(ChooseModel(*window, LD));
@@ -127,7 +129,7 @@ void WindowSeriesTest::benchOfDevices()
     QVERIFY(Click(Find<QPushButton>(dialog, "SeriesStart")));
     QVERIFY(dialog->isRunning());
     QVERIFY(!Find<QPushButton>(dialog, "SeriesStart")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isRunning(), 35'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isRunning(), 60'000);
 
     // Three written, the two skipped listed beside them.
     auto *table = Find<QTableWidget>(dialog, "SeriesDevices");

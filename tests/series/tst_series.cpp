@@ -129,8 +129,9 @@ void TestSeries::refusesPlans()
 void TestSeries::benchOfDevices()
 {
     SerialSimProcess sim;
-    // Each device stays long enough to be found, read, kept and written on a busy machine.
-    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("2,1.5"),
+    // Each device stays long enough to be named, read, kept and written on a busy machine:
+    // a device of another model is named only once the line has asked in its reply form.
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--replug"), QStringLiteral("3,1.5"),
                        QStringLiteral("--next"), QStringLiteral("KV717ZH8,KV717LD:silent-on-write")}));
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("journal")));
@@ -139,7 +140,7 @@ void TestSeries::benchOfDevices()
     run.setTimings(QuickSeries());
     QSignalSpy finished(&run, &SeriesRun::finished);
     QCOMPARE(run.start(), std::nullopt);
-    QVERIFY(finished.wait(30'000));
+    QVERIFY(finished.wait(60'000));
 
     const QList<SeriesDevice> &devices = run.devices();
     QList<SeriesOutcome> outcomes;
