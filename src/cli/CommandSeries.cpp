@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
+
 namespace kv717::cli {
 namespace {
 
@@ -159,9 +161,16 @@ int RunSeries(const QStringList &arguments)
                      [](const QString &, const QString &reasonLine) { Err(QStringLiteral("Not kept: %1\n").arg(reasonLine)); });
     QObject::connect(&run, &SeriesRun::finished, QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     QuitSignals quit;
-    QObject::connect(&quit, &QuitSignals::received, [&run] {
-        Err(QStringLiteral("Stopping after the running exchange...\n"));
-        run.stop();
+    QObject::connect(&quit, &QuitSignals::received, [&run](int signalNumber) {
+        // Ctrl+C waits for the exchange; a closing console or terminal, a log-off or
+        // shut-down ends the program within seconds, so the exchange is let go.
+        if (signalNumber == SIGINT) {
+            Err(QStringLiteral("Stopping after the running exchange...\n"));
+            run.stop();
+        } else {
+            Err(QStringLiteral("Closing: the running exchange is let go...\n"));
+            run.abandon();
+        }
     });
     if (const std::optional<SeriesReason> refused = run.start()) {
         Err(QStringLiteral("The series does not start: %1\n").arg(refused->Line()));

@@ -5,6 +5,7 @@
 #include "library/SiteIndex.h"
 #include "library/VersionBytes.h"
 #include "platform/PrivateFiles.h"
+#include "platform/SaveWhole.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -50,9 +50,10 @@ QJsonObject CardJson(const ObjectCard &card)
     return object;
 }
 
-la_ssize_t WriteToSaveFile(archive *, void *file, const void *buffer, size_t length)
+la_ssize_t WriteToBytes(archive *, void *bytes, const void *buffer, size_t length)
 {
-    return static_cast<QSaveFile *>(file)->write(static_cast<const char *>(buffer), qint64(length));
+    static_cast<QByteArray *>(bytes)->append(static_cast<const char *>(buffer), qsizetype(length));
+    return la_ssize_t(length);
 }
 
 /// An archive read through QFile: libarchive's own opening takes the path in the
@@ -93,7 +94,7 @@ bool ClimbsOut(const QString &name)
 
 /// Every file of the archive by name, or why it is refused (and fault says what).
 std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArray> &files, ArchiveFault &fault,
-                                   const ArchiveLimits &limits = {})
+                                   std::optional<FileFailure> &failure, const ArchiveLimits &limits = {})
 {
     ArchiveSource source;  // outlives the reader
     source.file.setFileName(path);
@@ -107,8 +108,12 @@ std::optional<QString> ReadArchive(const QString &path, QHash<QString, QByteArra
         return refuse(ArchiveFault::Unreadable, QStringLiteral("%1 is no zip archive, or a damaged one: %2").arg(path, reason));
     };
     const auto libraryReason = [&] { return QString::fromLocal8Bit(archive_error_string(reader.get())); };
-    if (!source.file.open(QIODevice::ReadOnly))
+    ClearFileError();
+    if (!source.file.open(QIODevice::ReadOnly)) {
+        const int code = LastFileError();
+        failure = FileFailure{path, code != 0 ? code : EIO};
         return notZip(source.file.errorString());
+    }
     archive_read_set_read_callback(reader.get(), ReadFromFile);
     archive_read_set_seek_callback(reader.get(), SeekInFile);
     archive_read_set_callback_data(reader.get(), &source);
@@ -212,7 +217,8 @@ std::optional<QString> RefusedExportPlace(const QString &path)
         return QStringLiteral("%1 is not a regular file (a folder, pipe or device); nothing was written.").arg(path);
     QHash<QString, QByteArray> files;
     ArchiveFault fault = ArchiveFault::None;
-    if (!ReadArchive(path, files, fault)
+    std::optional<FileFailure> unread;
+    if (!ReadArchive(path, files, fault, unread)
         && QJsonDocument::fromJson(files.value(QString::fromLatin1(SiteFile))).object().value(QStringLiteral("format")).toString()
                == QLatin1String(Format))
         return std::nullopt;
@@ -233,10 +239,6 @@ std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const Q
         return QStringLiteral("No site %1 in the library.").arg(siteId);
     }
     outcome.card = site->card;
-    const auto failed = [&outcome, &path](const QString &reason) {
-        outcome.fault = ArchiveFault::WriteFailed;
-        return QStringLiteral("%1: %2").arg(path, reason);
-    };
     if (auto refused = RefusedExportPlace(path)) {
         outcome.fault = ArchiveFault::WriteFailed;
         return refused;
@@ -266,12 +268,16 @@ std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const Q
                                   {QStringLiteral("versions"), versions}};
     files.prepend({QString::fromLatin1(SiteFile), QJsonDocument(description).toJson()});
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
+    // Made in memory and saved whole: a full disk or a lost folder then leaves an
+    // earlier archive as it was, and the failure keeps the system's error number.
+    const auto failed = [&outcome, &path](const QString &reason) {
+        outcome.fault = ArchiveFault::WriteFailed;
+        return QStringLiteral("%1: %2").arg(path, reason);
+    };
+    QByteArray zip;
     Archive writer(archive_write_new());
     archive_write_set_format_zip(writer.get());
-    if (archive_write_open(writer.get(), &file, nullptr, WriteToSaveFile, nullptr) != ARCHIVE_OK)
+    if (archive_write_open(writer.get(), &zip, nullptr, WriteToBytes, nullptr) != ARCHIVE_OK)
         return failed(QString::fromLocal8Bit(archive_error_string(writer.get())));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const auto &[name, bytes] : std::as_const(files)) {
@@ -287,8 +293,11 @@ std::optional<QString> ExportSite(const SiteIndex &index, qint64 siteId, const Q
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         return failed(QString::fromLocal8Bit(archive_error_string(writer.get())));
-    if (!file.commit())
-        return failed(file.errorString());
+    if (std::optional<FileFailure> unsaved = SaveWhole(path, zip)) {
+        outcome.fault = ArchiveFault::WriteFailed;
+        outcome.failure = unsaved;
+        return unsaved->Text();
+    }
     outcome.versions = int(versions.size());
     return std::nullopt;
 }
@@ -297,7 +306,7 @@ std::optional<QString> ImportSite(SiteIndex &index, const QString &path, Archive
 {
     outcome = {};
     QHash<QString, QByteArray> files;
-    if (auto refused = ReadArchive(path, files, outcome.fault, limits))
+    if (auto refused = ReadArchive(path, files, outcome.fault, outcome.failure, limits))
         return refused;
     const auto refuse = [&outcome](ArchiveFault kind, const QString &text) {
         outcome.fault = kind;
@@ -359,18 +368,22 @@ std::optional<QString> ImportSite(SiteIndex &index, const QString &path, Archive
         const QString place = ImportedPlace(folder, state->Card, version);
         // Private as the journal is, and never through a link planted in the library.
         for (const QString &made : {folder, QFileInfo(place).absolutePath()}) {
-            if (const std::optional<FileFailure> failed = MakePrivateFolder(NativePath(made)))
+            if (const std::optional<FileFailure> failed = MakePrivateFolder(NativePath(made))) {
+                outcome.failure = FileFailure{made, failed->code};
                 return refuse(ArchiveFault::WriteFailed, failed->Text());
+            }
         }
         // A file there with other bytes was edited since an earlier import: it stays.
         const std::optional<QString> free = FreePlace(place, version.input.bytes);
         if (free && free->isEmpty())
             return refuse(ArchiveFault::WriteFailed, QStringLiteral("%1: every name beside it is taken").arg(place));
         version.input.place = free.value_or(place);
-        QSaveFile file(version.input.place);
-        if (free && (!file.open(QIODevice::WriteOnly) || file.write(version.input.bytes) != version.input.bytes.size() ||
-                     !file.commit()))
-            return refuse(ArchiveFault::WriteFailed, QStringLiteral("%1: %2").arg(version.input.place, file.errorString()));
+        if (free) {
+            if (std::optional<FileFailure> unsaved = SaveWhole(version.input.place, version.input.bytes)) {
+                outcome.failure = unsaved;
+                return refuse(ArchiveFault::WriteFailed, unsaved->Text());
+            }
+        }
         if (auto failed = index.Add(version.input))
             return refuse(ArchiveFault::WriteFailed, *failed);
         ++outcome.versions;

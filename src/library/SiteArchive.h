@@ -5,6 +5,7 @@
 // history. An import adds what the library lacks and never replaces what it holds.
 
 #include "model/ObjectCard.h"
+#include "platform/SystemReason.h"
 
 #include <QString>
 
@@ -37,6 +38,9 @@ struct ArchiveOutcome {
     int skipped = 0;   ///< exported: versions whose file is missing or changed; imported: versions held already
     ArchiveFault fault = ArchiveFault::None;  ///< set when a reason is returned
     ObjectCard card;   ///< the site's card: exported, or the archive's
+    /// The file that could not be read or written, with the system's error number,
+    /// so the window can say why in Russian; empty when no file failed.
+    std::optional<FileFailure> failure;
 };
 
 /// Writes the site's versions whose files are still there, with its card and history,

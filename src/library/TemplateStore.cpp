@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kv717 {
 namespace {
@@ -126,9 +127,9 @@ std::optional<TemplateError> TemplateStore::Add(const QString &name, const Progr
         return TemplateError{TemplateProblem::Exists, {}};
     // Private as the journal is: a template keeps the card's zone names and notes.
     if (const std::optional<FileFailure> refused = MakePrivateFolder(NativePath(m_folder)))
-        return TemplateError{TemplateProblem::Failed, refused->Text()};
+        return TemplateError{TemplateProblem::Failed, refused->Text(), refused};
     if (const std::optional<FileFailure> failed = SaveWhole(PathOf(name), ConfigFileBytes(state)))
-        return TemplateError{TemplateProblem::Failed, failed->Text()};
+        return TemplateError{TemplateProblem::Failed, failed->Text(), failed};
     return std::nullopt;
 }
 
@@ -137,8 +138,12 @@ std::optional<TemplateError> TemplateStore::Remove(const QString &name) const
     if (!Contains(name))
         return TemplateError{TemplateProblem::Missing, {}};
     QFile file(PathOf(name));
-    if (!file.remove())
-        return TemplateError{TemplateProblem::Failed, QStringLiteral("%1: %2").arg(file.fileName(), file.errorString())};
+    ClearFileError();
+    if (!file.remove()) {
+        const int code = LastFileError();
+        return TemplateError{TemplateProblem::Failed, QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()),
+                             FileFailure{file.fileName(), code != 0 ? code : EIO}};
+    }
     return std::nullopt;
 }
 

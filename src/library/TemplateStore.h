@@ -5,6 +5,7 @@
 // (no slashes, no name Windows reserves), so any name is kept as typed.
 
 #include "model/ProgramState.h"
+#include "platform/SystemReason.h"
 
 #include <QList>
 #include <QString>
@@ -33,6 +34,7 @@ enum class TemplateProblem {
 struct TemplateError {
     TemplateProblem problem;
     QString detail;  ///< the system's or the reader's reason (English), where there is one
+    std::optional<FileFailure> failure = std::nullopt;  ///< the file that failed, for the reason in Russian
 };
 
 class TemplateStore {

@@ -112,6 +112,8 @@ public:
 
     /// True from the start of a session to its result.
     bool isBusy() const { return m_running; }
+    /// True once a running Write's request is out (or about to go): the device may hold either.
+    bool isWriting() const { return m_running && m_writing; }
     /// The result so far: complete once finished is emitted; while the session runs it
     /// holds what is known (the echo's comparison once it came).
     const SessionResult &result() const { return m_result; }

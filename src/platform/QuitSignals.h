@@ -17,6 +17,9 @@ public:
     QuitSignals &operator=(const QuitSignals &) = delete;
 
 signals:
+    /// SIGINT for Ctrl+C (and Ctrl+Break), which waits for the running work; another
+    /// number (SIGTERM, SIGHUP; on Windows a closing console, log-off or shut-down)
+    /// for an end the system enforces soon after.
     void received(int signalNumber);
 
 private:

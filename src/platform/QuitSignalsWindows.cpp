@@ -15,8 +15,10 @@ QuitSignals *g_instance = nullptr;
 // Set once the instance is gone, so that a closing console waits for the program's own end.
 // Made once: a handler may still wait on it when the next instance comes.
 HANDLE g_ended = nullptr;
-// The system ends the process soon after a close, log-off or shut-down handler returns.
-constexpr DWORD EndWaitMs = 4500;
+// The system ends the process soon after a close, log-off or shut-down handler returns,
+// and about 5 s after the event whatever the handler does: the program lets its work go
+// on the event and is done well within that.
+constexpr DWORD EndWaitMs = 2000;
 
 BOOL WINAPI OnConsoleEvent(DWORD event)
 {

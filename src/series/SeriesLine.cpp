@@ -87,6 +87,30 @@ void SeriesLine::stop()
         Finish();
 }
 
+void SeriesLine::abandon()
+{
+    if (!m_session || !m_session->isBusy())
+        return stop();
+    m_stopping = true;
+    const bool writing = m_session->isWriting();
+    const SessionResult &result = m_session->result();
+    SeriesDevice device = DeviceOf(m_turn->number);
+    device.outcome = SeriesOutcome::Stopped;
+    device.model = m_modelId;
+    device.version = result.replaced ? result.replaced->version : m_found->version;
+    device.replacedEntry = QFileInfo(result.replacedEntry).fileName();
+    device.details = {writing ? QStringLiteral("программа закрыта во время записи: в нём может быть прежняя или новая конфигурация")
+                              : QStringLiteral("программа закрыта до записи; ничего не записано")};
+    if (writing)
+        device.values = m_turn->values;
+    else
+        m_giveBack(*m_turn);
+    // Gone before anything else runs: no timer of its may send the write afterwards.
+    m_session->disconnect(this);
+    m_session.reset();
+    Pass(device, SeriesLineState::NotWritten, SeriesOutcomeText(device.outcome), SeriesOutcomeWord(device.outcome));
+}
+
 void SeriesLine::SetState(SeriesLineState state, const QString &detail, const QString &detailLine)
 {
     // Another form's question may miss a device plugged in meanwhile: the first

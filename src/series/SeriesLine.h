@@ -94,6 +94,9 @@ public:
     void start();
     /// Ends the line after the running exchange; at once when none runs.
     void stop();
+    /// Ends the line at once, the running exchange let go, for a program that is being
+    /// closed: the device on the line gets its row (stopped) before this returns.
+    void abandon();
 
 signals:
     /// detail in the window's words (for SeriesLineText), detailLine in the command line's.

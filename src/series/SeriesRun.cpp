@@ -116,6 +116,12 @@ void SeriesRun::stop()
         line->stop();
 }
 
+void SeriesRun::abandon()
+{
+    for (const auto &line : m_lines)
+        line->abandon();
+}
+
 int SeriesRun::written() const
 {
     return int(std::count_if(m_devices.cbegin(), m_devices.cend(),

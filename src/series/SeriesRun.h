@@ -52,6 +52,9 @@ public:
     std::optional<SeriesReason> start();
     /// Ends the series after the running exchanges; finished follows.
     void stop();
+    /// Ends the series at once, for a program that is being closed: the running
+    /// exchanges are let go, and their devices' rows are in the record when it returns.
+    void abandon();
     bool isRunning() const { return m_running; }
 
     /// The devices that passed so far, in order.

@@ -90,6 +90,7 @@ private slots:
     void notOnTheWindowsExchange();
     void remembersPortsAndValues();
     void asksWhenTheWindowChanged();
+    void endedProgramKeepsTheRow();
 };
 
 void WindowSeriesTest::menuPlacesTheItem()
@@ -379,6 +380,35 @@ void WindowSeriesTest::asksWhenTheWindowChanged()
     QCOMPARE(asked.size(), 1);
     dialog->stop();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isRunning(), 3000);
+}
+
+// The system ending the program closes the window with the series running: the
+// write waiting for its echo is let go, and its device has its row in the record.
+void WindowSeriesTest::endedProgramKeepsTheRow()
+{
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), LD, QStringLiteral("--silent-on-write")}));
+    QString record;
+    {
+        const auto window = StartWindow();
+        QVERIFY(ChooseModel(*window, LD));
+        Find<kv717app::PortBox>(window.get(), "PortNameBox")->setEditText(sim.path());
+        kv717app::SeriesDialog *dialog = OpenSeries(*window);
+        QVERIFY(dialog);
+        kv717::SeriesTimings timings = QuickSeries();
+        timings.exchange.writeAttempt = 10'000;
+        dialog->setTimings(timings);
+        QVERIFY(Click(Find<QPushButton>(dialog, "SeriesStart")));
+        const QString summary = Find<QLabel>(dialog, "SeriesSummary")->text();
+        record = summary.mid(summary.indexOf(QStringLiteral(": ")) + 2);
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QLabel>(dialog, "PortState")->text() == QStringLiteral("Запись..."), 10'000);
+        QTest::qWait(300);  // past the read: its echo is awaited
+    }
+    QFile file(QDir::fromNativeSeparators(record));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(record));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains(QStringLiteral(";остановлено;")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("KV717LD replaced.cf8")), qPrintable(text));
 }
 
 QTEST_MAIN(WindowSeriesTest)

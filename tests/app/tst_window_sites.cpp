@@ -130,6 +130,8 @@ private slots:
     void exportAndImport();
     void badArchiveRefused_data();
     void badArchiveRefused();
+    void fileFailureInRussian_data();
+    void fileFailureInRussian();
 
 private:
     /// Three sites over a few days, two of them "Магазин": their journal, and one file
@@ -649,6 +651,40 @@ void WindowSitesTest::badArchiveRefused()
     QVERIFY(!boxes.messages.front().detailedText.isEmpty());
     QCOMPARE(Sites(sites), before);
     QVERIFY(!QFileInfo::exists(m_files.filePath(QStringLiteral("../escape.cf8"))));
+}
+
+void WindowSitesTest::fileFailureInRussian_data()
+{
+    QTest::addColumn<bool>("exporting");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("export into a missing folder")
+        << true << QStringLiteral("Архив объекта не сохранён:\r\n%1") << QStringLiteral("Файл не записан: папка не найдена.");
+    QTest::newRow("import of an archive gone")
+        << false << QStringLiteral("Архив не принят, в библиотеку ничего не добавлено:\r\n%1")
+        << QStringLiteral("Архив не прочитан: папка не найдена.");
+}
+
+// The system's reason is said in Russian, in the box and under its details.
+void WindowSitesTest::fileFailureInRussian()
+{
+    QFETCH(bool, exporting);
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+    MakeSites();
+    const QString archive = m_files.filePath(QStringLiteral("нет такой папки/Магазин.zip"));
+    MessageCatcher boxes;
+    kv717app::SetFileDialogHook([&archive](const kv717app::FileDialogRequest &) { return archive; });
+    const auto window = StartWindow();
+    kv717app::SitesWindow *sites = OpenSites(*window);
+    ChooseSite(sites, QStringLiteral("ул. Ленина, 5"));
+    QVERIFY(Click(Find<QPushButton>(sites, exporting ? "SitesExport" : "SitesImport")));
+    QCOMPARE(boxes.messages.size(), size_t(1));
+    QCOMPARE(boxes.messages.front().text, text.arg(QDir::toNativeSeparators(archive)));
+    QCOMPARE(boxes.messages.front().detail, detail);
+    QCOMPARE(boxes.messages.front().detailedText,
+             QStringLiteral("%1: папка не найдена.").arg(QDir::toNativeSeparators(archive)));
+    QVERIFY(!QFileInfo::exists(archive));
 }
 
 QTEST_MAIN(WindowSitesTest)

@@ -4,7 +4,14 @@
 #include "CliTestSupport.h"
 #include "SerialSimProcess.h"
 
+#include "documents/Csv.h"
+#include "journal/ConfigDocument.h"
+#include "model/ProgramState.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -14,6 +21,7 @@
 
 #include <csignal>
 
+using namespace kv717;
 using namespace kv717::test;
 
 namespace {
@@ -31,6 +39,8 @@ class TestCliSeries : public QObject {
 private slots:
     void twoPortsWithValues();
     void interruptKeepsRecordAndReport();
+    void closeLetsTheExchangeGo_data();
+    void closeLetsTheExchangeGo();
     void detailsQuotedBesideTheResult();
     void reportPlaceCheckedFirst();
 };
@@ -97,6 +107,61 @@ void TestCliSeries::interruptKeepsRecordAndReport()
     QFile html(report);
     QVERIFY(html.open(QIODevice::ReadOnly));
     QVERIFY(html.readAll().contains("Записано и проверено: 0 из 0."));
+}
+
+void TestCliSeries::closeLetsTheExchangeGo_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("the terminal closed") << int(SIGHUP);
+    QTest::newRow("log-off or shut-down") << int(SIGTERM);
+}
+
+// A closing terminal or console, a log-off or shut-down: the write waiting for its echo
+// is let go at once, and the device's row is in the record before the program ends.
+void TestCliSeries::closeLetsTheExchangeGo()
+{
+    QFETCH(int, signalNumber);
+    SerialSimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--model"), QStringLiteral("KV717LD"), QStringLiteral("--silent-on-write")}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ld.cf8"));
+    QCOMPARE(Cli({QStringLiteral("new"), QStringLiteral("KV717LD"), QStringLiteral("-o"), file}).exitCode, 0);
+    QProcess process;
+    process.start(QStringLiteral(PROGKV717_CLI), {QStringLiteral("series"), file, QStringLiteral("--port"), sim.path()});
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains(": writing\n"), 10000);
+    // Past the read and the keep: the write's echo, which never comes, is awaited.
+    QTest::qWait(500);
+    QElapsedTimer ended;
+    ended.start();
+    ::kill(pid_t(process.processId()), signalNumber);
+    QVERIFY(process.waitForFinished(5000));
+    // Well within the seconds a system gives, and far short of the echo's wait.
+    QVERIFY2(ended.elapsed() < 1500, qPrintable(QString::number(ended.elapsed())));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    err += process.readAllStandardError();
+    QVERIFY2(err.contains("Closing: the running exchange is let go..."), err.constData());
+
+    const qsizetype at = err.indexOf("Record: ") + 8;
+    QVERIFY(at >= 8);
+    const QString recordName = QString::fromUtf8(err.mid(at, err.indexOf('\n', at) - at));
+    QFile record(recordName);
+    QVERIFY2(record.open(QIODevice::ReadOnly), qPrintable(recordName));
+    const std::optional<QList<CsvRecord>> rows = ReadCsv(QString::fromUtf8(record.readAll()), QLatin1Char(';'));
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), 2);
+    const QStringList row = rows->at(1).cells;
+    QCOMPARE(row.value(5), QStringLiteral("остановлено"));
+    QVERIFY2(row.value(6).contains(QStringLiteral("может быть прежняя или новая")), qPrintable(row.join(QLatin1Char('|'))));
+    // What the device held is kept whole in the journal, beside the record.
+    const QString replaced = row.value(7);
+    QVERIFY2(replaced.endsWith(QStringLiteral("KV717LD replaced.cf8")), qPrintable(row.join(QLatin1Char('|'))));
+    const QDir journal = QFileInfo(recordName).dir();
+    ProgramState held;
+    QVERIFY(LoadConfigFile(journal.filePath(replaced), held).ok);
+    QVERIFY(journal.entryList({QStringLiteral(".entry-*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestCliSeries::detailsQuotedBesideTheResult()

@@ -227,7 +227,15 @@ SeriesDialog::SeriesDialog(SeriesSource source, kv717::Journal &journal, PortRef
     resize(QSize(900, 600).boundedTo(room));
 }
 
-SeriesDialog::~SeriesDialog() = default;
+SeriesDialog::~SeriesDialog()
+{
+    // Gone while a series runs only when the program is being ended (a log-off, a
+    // shut-down, SIGTERM): the device on the line still gets its row in the record.
+    if (isRunning()) {
+        m_run->blockSignals(true);
+        m_run->abandon();
+    }
+}
 
 void SeriesDialog::stop()
 {

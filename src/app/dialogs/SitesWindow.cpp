@@ -233,6 +233,12 @@ QString FaultText(kv717::ArchiveFault fault)
     return QStringLiteral("Файл не записан.");
 }
 
+/// A file the archive could not be read from or written to, and why, in Russian.
+QString FailureText(const kv717::FileFailure &failure)
+{
+    return QStringLiteral("%1: %2.").arg(QDir::toNativeSeparators(failure.path), kv717::SystemReasonRussian(failure.code));
+}
+
 } // namespace
 
 QString SiteEventText(const QString &eventName)
@@ -788,8 +794,10 @@ void SitesWindow::ExportSite()
     if (const std::optional<QString> failed = kv717::ExportSite(*m_index, site, fileName, outcome)) {
         kv717::UserMessage message{QStringLiteral("Архив объекта не сохранён:\r\n%1").arg(shown),
                                    QString::fromUtf8(ArchiveCaption), kv717::MessageIcon::Error};
-        message.detail = FaultText(outcome.fault);
-        message.detailedText = *failed;
+        message.detail = outcome.failure
+                             ? QStringLiteral("Файл не записан: %1.").arg(kv717::SystemReasonRussian(outcome.failure->code))
+                             : FaultText(outcome.fault);
+        message.detailedText = outcome.failure ? FailureText(*outcome.failure) : *failed;
         ShowMessage(this, message);
         return;
     }
@@ -820,11 +828,14 @@ void SitesWindow::ImportSite()
         kv717::UserMessage message{refused ? QStringLiteral("Архив не принят, в библиотеку ничего не добавлено:\r\n%1").arg(shown)
                                            : QStringLiteral("Объект из архива добавлен не весь:\r\n%1").arg(shown),
                                    QString::fromUtf8(ArchiveCaption), kv717::MessageIcon::Error};
-        message.detail = refused ? FaultText(outcome.fault)
-                                 : QStringLiteral("Добавлено версий: %1. Библиотеку или папку рядом с ней записать "
-                                                  "нельзя; импорт можно повторить.")
-                                       .arg(outcome.versions);
-        message.detailedText = *failed;
+        if (refused && outcome.failure)
+            message.detail = QStringLiteral("Архив не прочитан: %1.").arg(kv717::SystemReasonRussian(outcome.failure->code));
+        else
+            message.detail = refused ? FaultText(outcome.fault)
+                                     : QStringLiteral("Добавлено версий: %1. Библиотеку или папку рядом с ней записать "
+                                                      "нельзя; импорт можно повторить.")
+                                           .arg(outcome.versions);
+        message.detailedText = outcome.failure ? FailureText(*outcome.failure) : *failed;
         ShowMessage(this, message);
         Search();
         return;

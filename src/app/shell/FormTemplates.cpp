@@ -15,6 +15,7 @@
 #include "model/Settings.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QInputDialog>
 #include <QMenu>
 
@@ -46,7 +47,10 @@ QString TemplateErrorRussian(const QString &name, const kv717::TemplateError &er
     case kv717::TemplateProblem::Damaged:
         return QStringLiteral("Шаблон «%1» повреждён и не открывается.").arg(name);
     case kv717::TemplateProblem::Failed:
-        return QStringLiteral("Шаблон «%1» не сохранён: %2").arg(name, error.detail);
+        return QStringLiteral("Шаблон «%1» не сохранён: %2")
+            .arg(name, error.failure ? QStringLiteral("%1: %2.").arg(QDir::toNativeSeparators(error.failure->path),
+                                                                    kv717::SystemReasonRussian(error.failure->code))
+                                     : error.detail);
     }
     return {};
 }
