@@ -5,7 +5,7 @@ kv717_install_deps() {
                     libgl-dev xdg-utils desktop-file-utils shared-mime-info qt6-translations-l10n
                     fonts-dejavu-core fonts-dejavu-extra dpkg-dev lintian man-db ccache "$@")
     packages+=(libqt6sql6-sqlite libarchive-dev)  # the site library
-    packages+=(libqt6sql6-psql postgresql-15)      # the team library's driver, the tests' server
+    packages+=(libqt6sql6-psql postgresql-15 openssl)  # the team library's driver, the tests' server and its certificate
     local missing=()
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -36,8 +36,8 @@ kv717_fuzz_toolchain_ready() {
 
 # What scripts/windows-qt needs to cross-build Qt and SQLite for Windows from
 # Debian's sources: the MinGW-w64 compilers, dpkg-source for `apt-get source`,
-# tclsh and make for SQLite's one-file source.
-kv717_windows_qt_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev tcl make xz-utils)
+# tclsh and make for SQLite's one-file source, perl for OpenSSL's Configure.
+kv717_windows_qt_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev tcl make xz-utils perl)
 
 # What scripts/windows needs besides: NSIS and zip for the setup program and the
 # portable copy, Wine and its fonts to run the Windows programs here, an X server,
