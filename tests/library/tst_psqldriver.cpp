@@ -1,9 +1,12 @@
 // Qt's PostgreSQL driver and the client library under it, where the program runs
 // (on Windows the ones the setup program carries): the driver loads, and reaches a
 // server over TCP with the password in the connection, with the one in libpq's own
-// password file, and refuses a wrong one. The server is the one named by
+// password file, and refuses a wrong one; over TLS, it checks the server against
+// the root certificate in libpq's own folder. The server is the one named by
 // PROGKV717_TEST_POSTGRES ("HOST:PORT:DATABASE:USER:PASSWORD", a throw-away one
-// that scripts/test-postgres starts); without it only the driver is tried.
+// that scripts/test-postgres starts); without it only the driver is tried. TLS is
+// tried when PROGKV717_TEST_POSTGRES_SSL names the folder with the server's own
+// root.crt and a stranger's other.crt (scripts/test-postgres start --ssl).
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +48,16 @@ QString PasswordFile()
 #endif
 }
 
+/// Where libpq looks for the root certificate verify-full checks the server against.
+QString RootCertificateFile()
+{
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("APPDATA") + QStringLiteral("/postgresql/root.crt");
+#else
+    return QDir::homePath() + QStringLiteral("/.postgresql/root.crt");
+#endif
+}
+
 } // namespace
 
 class PsqlDriverTest : public QObject {
@@ -53,6 +66,8 @@ private slots:
     void driverLoads();
     void connects_data();
     void connects();
+    void tls_data();
+    void tls();
     void cleanup();
 };
 
@@ -60,6 +75,7 @@ void PsqlDriverTest::cleanup()
 {
     QSqlDatabase::removeDatabase(QString::fromLatin1(Connection));
     QFile::remove(PasswordFile());
+    QFile::remove(RootCertificateFile());
 }
 
 void PsqlDriverTest::driverLoads()
@@ -130,6 +146,56 @@ void PsqlDriverTest::connects()
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toString(), server->user);
         QVERIFY(query.value(1).toBool());
+    }
+}
+
+void PsqlDriverTest::tls_data()
+{
+    QTest::addColumn<QString>("sslMode");
+    QTest::addColumn<QString>("root");  // the file of the folder put as libpq's root.crt; empty: none
+    QTest::addColumn<QString>("refusal");  // empty: connects over TLS
+    QTest::newRow("require, nothing checked") << QStringLiteral("require") << QString() << QString();
+    QTest::newRow("verify-full with the server's root")
+        << QStringLiteral("verify-full") << QStringLiteral("root.crt") << QString();
+    QTest::newRow("verify-full with another root")
+        << QStringLiteral("verify-full") << QStringLiteral("other.crt") << QStringLiteral("certificate verify failed");
+    QTest::newRow("verify-full without a root")
+        << QStringLiteral("verify-full") << QString() << QStringLiteral("root certificate file");
+}
+
+void PsqlDriverTest::tls()
+{
+    QFETCH(QString, sslMode);
+    QFETCH(QString, root);
+    QFETCH(QString, refusal);
+    const std::optional<Server> server = TestServer();
+    const QString certificates = qEnvironmentVariable("PROGKV717_TEST_POSTGRES_SSL");
+    if (!server || certificates.isEmpty())
+        QSKIP("no TLS server: PROGKV717_TEST_POSTGRES and PROGKV717_TEST_POSTGRES_SSL=FOLDER name one");
+    if (!root.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(RootCertificateFile()).absolutePath()));
+        QVERIFY(QFile::copy(certificates + QLatin1Char('/') + root, RootCertificateFile()));
+    }
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QString::fromLatin1(Connection));
+        database.setHostName(server->host);
+        database.setPort(server->port);
+        database.setDatabaseName(server->database);
+        database.setUserName(server->user);
+        database.setPassword(server->password);
+        database.setConnectOptions(QStringLiteral("connect_timeout=10;sslmode=") + sslMode);
+        const bool opened = database.open();
+        if (!refusal.isEmpty()) {
+            QVERIFY(!opened);
+            QVERIFY2(database.lastError().text().contains(refusal), qPrintable(database.lastError().text()));
+            return;
+        }
+        QVERIFY2(opened, qPrintable(database.lastError().text()));
+        QSqlQuery query(database);
+        QVERIFY2(query.exec(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")),
+                 qPrintable(query.lastError().text()));
+        QVERIFY(query.next());
+        QVERIFY(query.value(0).toBool());
     }
 }
 
