@@ -43,18 +43,23 @@ QString SiteTitle(const QString &key)
     return parts.value(0).isEmpty() ? QStringLiteral("%1 (%2)").arg(NoSiteName(), parts.value(3)) : parts.value(0);
 }
 
+/// Opens the laptop's site library and team state, saying why not.
+bool OpenLocal(SiteIndex &index, TeamState &state)
+{
+    std::optional<QString> failed = OpenFilled(index);
+    if (!failed)
+        failed = state.Open();
+    if (failed)
+        Err(*failed + QLatin1Char('\n'));
+    return !failed;
+}
+
 int Status(const QString &server)
 {
     SiteIndex index;
-    if (const std::optional<QString> failed = OpenFilled(index)) {
-        Err(*failed + QLatin1Char('\n'));
-        return ExitFailure;
-    }
     TeamState state;
-    if (const std::optional<QString> failed = state.Open()) {
-        Err(*failed + QLatin1Char('\n'));
+    if (!OpenLocal(index, state))
         return ExitFailure;
-    }
     QString text = QStringLiteral("server\t%1\n").arg(server.isEmpty() ? QStringLiteral("none") : ServerName(server));
     const std::optional<TeamCursor> cursor = server.isEmpty() ? std::nullopt : state.Cursor(ServerName(server));
     text += QStringLiteral("last sync\t%1\n").arg(cursor ? TimeText(cursor->synced) : QStringLiteral("never"));
@@ -89,15 +94,9 @@ int Status(const QString &server)
 int Sync(TeamConnection &connection, const QString &group)
 {
     SiteIndex index;
-    if (const std::optional<QString> failed = OpenFilled(index)) {
-        Err(*failed + QLatin1Char('\n'));
-        return ExitFailure;
-    }
     TeamState state;
-    if (const std::optional<QString> failed = state.Open()) {
-        Err(*failed + QLatin1Char('\n'));
+    if (!OpenLocal(index, state))
         return ExitFailure;
-    }
     const std::variant<SyncOutcome, SyncFailure> result = kv717::Sync(connection, state, index, group);
     if (const SyncFailure *failure = std::get_if<SyncFailure>(&result)) {
         Err(failure->text + QStringLiteral("\nNothing made on this computer was lost; the next sync sends it.\n"));
